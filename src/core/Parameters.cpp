@@ -1,0 +1,313 @@
+#include "core/Parameters.h"
+
+namespace ParamIDs
+{
+juce::String effectControl (int effectIndex, int controlIndex)
+{
+    return "fx" + juce::String (effectIndex) + "_p" + juce::String (controlIndex);
+}
+
+const juce::StringArray& all()
+{
+    static const juce::StringArray ids {
+        gain,
+        osc1Wave,
+        osc2Wave,
+        pulseWidth,
+        oscMix,
+        detuneCents,
+        cutoff,
+        resonance,
+        drive,
+        filtEnvAmt,
+        ampAttack,
+        ampDecay,
+        ampSustain,
+        ampRelease,
+        ampDrive,
+        filtAttack,
+        filtDecay,
+        filtSustain,
+        filtRelease,
+        pitch,
+        glide,
+        glideMs,
+        bendRange,
+        lfoWave,
+        lfoRate,
+        lfoSpeed,
+        lfoDepth,
+        lfoDest,
+        lfoTarget,
+        accentAmt,
+        chorusMix,
+        chorusRate,
+        chorusDepth,
+        bpm,
+        delayTime,
+        delayFeedback,
+        delayMix,
+        transientGravity,
+        harmonicFocus,
+        phaseMemory,
+        resComp,
+        fxEnabled,
+        distDrive,
+        distMix,
+        bitDepth,
+        bitRateDivide,
+        fxLow,
+        fxMid,
+        fxHigh,
+        fxLowXover,
+        fxHighXover,
+        modWaveform,
+        modDestination,
+        modDepth,
+        modSpeed,
+        modDecayMs,
+        modPan,
+        modLevel,
+        PitchShift,
+        masterVolume,
+        filterType,
+        oscSync,
+        unisonCount,
+        unisonDetune,
+        unisonSpread,
+        eqLow,
+        eqMid,
+        eqHigh,
+        eqLowPass,
+        eqHighPass,
+        monoLowBand,
+        monoHighBand,
+        lpKnobMonoStereoMode,
+        hpKnobMonoStereoMode,
+        midiDelay,
+        fx0_p0,
+        fx0_p1,
+        fx0_p2,
+        fx0_p3,
+        fx1_p0,
+        fx1_p1,
+        fx1_p2,
+        fx1_p3,
+        fx2_p0,
+        fx2_p1,
+        fx2_p2,
+        fx2_p3,
+        fx3_p0,
+        fx3_p1,
+        fx3_p2,
+        fx3_p3,
+        fx4_p0,
+        fx4_p1,
+        fx4_p2,
+        fx4_p3,
+        fx5_p0,
+        fx5_p1,
+        fx5_p2,
+        fx5_p3,
+        fx6_p0,
+        fx6_p1,
+        fx6_p2,
+        fx6_p3,
+        fx7_p0,
+        fx7_p1,
+        fx7_p2,
+        fx7_p3,
+        fx8_p0,
+        fx8_p1,
+        fx8_p2,
+        fx8_p3,
+        fx9_p0,
+        fx9_p1,
+        fx9_p2,
+        fx9_p3,
+        fx10_p0,
+        fx10_p1,
+        fx10_p2,
+        fx10_p3,
+        fx11_p0,
+        fx11_p1,
+        fx11_p2,
+        fx11_p3
+    };
+    return ids;
+}
+
+const juce::StringArray& withoutParameter()
+{
+    static const juce::StringArray ids {
+        modDestinationB,
+        modShape,
+        modSlew,
+        modAmtB,
+        modKeyFollow,
+        modPhase,
+        modRateCurve,
+        modSync,
+        modPoly
+    };
+    return ids;
+}
+} // namespace ParamIDs
+
+namespace
+{
+using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+
+void addFloat (Layout& layout, const juce::String& id, const juce::String& name,
+               float start, float end, float interval, float skew, float defaultValue)
+{
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
+                                                             juce::NormalisableRange<float> (start, end, interval, skew),
+                                                             defaultValue));
+}
+
+void addChoice (Layout& layout, const juce::String& id, const juce::String& name,
+                const juce::StringArray& choices, int defaultIndex)
+{
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 0 }, name, choices, defaultIndex));
+}
+
+void addBool (Layout& layout, const juce::String& id, const juce::String& name, bool defaultValue)
+{
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, defaultValue));
+}
+
+void addInt (Layout& layout, const juce::String& id, const juce::String& name, int lo, int hi, int defaultValue)
+{
+    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, 0 }, name, lo, hi, defaultValue));
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    Layout layout;
+    addFloat (layout, ParamIDs::gain, "Gain", -24.0f, 12.0f, 0.0f, 1.0f, 0.0f);
+    addChoice (layout, ParamIDs::osc1Wave, "Osc1 Wave", { "Sine", "Saw", "Square", "Triangle", "Noise", "Sub", "PWM" }, 0);
+    addChoice (layout, ParamIDs::osc2Wave, "Osc2 Wave", { "Sine", "Saw", "Square", "Triangle", "Noise", "Sub", "PWM" }, 0);
+    addFloat (layout, ParamIDs::pulseWidth, "Pulse Width", 0.1f, 0.9f, 0.0f, 1.0f, 0.5f);
+    addFloat (layout, ParamIDs::oscMix, "Osc Mix", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::detuneCents, "Detune (cents)", 0.0f, 25.0f, 0.0f, 0.45f, 0.0f);
+    addFloat (layout, ParamIDs::cutoff, "Cutoff", 20.0f, 20000.0f, 0.0f, 0.25f, 20.0f);
+    addFloat (layout, ParamIDs::resonance, "Resonance", 0.1f, 12.0f, 0.0f, 0.4f, 0.1f);
+    addFloat (layout, ParamIDs::drive, "Drive", 0.0f, 24.0f, 0.0f, 0.45f, 0.0f);
+    addFloat (layout, ParamIDs::filtEnvAmt, "Filter Env Amt (st)", -24.0f, 48.0f, 0.0f, 0.35f, 0.0f);
+    addFloat (layout, ParamIDs::ampAttack, "Amp Attack", 1.0f, 5000.0f, 0.0f, 0.35f, 1.0f);
+    addFloat (layout, ParamIDs::ampDecay, "Amp Decay", 1.0f, 6000.0f, 0.0f, 0.35f, 1.0f);
+    addFloat (layout, ParamIDs::ampSustain, "Amp Sustain", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::ampRelease, "Amp Release", 1.0f, 10000.0f, 0.0f, 0.35f, 1.0f);
+    addFloat (layout, ParamIDs::ampDrive, "Amp Drive", 0.0f, 24.0f, 0.0f, 0.45f, 0.0f);
+    addFloat (layout, ParamIDs::filtAttack, "Filt Attack", 1.0f, 2000.0f, 0.0f, 0.35f, 1.0f);
+    addFloat (layout, ParamIDs::filtDecay, "Filt Decay", 1.0f, 4000.0f, 0.0f, 0.35f, 1.0f);
+    addFloat (layout, ParamIDs::filtSustain, "Filt Sustain", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::filtRelease, "Filt Release", 1.0f, 4000.0f, 0.0f, 0.35f, 1.0f);
+    addFloat (layout, ParamIDs::pitch, "Pitch", -24.0f, 24.0f, 0.0f, 0.5f, 0.0f);
+    addFloat (layout, ParamIDs::glide, "Glide", 0.0f, 500.0f, 0.0f, 0.35f, 0.0f);
+    addFloat (layout, ParamIDs::glideMs, "Glide (ms)", 0.0f, 500.0f, 0.0f, 0.35f, 0.0f);
+    addFloat (layout, ParamIDs::bendRange, "Pitch Bend Range", 1.0f, 12.0f, 0.0f, 0.25f, 2.0f);
+    addChoice (layout, ParamIDs::lfoWave, "LFO Wave", { "Sine", "Triangle", "Saw", "Square", "S&H" }, 0);
+    addFloat (layout, ParamIDs::lfoRate, "LFO Rate", 0.01f, 100.0f, 0.0f, 0.3f, 0.01f);
+    addFloat (layout, ParamIDs::lfoSpeed, "LFO Speed", 0.01f, 100.0f, 0.0f, 0.3f, 0.01f);
+    addFloat (layout, ParamIDs::lfoDepth, "LFO Depth", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addChoice (layout, ParamIDs::lfoDest, "LFO Dest", { "Off", "Pitch", "Cutoff", "PWM" }, 0);
+    addChoice (layout, ParamIDs::lfoTarget, "LFO Target", { "Off", "Pitch", "Cutoff", "PWM" }, 0);
+    addFloat (layout, ParamIDs::accentAmt, "Accent Amt", 0.0f, 1.5f, 0.0f, 0.4f, 0.0f);
+    addFloat (layout, ParamIDs::chorusMix, "Chorus Mix", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::chorusRate, "Chorus Rate", 0.05f, 5.0f, 0.0f, 0.3f, 0.05f);
+    addFloat (layout, ParamIDs::chorusDepth, "Chorus Depth (ms)", 0.1f, 15.0f, 0.0f, 0.35f, 0.1f);
+    addFloat (layout, ParamIDs::bpm, "BPM", 0.0f, 400.0f, 0.0f, 0.5f, 120.0f);
+    addFloat (layout, ParamIDs::delayTime, "Delay Time (ms)", 1.0f, 1500.0f, 0.0f, 0.4f, 1.0f);
+    addFloat (layout, ParamIDs::delayFeedback, "Delay Feedback", 0.0f, 0.95f, 0.0f, 0.6f, 0.0f);
+    addFloat (layout, ParamIDs::delayMix, "Delay Mix", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::transientGravity, "Transient Gravity", 0.5f, 2.0f, 0.0f, 0.6f, 0.5f);
+    addFloat (layout, ParamIDs::harmonicFocus, "Harmonic Focus", 0.0f, 1.0f, 0.0f, 0.5f, 0.0f);
+    addFloat (layout, ParamIDs::phaseMemory, "Phase Memory", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::resComp, "Res Comp", 0.0f, 1.0f, 0.0f, 0.5f, 0.0f);
+    addBool (layout, ParamIDs::fxEnabled, "FX Enable", false);
+    addFloat (layout, ParamIDs::distDrive, "Dist Drive", 0.0f, 36.0f, 0.0f, 0.5f, 0.0f);
+    addFloat (layout, ParamIDs::distMix, "Dist Mix", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::bitDepth, "Bit Depth", 2.0f, 16.0f, 1.0f, 1.0f, 16.0f);
+    addInt (layout, ParamIDs::bitRateDivide, "Bit Div", 1, 16, 1);
+    addFloat (layout, ParamIDs::fxLow, "FX Low", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fxMid, "FX Mid", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fxHigh, "FX High", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fxLowXover, "FX Low Xover", 60.0f, 500.0f, 0.0f, 0.5f, 60.0f);
+    addFloat (layout, ParamIDs::fxHighXover, "FX High Xover", 1000.0f, 8000.0f, 0.0f, 0.5f, 1000.0f);
+    addChoice (layout, ParamIDs::modWaveform, "Mod Wave", { "Sine", "Triangle", "Saw", "Square", "S&H" }, 0);
+    addChoice (layout, ParamIDs::modDestination, "Mod Dest", { "Amp", "Pan", "Pitch", "Cutoff" }, 0);
+    addFloat (layout, ParamIDs::modDepth, "Mod Depth", 0.0f, 2.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::modSpeed, "Mod Speed", 0.01f, 500.0f, 0.0f, 0.3f, 0.01f);
+    addFloat (layout, ParamIDs::modDecayMs, "Mod Decay", 1.0f, 4000.0f, 0.0f, 0.4f, 1.0f);
+    addFloat (layout, ParamIDs::modPan, "Pan", -1.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::modLevel, "Level", 0.0f, 2.0f, 0.0f, 0.5f, 0.0f);
+    addFloat (layout, ParamIDs::PitchShift, "PitchShift", -24.0f, 24.0f, 0.0f, 0.5f, 0.0f);
+    addFloat (layout, ParamIDs::masterVolume, "Master Volume", 0.0f, 200.0f, 0.1f, 1.0f, 0.0f);
+    addChoice (layout, ParamIDs::filterType, "Filter Type", { "LowPass", "HighPass", "BandPass", "Notch" }, 0);
+    addBool (layout, ParamIDs::oscSync, "Osc Sync", false);
+    addInt (layout, ParamIDs::unisonCount, "Unison Voices", 1, 8, 1);
+    addFloat (layout, ParamIDs::unisonDetune, "Unison Detune", 0.0f, 50.0f, 0.1f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::unisonSpread, "Unison Spread", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::eqLow, "EQ Low", -12.0f, 12.0f, 0.1f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::eqMid, "EQ Mid", -12.0f, 12.0f, 0.1f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::eqHigh, "EQ High", -12.0f, 12.0f, 0.1f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::eqLowPass, "EQ Low Pass", 0.0f, 100.0f, 0.5f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::eqHighPass, "EQ High Pass", 0.0f, 100.0f, 0.5f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::monoLowBand, "Mono low band", 0.0f, 100.0f, 0.5f, 1.0f, 100.0f);
+    addFloat (layout, ParamIDs::monoHighBand, "Mono high band", 0.0f, 100.0f, 0.5f, 1.0f, 100.0f);
+    addFloat (layout, ParamIDs::lpKnobMonoStereoMode, "LP knob mode", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::hpKnobMonoStereoMode, "HP knob mode", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::midiDelay, "MIDI Delay", 0.0f, 100.0f, 0.1f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx0_p0, "FX Reverb Room", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx0_p1, "FX Reverb Damp", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx0_p2, "FX Reverb PreDelay", 0.0f, 100.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx0_p3, "FX Reverb Width", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx1_p0, "FX Delay Feedback", 0.0f, 0.95f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx1_p1, "FX Delay Division", 0.0f, 6.0f, 1.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx1_p2, "FX Delay Filter", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx1_p3, "FX Delay Spread", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx2_p0, "FX Dist Drive", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx2_p1, "FX Dist Tone", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx2_p2, "FX Dist Type", 0.0f, 3.0f, 1.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx2_p3, "FX Dist Reserved", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx3_p0, "FX HalfTime Speed", 0.25f, 1.0f, 0.0f, 1.0f, 0.25f);
+    addFloat (layout, ParamIDs::fx3_p1, "FX HalfTime Smooth", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx3_p2, "FX HalfTime Grain", 0.01f, 0.2f, 0.0f, 1.0f, 0.01f);
+    addFloat (layout, ParamIDs::fx3_p3, "FX HalfTime Reserved", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx4_p0, "FX Width Amount", 0.0f, 2.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx4_p1, "FX Width Mid", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx4_p2, "FX Width Side", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx4_p3, "FX Width Reserved", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx5_p0, "FX Stretch Ratio", 0.5f, 2.0f, 0.0f, 1.0f, 0.5f);
+    addFloat (layout, ParamIDs::fx5_p1, "FX Stretch Grain", 0.01f, 0.1f, 0.0f, 1.0f, 0.01f);
+    addFloat (layout, ParamIDs::fx5_p2, "FX Stretch Smooth", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx5_p3, "FX Stretch Reserved", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx6_p0, "FX Stutter Rate", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx6_p1, "FX Stutter Reps", 1.0f, 16.0f, 1.0f, 1.0f, 1.0f);
+    addFloat (layout, ParamIDs::fx6_p2, "FX Stutter Decay", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx6_p3, "FX Stutter Chance", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx7_p0, "FX Flanger Rate", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx7_p1, "FX Flanger Depth", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx7_p2, "FX Flanger Feedback", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx7_p3, "FX Flanger Manual", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx8_p0, "FX Bitcrush Bits", 1.0f, 16.0f, 1.0f, 1.0f, 16.0f);
+    addFloat (layout, ParamIDs::fx8_p1, "FX Bitcrush Rate", 1.0f, 64.0f, 1.0f, 1.0f, 1.0f);
+    addFloat (layout, ParamIDs::fx8_p2, "FX Bitcrush Dither", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx8_p3, "FX Bitcrush Reserved", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx9_p0, "FX FreqShift Amount", -500.0f, 500.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx9_p1, "FX FreqShift Mode", 0.0f, 2.0f, 1.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx9_p2, "FX FreqShift Mix", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx9_p3, "FX FreqShift Reserved", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx10_p0, "FX RingMod Freq", 20.0f, 2000.0f, 0.0f, 0.3f, 20.0f);
+    addFloat (layout, ParamIDs::fx10_p1, "FX RingMod Shape", 0.0f, 3.0f, 1.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx10_p2, "FX RingMod Depth", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx10_p3, "FX RingMod Reserved", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx11_p0, "FX TapeStop Time", 100.0f, 2000.0f, 0.0f, 1.0f, 100.0f);
+    addFloat (layout, ParamIDs::fx11_p1, "FX TapeStop Curve", 0.0f, 2.0f, 1.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx11_p2, "FX TapeStop Reserved1", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::fx11_p3, "FX TapeStop Reserved2", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    return layout;
+}
