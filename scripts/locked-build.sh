@@ -6,6 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZELVORA_BUILD_DIR:-$root/build}"
 exec flock /tmp/zelvora-build.lock bash -c '
     build="$1"; root="$2"; shift 2
-    [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    # Re-configure each time so newly added source files and targets are picked up.
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
     for t in "$@"; do cmake --build "$build" --target "$t" -j2; done
 ' _ "$build" "$root" "$@"

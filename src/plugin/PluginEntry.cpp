@@ -1,1 +1,16 @@
+#include "core/PluginProcessor.h"
+#include "editor/PluginEditor.h"
 
+namespace
+{
+juce::AudioProcessorEditor* makeEditor (ZelvoraAudioProcessor& processor)
+{
+    return new ZelvoraAudioProcessorEditor (processor);
+}
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    ZelvoraAudioProcessor::setEditorFactory (&makeEditor);
+    return new ZelvoraAudioProcessor();
+}

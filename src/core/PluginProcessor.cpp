@@ -1,0 +1,389 @@
+#include "core/PluginProcessor.h"
+
+#include <cmath>
+
+#include "core/Parameters.h"
+
+namespace
+{
+constexpr float voiceClipThreshold = 0.7f;
+constexpr double deZipSeconds = 0.015;
+constexpr int midiClocksPerMeasurement = 24;
+constexpr double clickSeconds = 0.003;
+constexpr double clickOmega = 5529.203; // 2 pi x 880 Hz
+constexpr float clickLevel = 0.35f;
+constexpr float loadSmoothing = 0.1f;
+constexpr float resetMasterVolume = 100.0f;
+constexpr int seqCaptureReserveBytes = 4096;
+constexpr int numEffects = 12;
+
+ZelvoraAudioProcessor::EditorFactory editorFactory = nullptr;
+
+struct ControllerEntry
+{
+    int controller;
+    const juce::String* parameterId;
+    int effectIndex;
+};
+
+const std::array<ControllerEntry, 13>& controllerTable()
+{
+    static const std::array<ControllerEntry, 13> table { {
+        { 1, &ParamIDs::cutoff, -1 },
+        { 5, &ParamIDs::glideMs, -1 },
+        { 7, &ParamIDs::masterVolume, -1 },
+        { 10, &ParamIDs::modPan, -1 },
+        { 71, &ParamIDs::resonance, -1 },
+        { 72, &ParamIDs::ampRelease, -1 },
+        { 73, &ParamIDs::ampAttack, -1 },
+        { 74, &ParamIDs::cutoff, -1 },
+        { 75, &ParamIDs::ampDecay, -1 },
+        { 79, &ParamIDs::ampSustain, -1 },
+        { 91, nullptr, 0 },  // Reverb
+        { 93, nullptr, 7 },  // Flanger
+        { 94, nullptr, 1 },  // Delay
+    } };
+    return table;
+}
+} // namespace
+
+//==============================================================================
+ZelvoraAudioProcessor::ZelvoraAudioProcessor()
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PARAMS", createParameterLayout()),
+      voiceParamsBinding (parameters)
+{
+    const auto& table = controllerTable();
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        const auto& e = table[i];
+        controllerMap[i] = { e.controller,
+                             e.parameterId != nullptr ? parameters.getParameter (*e.parameterId) : nullptr,
+                             e.effectIndex };
+    }
+
+    masterValueSources = { parameters.getRawParameterValue (ParamIDs::masterVolume),
+                           parameters.getRawParameterValue (ParamIDs::eqLow),
+                           parameters.getRawParameterValue (ParamIDs::eqMid),
+                           parameters.getRawParameterValue (ParamIDs::eqHigh) };
+    for (auto& m : effectMixes)
+        m.store (0.0f);
+}
+
+ZelvoraAudioProcessor::~ZelvoraAudioProcessor() = default;
+
+void ZelvoraAudioProcessor::setEditorFactory (EditorFactory factory) noexcept
+{
+    editorFactory = factory;
+}
+
+juce::AudioProcessorEditor* ZelvoraAudioProcessor::createEditor()
+{
+    return editorFactory != nullptr ? editorFactory (*this) : nullptr;
+}
+
+bool ZelvoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet().isDisabled();
+}
+
+//==============================================================================
+void ZelvoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    preparedBlockSize = std::max (1, samplesPerBlock);
+
+    synth.prepareSynth (currentSampleRate, preparedBlockSize);
+    synth.setOversample (oversampleRequest.load (std::memory_order_relaxed));
+    seqCaptureBuffer.ensureSize ((size_t) seqCaptureReserveBytes);
+
+    smoothingPrimed = false;
+    limiterMode.store (1);
+}
+
+void ZelvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const auto startTicks = juce::Time::getHighResolutionTicks();
+    juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+
+    buffer.clear();
+
+    const bool wantOversample = oversampleRequest.load (std::memory_order_relaxed);
+    if (wantOversample != synth.isOversampled())
+        synth.setOversample (wantOversample);
+
+    updateHostPosition();
+    if (noteInputMode.load (std::memory_order_relaxed) == 1)
+        captureSeqNotes (midi);
+    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+    scanMidi (midi);
+
+    if (numSamples <= 0)
+        return;
+
+    takeParameterSnapshot (numSamples);
+    renderVoices (buffer, midi);
+    voiceSafetyClip (buffer);
+
+    runGlobalDelay (buffer);
+    if (rawParams.fxEnabled)
+        runBandCrusher (buffer);
+    runChorus (buffer);
+    runFxWeb (buffer);
+    runMasterToneAndWidth (buffer);
+    runMasterVolume (buffer);
+
+    float peak = 0.0f;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        peak = std::max (peak, buffer.getMagnitude (c, 0, numSamples));
+    preLimiterPeak.store (peak, std::memory_order_relaxed);
+
+    runSafetyStages (buffer);
+    runLimiter (buffer);
+    updateHealthMonitor (buffer);
+
+    const double elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
+    const double load = elapsed / (numSamples / currentSampleRate) * 100.0;
+    cpuLoadPercent.store (loadSmoothing * load + (1.0 - loadSmoothing) * cpuLoadPercent.load (std::memory_order_relaxed),
+                          std::memory_order_relaxed);
+
+    addClick (buffer);
+    updateOutputPeaks (buffer);
+}
+
+//==============================================================================
+void ZelvoraAudioProcessor::updateHostPosition()
+{
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return;
+    const auto position = playHead->getPosition();
+    if (! position.hasValue())
+        return;
+    if (const auto bpm = position->getBpm())
+        hostBpm.store (*bpm, std::memory_order_relaxed);
+    if (const auto ppq = position->getPpqPosition())
+        hostPpq.store (*ppq, std::memory_order_relaxed);
+    hostPlaying.store (position->getIsPlaying(), std::memory_order_relaxed);
+}
+
+void ZelvoraAudioProcessor::captureSeqNotes (juce::MidiBuffer& midi)
+{
+    // In SEQ mode host notes 60..63 pick banks and every other host note is dropped.
+    seqCaptureBuffer.clear();
+    for (const auto meta : midi)
+    {
+        const auto msg = meta.getMessage();
+        if (msg.isNoteOn())
+        {
+            const int note = msg.getNoteNumber();
+            if (note >= 60 && note <= 63)
+                requestedBank.store (note - 60);
+            continue;
+        }
+        if (msg.isNoteOff())
+        {
+            const int note = msg.getNoteNumber();
+            if (note >= 60 && note <= 63)
+                seqStopRequest.store (true);
+            continue;
+        }
+        if (msg.isController() && (msg.getControllerNumber() == 120 || msg.getControllerNumber() == 123))
+        {
+            seqStopRequest.store (true);
+            continue;
+        }
+        seqCaptureBuffer.addEvent (meta.data, meta.numBytes, meta.samplePosition);
+    }
+    midi.swapWith (seqCaptureBuffer);
+}
+
+void ZelvoraAudioProcessor::scanMidi (const juce::MidiBuffer& midi)
+{
+    for (const auto meta : midi)
+    {
+        const auto msg = meta.getMessage();
+        if (msg.isController())
+        {
+            const int number = msg.getControllerNumber();
+            const float value = (float) msg.getControllerValue() / 127.0f;
+            for (const auto& target : controllerMap)
+            {
+                if (target.controller != number)
+                    continue;
+                if (target.effectIndex >= 0)
+                    setEffectMix (target.effectIndex, value);
+                else if (target.parameter != nullptr)
+                    target.parameter->setValueNotifyingHost (value);
+            }
+        }
+        else if (msg.isMidiClock())
+        {
+            midiClockTick.store (true, std::memory_order_relaxed);
+            if (++midiClockCount >= midiClocksPerMeasurement)
+                handleMidiClock();
+        }
+        else if (msg.isMidiStart())
+        {
+            midiStartSeen.store (true, std::memory_order_relaxed);
+            midiClockCount = 0;
+        }
+        else if (msg.isMidiContinue())
+        {
+            midiStartSeen.store (true, std::memory_order_relaxed);
+        }
+        else if (msg.isMidiStop())
+        {
+            midiStopSeen.store (true, std::memory_order_relaxed);
+        }
+    }
+}
+
+void ZelvoraAudioProcessor::handleMidiClock()
+{
+    const double now = millisecondClock();
+    const double interval = now - midiClockLastMs;
+    // The first group has nothing to measure against; non-positive intervals are noise.
+    if (midiClockLastMs > 0.0 && interval > 0.0)
+    {
+        midiClockBpm.store (60000.0 / interval, std::memory_order_relaxed);
+        midiClockBpmFresh.store (true, std::memory_order_relaxed);
+    }
+    midiClockLastMs = now;
+    midiClockCount = 0;
+}
+
+void ZelvoraAudioProcessor::takeParameterSnapshot (int numSamples)
+{
+    const VoiceParams snapshot = voiceParamsBinding.read();
+    if (! smoothingPrimed)
+    {
+        smoothedParams = snapshot;
+        for (size_t i = 0; i < masterValueSources.size(); ++i)
+            smoothedMaster[i] = masterValueSources[i]->load (std::memory_order_relaxed);
+        smoothingPrimed = true;
+    }
+
+    const float coeff = 1.0f - (float) std::exp (-numSamples / (std::max (currentSampleRate, 1.0) * deZipSeconds));
+    VoiceParamsBinding::smoothToward (smoothedParams, snapshot, coeff);
+
+    rawParams = deZipOn.load (std::memory_order_relaxed) ? smoothedParams : snapshot;
+    synth.setVoiceParams (rawParams);
+}
+
+void ZelvoraAudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (synth.isOversampled())
+        synth.renderSynth (buffer, midi);
+    else
+        synth.synth.renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
+}
+
+void ZelvoraAudioProcessor::voiceSafetyClip (juce::AudioBuffer<float>& buffer) noexcept
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        float* data = buffer.getWritePointer (c);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (std::abs (data[i]) > voiceClipThreshold)
+                data[i] = std::tanh (data[i]);
+    }
+}
+
+//==============================================================================
+// Stages whose engines arrive with the master section and the FX web. They sit in
+// their final place in the chain and pass the audio through until then.
+void ZelvoraAudioProcessor::runGlobalDelay (juce::AudioBuffer<float>&) {}
+void ZelvoraAudioProcessor::runBandCrusher (juce::AudioBuffer<float>&) {}
+void ZelvoraAudioProcessor::runChorus (juce::AudioBuffer<float>&) {}
+void ZelvoraAudioProcessor::runFxWeb (juce::AudioBuffer<float>&) {}
+void ZelvoraAudioProcessor::runMasterToneAndWidth (juce::AudioBuffer<float>&) {}
+void ZelvoraAudioProcessor::runMasterVolume (juce::AudioBuffer<float>&) {}
+void ZelvoraAudioProcessor::runSafetyStages (juce::AudioBuffer<float>&) {}
+void ZelvoraAudioProcessor::runLimiter (juce::AudioBuffer<float>&) {}
+void ZelvoraAudioProcessor::updateHealthMonitor (const juce::AudioBuffer<float>&) {}
+
+void ZelvoraAudioProcessor::setEffectMix (int effectIndex, float mix) noexcept
+{
+    if (effectIndex < 0 || effectIndex >= numEffects || ! std::isfinite (mix))
+        return;
+    effectMixes[(size_t) effectIndex].store (juce::jlimit (0.0f, 1.0f, mix), std::memory_order_relaxed);
+}
+
+float ZelvoraAudioProcessor::getEffectMix (int effectIndex) const noexcept
+{
+    if (effectIndex < 0 || effectIndex >= numEffects)
+        return 0.0f;
+    return effectMixes[(size_t) effectIndex].load (std::memory_order_relaxed);
+}
+
+void ZelvoraAudioProcessor::addClick (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (! clickRequest.exchange (false))
+        return;
+    const int n = buffer.getNumSamples();
+    const int length = std::min (n, (int) (currentSampleRate * clickSeconds));
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        float* data = buffer.getWritePointer (c);
+        for (int k = 0; k < length; ++k)
+            data[k] += (float) std::sin (clickOmega * k / currentSampleRate) * clickLevel * (1.0f - (float) k / (float) length);
+    }
+}
+
+void ZelvoraAudioProcessor::updateOutputPeaks (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (buffer.hasBeenCleared() || buffer.getNumChannels() == 0)
+    {
+        outputPeak[0].store (0.0f, std::memory_order_relaxed);
+        outputPeak[1].store (0.0f, std::memory_order_relaxed);
+        return;
+    }
+    const int n = buffer.getNumSamples();
+    const float left = buffer.getMagnitude (0, 0, n);
+    const float right = buffer.getNumChannels() > 1 ? buffer.getMagnitude (1, 0, n) : left;
+    outputPeak[0].store (left, std::memory_order_relaxed);
+    outputPeak[1].store (right, std::memory_order_relaxed);
+}
+
+//==============================================================================
+void ZelvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::ValueTree root ("ZelvoraState");
+    root.setProperty ("version", 3, nullptr);
+    root.appendChild (parameters.copyState(), nullptr);
+    if (auto xml = root.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void ZelvoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+    {
+        const auto tree = juce::ValueTree::fromXml (*xml);
+        if (! tree.hasType ("ZelvoraState"))
+        {
+            if (tree.hasType (parameters.state.getType()) || tree.hasType ("PARAMETERS"))
+                parameters.replaceState (tree);
+        }
+        else
+        {
+            for (const auto& child : tree)
+            {
+                if (child.hasType ("PARAMETERS") || child.hasType (parameters.state.getType()))
+                {
+                    parameters.replaceState (child);
+                    break;
+                }
+            }
+            stateReplaced.store (true);
+        }
+    }
+
+    if (auto* volume = parameters.getParameter (ParamIDs::masterVolume))
+        volume->setValueNotifyingHost (volume->convertTo0to1 (resetMasterVolume));
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+
+#include "core/VoiceParamsBinding.h"
+#include "voice/OversampledSynth.h"
+
+class ZelvoraAudioProcessor : public juce::AudioProcessor
+{
+public:
+    ZelvoraAudioProcessor();
+    ~ZelvoraAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "ZELVORA"; }
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    bool supportsMPE() const override { return false; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // The engine never includes the editor: the plug-in entry point tells it how to make one.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (ZelvoraAudioProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept;
+
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+    OversampledSynth& getSynth() noexcept { return synth; }
+    const VoiceParams& getRawParams() const noexcept { return rawParams; }
+    const VoiceParams& getSmoothedParams() const noexcept { return smoothedParams; }
+
+    // "2x HQ": taken by the audio thread at the start of its next block.
+    void requestOversample (bool on) noexcept { oversampleRequest.store (on, std::memory_order_relaxed); }
+    bool isOversampleRequested() const noexcept { return oversampleRequest.load (std::memory_order_relaxed); }
+
+    // FX-web mix of one effect, as controllers 91, 93 and 94 set it.
+    void setEffectMix (int effectIndex, float mix) noexcept;
+    float getEffectMix (int effectIndex) const noexcept;
+
+    // The millisecond clock used to measure MIDI clock; replaceable for deterministic tests.
+    using MillisecondClock = double (*)();
+    void setMillisecondClock (MillisecondClock clock) noexcept { millisecondClock = clock; }
+
+    //==============================================================================
+    // Sequencer link (written and read across threads).
+    std::atomic<int> noteInputMode { 0 };      // 0 FREE, 1 SEQ
+    std::atomic<int> requestedBank { -1 };
+    std::atomic<bool> seqStopRequest { false };
+    std::atomic<bool> clickRequest { false };
+
+    // MIDI clock and host figures, written by the audio thread and polled by the editor.
+    std::atomic<double> midiClockBpm { 120.0 };
+    std::atomic<bool> midiClockBpmFresh { false };
+    int midiClockCount = 0;
+    double midiClockLastMs = 0.0;
+    std::atomic<bool> midiClockTick { false };
+    std::atomic<bool> midiStartSeen { false };
+    std::atomic<bool> midiStopSeen { false };
+    std::atomic<double> hostBpm { 120.0 };
+    std::atomic<bool> hostPlaying { false };
+    std::atomic<double> hostPpq { 0.0 };
+
+    std::atomic<double> cpuLoadPercent { 0.0 };
+    std::array<std::atomic<float>, 2> outputPeak { { 0.0f, 0.0f } };
+    std::atomic<bool> stateReplaced { false };
+
+    // Switches of the editor, read once per block.
+    std::atomic<bool> deClickOn { false };
+    std::atomic<bool> deZipOn { false };
+    std::atomic<bool> safeOn { false };
+    std::atomic<int> limiterMode { 1 };
+
+    std::atomic<float> preLimiterPeak { 0.0f };
+
+    // Smoothed master values: masterVolume, eqLow, eqMid, eqHigh.
+    std::array<float, 4> smoothedMaster { { 100.0f, 0.0f, 0.0f, 0.0f } };
+
+private:
+    //==============================================================================
+    void captureSeqNotes (juce::MidiBuffer& midi);
+    void scanMidi (const juce::MidiBuffer& midi);
+    void handleMidiClock();
+    void updateHostPosition();
+    void takeParameterSnapshot (int numSamples);
+    void renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    static void voiceSafetyClip (juce::AudioBuffer<float>& buffer) noexcept;
+    void runGlobalDelay (juce::AudioBuffer<float>& buffer);
+    void runBandCrusher (juce::AudioBuffer<float>& buffer);
+    void runChorus (juce::AudioBuffer<float>& buffer);
+    void runFxWeb (juce::AudioBuffer<float>& buffer);
+    void runMasterToneAndWidth (juce::AudioBuffer<float>& buffer);
+    void runMasterVolume (juce::AudioBuffer<float>& buffer);
+    void runSafetyStages (juce::AudioBuffer<float>& buffer);
+    void runLimiter (juce::AudioBuffer<float>& buffer);
+    void updateHealthMonitor (const juce::AudioBuffer<float>& buffer);
+    void addClick (juce::AudioBuffer<float>& buffer) noexcept;
+    void updateOutputPeaks (const juce::AudioBuffer<float>& buffer) noexcept;
+
+    struct ControllerTarget
+    {
+        int controller;
+        juce::RangedAudioParameter* parameter; // null for the FX-web mixes
+        int effectIndex;                       // -1 for parameters
+    };
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState parameters;
+    OversampledSynth synth;
+    juce::dsp::Chorus<float> chorus;
+    VoiceParams rawParams;
+    VoiceParams smoothedParams;
+    bool smoothingPrimed = false;
+    juce::MidiKeyboardState keyboardState;
+
+    VoiceParamsBinding voiceParamsBinding;
+    std::array<ControllerTarget, 13> controllerMap {};
+    std::array<std::atomic<float>*, 4> masterValueSources {};
+    std::array<std::atomic<float>, 12> effectMixes {};
+
+    float webInputGain = 0.8f;
+    double currentSampleRate = 44100.0;
+    int preparedBlockSize = 512;
+    std::atomic<bool> oversampleRequest { false };
+    MillisecondClock millisecondClock = &juce::Time::getMillisecondCounterHiRes;
+    juce::MidiBuffer seqCaptureBuffer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelvoraAudioProcessor)
+};

@@ -1,0 +1,162 @@
+#include "ProcessorFixture.h"
+
+namespace
+{
+class MidiRouting : public ProcessorFixture
+{
+};
+
+TEST_F (MidiRouting, SeqModeCapturesBankNotesAndStopGestures)
+{
+    processor->noteInputMode = 1;
+
+    auto out = run (noteOn (62));
+    EXPECT_EQ (processor->requestedBank.load(), 2);
+    EXPECT_EQ (testsupport::peak (out), 0.0f);
+    EXPECT_EQ (activeVoices(), 0);
+    EXPECT_FALSE (processor->seqStopRequest.load());
+
+    run (noteOff (62));
+    EXPECT_TRUE (processor->seqStopRequest.exchange (false));
+
+    // Other host notes are dropped silently.
+    out = run (noteOn (48));
+    EXPECT_EQ (activeVoices(), 0);
+    EXPECT_EQ (processor->requestedBank.load(), 2);
+
+    for (int cc : { 120, 123 })
+    {
+        juce::MidiBuffer m;
+        m.addEvent (juce::MidiMessage::controllerEvent (1, cc, 0), 0);
+        run (m);
+        EXPECT_TRUE (processor->seqStopRequest.exchange (false)) << cc;
+    }
+}
+
+TEST_F (MidiRouting, SeqModeKeepsPitchBendAndPlaysSequencerNotes)
+{
+    processor->noteInputMode = 1;
+    processor->getKeyboardState().noteOn (16, 57, 0.8f);
+    run();
+    juce::MidiBuffer m;
+    m.addEvent (juce::MidiMessage::pitchWheel (16, 16383), 0);
+    run (m);
+    ASSERT_EQ (activeVoices(), 1);
+
+    bool bent = false;
+    for (int i = 0; i < processor->getSynth().synth.getNumVoices(); ++i)
+        if (auto* v = processor->getSynth().getSynthVoice (i); v->isVoiceActive())
+            bent = v->getBendSemitones() > 1.9f;
+    EXPECT_TRUE (bent);
+}
+
+TEST_F (MidiRouting, FreeModeHostAndSequencerNotesShareThePool)
+{
+    processor->getKeyboardState().noteOn (16, 60, 0.8f);
+    auto out = run (noteOn (60, 1));
+    EXPECT_EQ (activeVoices(), 2);
+    EXPECT_GT (testsupport::peak (out), 0.01f);
+
+    // A host note-off ends only the host's note, never the sequencer's note of the same number.
+    run (noteOff (60, 1));
+    for (int b = 0; b < 200 && activeVoices() > 1; ++b)
+        run();
+    ASSERT_EQ (activeVoices(), 1);
+    for (int i = 0; i < processor->getSynth().synth.getNumVoices(); ++i)
+        if (auto* v = processor->getSynth().synth.getVoice (i); v->isVoiceActive())
+            EXPECT_TRUE (v->isPlayingChannel (16));
+
+    processor->getKeyboardState().noteOff (16, 60, 0.0f);
+    for (int b = 0; b < 200 && activeVoices() > 0; ++b)
+        run();
+    EXPECT_EQ (activeVoices(), 0);
+}
+
+TEST_F (MidiRouting, ControllersSetMappedParametersThroughTheirRange)
+{
+    auto cc = [this] (int number, int value) {
+        juce::MidiBuffer m;
+        m.addEvent (juce::MidiMessage::controllerEvent (3, number, value), 0);
+        run (m);
+    };
+
+    cc (7, 127);
+    EXPECT_FLOAT_EQ (param ("masterVolume"), 200.0f);
+    cc (7, 0);
+    EXPECT_FLOAT_EQ (param ("masterVolume"), 0.0f);
+
+    auto* cutoff = processor->getParameterTree().getParameter ("cutoff");
+    const float expected = cutoff->convertFrom0to1 (64.0f / 127.0f);
+    for (int number : { 74, 1 })
+    {
+        setParam ("cutoff", 20.0f);
+        cc (number, 64);
+        EXPECT_NEAR (param ("cutoff"), expected, 0.5f) << number;
+        EXPECT_GT (expected, 1000.0f); // the skew puts the middle of the travel well above the linear midpoint
+    }
+
+    cc (73, 127);
+    EXPECT_FLOAT_EQ (param ("ampAttack"), 5000.0f);
+
+    // Unknown controllers change nothing.
+    const float before = param ("resonance");
+    cc (70, 100);
+    EXPECT_FLOAT_EQ (param ("resonance"), before);
+}
+
+TEST_F (MidiRouting, ControllersReachTheEffectMixes)
+{
+    const std::pair<int, int> map[] = { { 91, 0 }, { 93, 7 }, { 94, 1 } };
+    for (const auto& [number, effect] : map)
+    {
+        juce::MidiBuffer m;
+        m.addEvent (juce::MidiMessage::controllerEvent (1, number, 127), 0);
+        run (m);
+        EXPECT_FLOAT_EQ (processor->getEffectMix (effect), 1.0f) << number;
+    }
+    EXPECT_FLOAT_EQ (processor->getEffectMix (2), 0.0f);
+}
+
+double fakeNow = 0.0;
+double fakeClock() { return fakeNow; }
+
+TEST_F (MidiRouting, MidiClockMeasuresTempoFromGroupsOf24)
+{
+    processor->setMillisecondClock (&fakeClock);
+    auto sendClocks = [this] (int count) {
+        juce::MidiBuffer m;
+        for (int i = 0; i < count; ++i)
+            m.addEvent (juce::MidiMessage::midiClock(), i);
+        run (m);
+    };
+
+    fakeNow = 1000.0;
+    sendClocks (24);
+    EXPECT_TRUE (processor->midiClockTick.load());
+    EXPECT_FALSE (processor->midiClockBpmFresh.load()); // the first group only stores the time
+    EXPECT_DOUBLE_EQ (processor->midiClockBpm.load(), 120.0);
+
+    fakeNow = 1500.0;
+    sendClocks (24);
+    EXPECT_TRUE (processor->midiClockBpmFresh.load());
+    EXPECT_DOUBLE_EQ (processor->midiClockBpm.load(), 120.0);
+
+    fakeNow = 1750.0;
+    sendClocks (24);
+    EXPECT_DOUBLE_EQ (processor->midiClockBpm.load(), 240.0);
+
+    // Zero and negative intervals keep the previous tempo.
+    sendClocks (24);
+    fakeNow = 1000.0;
+    sendClocks (24);
+    EXPECT_DOUBLE_EQ (processor->midiClockBpm.load(), 240.0);
+
+    juce::MidiBuffer transport;
+    transport.addEvent (juce::MidiMessage::midiStart(), 0);
+    transport.addEvent (juce::MidiMessage::midiStop(), 1);
+    run (transport);
+    EXPECT_TRUE (processor->midiStartSeen.load());
+    EXPECT_TRUE (processor->midiStopSeen.load());
+    EXPECT_EQ (processor->midiClockCount, 0);
+}
+}
