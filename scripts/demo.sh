@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the packages, builds everything, installs the VST3 and LV2 bundles for this user
+# and renders a demo WAV offline.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${ZELVORA_BUILD_DIR:-$root/build}"
+artefacts="$build/src/ZELVORA_artefacts/Release"
+
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build" -j"$(nproc)"
+
+mkdir -p "$HOME/.vst3" "$HOME/.lv2"
+rm -rf "$HOME/.vst3/ZELVORA.vst3" "$HOME/.lv2/ZELVORA.lv2"
+cp -r "$artefacts/VST3/ZELVORA.vst3" "$HOME/.vst3/"
+cp -r "$artefacts/LV2/ZELVORA.lv2" "$HOME/.lv2/"
+echo "installed $HOME/.vst3/ZELVORA.vst3 and $HOME/.lv2/ZELVORA.lv2"
+
+out="$root/zelvora-demo.wav"
+"$build/tools/render/zelvora-render" --out "$out" \
+    --set osc1Wave=Saw --set osc2Wave=Square --set oscMix=0.4 --set modLevel=1 --set masterVolume=100 \
+    --set cutoff=900 --set resonance=2 --set filtEnvAmt=24 --set ampSustain=0.8 --set ampRelease=120 \
+    --set ampAttack=2 --set ampDecay=300 --set filtDecay=250 --set unisonCount=3 --set unisonDetune=12
+echo "rendered $out"

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+// Loads the built ZELVORA.vst3 through JUCE's own VST3 hosting and plays it as a DAW would.
+namespace
+{
+class Vst3Host : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, ZELVORA_VST3_PATH);
+        ASSERT_EQ (found.size(), 1) << "no plug-in found in " << ZELVORA_VST3_PATH;
+        description = *found[0];
+
+        juce::String error;
+        instance = format.createInstanceFromDescription (description, 48000.0, 512, error);
+        ASSERT_NE (instance, nullptr) << error;
+    }
+
+    static void TearDownTestSuite()
+    {
+        instance.reset();
+    }
+
+    static juce::AudioProcessorParameter* findParameter (const juce::String& name)
+    {
+        for (auto* p : instance->getParameters())
+            if (p->getName (128) == name)
+                return p;
+        return nullptr;
+    }
+
+    inline static juce::PluginDescription description;
+    inline static std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::ScopedJuceInitialiser_GUI messageManager;
+};
+
+TEST_F (Vst3Host, ReportsItsIdentity)
+{
+    EXPECT_EQ (description.name, "ZELVORA");
+    EXPECT_EQ (description.manufacturerName, "Zelvora");
+    EXPECT_EQ (description.version, "1.0.0");
+    EXPECT_TRUE (description.isInstrument);
+    EXPECT_TRUE (description.category.contains ("Instrument"));
+    EXPECT_TRUE (description.category.contains ("Synth"));
+    EXPECT_EQ (description.numInputChannels, 0);
+    EXPECT_EQ (description.numOutputChannels, 2);
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_EQ (instance->getBusCount (false), 1);
+    EXPECT_EQ (instance->getBusCount (true), 0);
+}
+
+TEST_F (Vst3Host, ExposesTheParametersInOrder)
+{
+    const auto& params = instance->getParameters();
+    // The host may append a bypass parameter of its own; our 123 come first.
+    ASSERT_GE (params.size(), 123);
+    ASSERT_LE (params.size(), 124);
+    EXPECT_EQ (params[0]->getName (128), "Gain");
+    EXPECT_EQ (params[6]->getName (128), "Cutoff");
+    EXPECT_EQ (params[59]->getName (128), "Master Volume");
+    EXPECT_EQ (params[122]->getName (128), "FX TapeStop Reserved2");
+}
+
+TEST_F (Vst3Host, PlaysNotesAndRoundTripsItsState)
+{
+    auto setPlain = [] (const juce::String& name, float normalised) {
+        auto* p = findParameter (name);
+        ASSERT_NE (p, nullptr) << name;
+        p->setValueNotifyingHost (normalised);
+    };
+    setPlain ("Level", 1.0f / 2.0f * 1.0f);  // modLevel, some level
+    setPlain ("Master Volume", 0.5f);       // 100 of 200
+    setPlain ("Cutoff", 1.0f);
+    setPlain ("Amp Sustain", 1.0f);
+
+    instance->setPlayConfigDetails (0, 2, 48000.0, 512);
+    instance->prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    float peak = 0.0f;
+    bool finite = true;
+    for (int block = 0; block < 40; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 110), 10);
+        if (block == 30)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 45), 0);
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                finite &= std::isfinite (buffer.getSample (c, i));
+        peak = std::max (peak, buffer.getMagnitude (0, 512));
+    }
+    EXPECT_TRUE (finite);
+    EXPECT_GT (peak, 0.01f);
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    EXPECT_GT (state.getSize(), 100u);
+
+    auto* cutoff = findParameter ("Cutoff");
+    ASSERT_NE (cutoff, nullptr);
+    cutoff->setValueNotifyingHost (0.25f);
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (cutoff->getValue(), 1.0f, 1e-4f);
+    instance->releaseResources();
+}
+}

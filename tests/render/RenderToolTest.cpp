@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "support/TestSupport.h"
+
+namespace
+{
+struct Result
+{
+    int exitCode;
+    juce::String output;
+};
+
+Result runRender (const juce::StringArray& args)
+{
+    juce::StringArray command { ZELVORA_RENDER_PATH };
+    command.addArray (args);
+    juce::ChildProcess child;
+    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, "could not start" };
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    return { (int) child.getExitCode(), output };
+}
+
+class RenderTool : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile midiFile { ".mid" }, wavFile { ".wav" };
+
+    void writeMidi (double onSeconds, double offSeconds, int note)
+    {
+        juce::MidiMessageSequence track;
+        const int ticksPerQuarter = 960; // at the default 120 BPM a quarter is 0.5 s
+        track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), onSeconds * 2 * ticksPerQuarter);
+        track.addEvent (juce::MidiMessage::noteOff (1, note), offSeconds * 2 * ticksPerQuarter);
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (ticksPerQuarter);
+        file.addTrack (track);
+        juce::FileOutputStream out (midiFile.getFile());
+        out.setPosition (0);
+        out.truncate();
+        ASSERT_TRUE (file.writeTo (out));
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> readWav()
+    {
+        juce::WavAudioFormat wav;
+        return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (wavFile.getFile().createInputStream().release(), true));
+    }
+
+    const juce::StringArray audible { "--set", "modLevel=1", "--set", "masterVolume=100", "--set", "cutoff=20000",
+                                      "--set", "ampSustain=1", "--set", "osc1Wave=Sine" };
+};
+
+TEST_F (RenderTool, RendersAMidiFileAtTheRequestedLengthAndRate)
+{
+    writeMidi (0.5, 1.0, 57);
+    juce::StringArray args { "--out", wavFile.getFile().getFullPathName(), "--midi", midiFile.getFile().getFullPathName(),
+                             "--seconds", "1.5", "--sample-rate", "44100", "--block", "300" };
+    args.addArray (audible);
+    const auto result = runRender (args);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    auto reader = readWav();
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_EQ (reader->lengthInSamples, 66150);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+
+    juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    // Silent until the note at 0.5 s, then a 220 Hz tone.
+    EXPECT_LT (testsupport::peak (audio, 0, 0, 22000), 1e-6f);
+    const int onset = testsupport::firstAbove (audio.getReadPointer (0), audio.getNumSamples(), 1e-4f);
+    EXPECT_NEAR (onset, 22050, 441);
+    EXPECT_NEAR (testsupport::zeroCrossingFrequency (audio.getReadPointer (0, 26000), 14000, 44100.0), 220.0, 1.0);
+}
+
+TEST_F (RenderTool, WithoutMidiItPlaysTheBuiltInRiff)
+{
+    juce::StringArray args { "--out", wavFile.getFile().getFullPathName(), "--seconds", "2" };
+    args.addArray (audible);
+    const auto result = runRender (args);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    auto reader = readWav();
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 96000);
+    juce::AudioBuffer<float> audio (2, 96000);
+    reader->read (&audio, 0, 96000, 0, true, true);
+    EXPECT_GT (testsupport::peak (audio), 0.05f);
+}
+
+TEST_F (RenderTool, BadArgumentsFailWithOneLineReason)
+{
+    const auto out = wavFile.getFile().getFullPathName();
+    const juce::StringArray cases[] = {
+        {},
+        { "--out" },
+        { "--out", out, "--seconds", "abc" },
+        { "--out", out, "--sample-rate", "10" },
+        { "--out", out, "--midi", "/no/such/file.mid" },
+        { "--out", out, "--set", "noSuchParam=1" },
+        { "--out", out, "--set", "cutoff=99999" },
+        { "--out", out, "--set", "osc1Wave=Banana" },
+        { "--out", out, "--bogus" },
+    };
+    for (const auto& args : cases)
+    {
+        const auto result = runRender (args);
+        EXPECT_NE (result.exitCode, 0) << args.joinIntoString (" ");
+        EXPECT_TRUE (result.output.startsWith ("zelvora-render: ")) << result.output;
+    }
+
+    // An unreadable MIDI file is reported, not rendered as silence.
+    juce::TemporaryFile junk (".mid");
+    junk.getFile().replaceWithText ("not a midi file");
+    const auto result = runRender ({ "--out", out, "--midi", junk.getFile().getFullPathName() });
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_TRUE (result.output.contains ("cannot read MIDI")) << result.output;
+}
+
+TEST_F (RenderTool, ChoiceParametersTakeAnIndexOrALabel)
+{
+    for (const char* value : { "osc1Wave=2", "osc1Wave=Square" })
+    {
+        const auto result = runRender ({ "--out", wavFile.getFile().getFullPathName(), "--seconds", "0.1", "--set", value });
+        EXPECT_EQ (result.exitCode, 0) << value << ": " << result.output;
+    }
+}
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// What a zelvora-render command line asks for.
+struct RenderOptions
+{
+    juce::File out;
+    juce::File midi;
+    juce::File state;
+    std::optional<double> seconds;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    std::vector<std::pair<juce::String, juce::String>> sets; // id, value text
+
+    // Parses argv; on failure returns nothing and puts a one-line reason in `error`.
+    static std::optional<RenderOptions> parse (const juce::StringArray& args, juce::String& error);
+    static juce::String usage();
+};
