@@ -1,0 +1,90 @@
+#include "master/GlobalDelay.h"
+#include "master/MasterMath.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+namespace
+{
+constexpr float maxDelayTimeMs = 2000.0f;
+constexpr float maxBpm = 400.0f;
+}
+
+void GlobalDelay::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    lineLength = (int) std::ceil (maxDelaySeconds * sampleRate) + 1;
+    line.setSize (numLines, lineLength);
+    line.clear();
+    writePosition = 0;
+
+    const auto nyquistSafe = (float) (0.49 * sampleRate);
+    const auto lp = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, std::min (toneLowPassHz, nyquistSafe));
+    const auto hp = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (sampleRate, std::min (toneHighPassHz, nyquistSafe));
+    for (int i = 0; i < numLines; ++i)
+    {
+        lowPass[i].setCoefficients (lp);
+        highPass[i].setCoefficients (hp);
+        lowPass[i].reset();
+        highPass[i].reset();
+    }
+}
+
+float GlobalDelay::delayTimeMs (float bpm, float delayTime) noexcept
+{
+    const float b = master::clampFinite (bpm, 0.0f, maxBpm);
+    if (b > 0.0f)
+        return 60000.0f / b;
+    return master::clampFinite (delayTime, 0.0f, maxDelayTimeMs);
+}
+
+int GlobalDelay::delaySamples (float bpm, float delayTime) const noexcept
+{
+    if (lineLength < 2)
+        return 0;
+    const double d = juce::jlimit (1.0, (double) (lineLength - 1),
+                                   (double) delayTimeMs (bpm, delayTime) * sampleRate * 0.001);
+    // Reading at int(w - D + length) truncates, which is a delay of ceil(D) samples.
+    return (int) std::ceil (d);
+}
+
+void GlobalDelay::process (juce::AudioBuffer<float>& buffer, float bpm, float delayTime,
+                           float feedback, float mix) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    if (lineLength < 2 || numSamples <= 0)
+        return;
+
+    const int delay = delaySamples (bpm, delayTime);
+    const float fb = master::clampFinite (feedback, 0.0f, maxFeedback);
+    const float wet = master::clampFinite (mix, 0.0f, 1.0f);
+    const float dry = 1.0f - wet;
+
+    int endPosition = writePosition;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const int lc = std::min (c, numLines - 1);
+        float* lineData = line.getWritePointer (lc);
+        float* data = buffer.getWritePointer (c);
+        auto& lp = lowPass[lc];
+        auto& hp = highPass[lc];
+
+        int w = writePosition;
+        int r = w - delay;
+        if (r < 0)
+            r += lineLength;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = data[i];
+            const float y = hp.process (lp.process (lineData[r]));
+            data[i] = x * dry + y * wet;
+            lineData[w] = x + fb * y;
+            if (++w == lineLength)
+                w = 0;
+            if (++r == lineLength)
+                r = 0;
+        }
+        endPosition = w;
+    }
+    writePosition = endPosition;
+}

@@ -1,0 +1,74 @@
+#include "master/GlobalFxChain.h"
+#include "master/MasterMath.h"
+
+namespace
+{
+constexpr float minChorusRate = 0.05f, maxChorusRate = 5.0f;
+constexpr float minChorusDepthMs = 0.1f, maxChorusDepthMs = 15.0f;
+
+void prepareChorus (juce::dsp::Chorus<float>& chorus, double sampleRate, int maxBlock, int channels)
+{
+    chorus.prepare ({ sampleRate, (juce::uint32) maxBlock, (juce::uint32) channels });
+    chorus.setCentreDelay (GlobalFxChain::chorusCentreDelayMs);
+    chorus.setDepth (0.0f);
+    chorus.setMix (0.0f);
+    chorus.setFeedback (0.0f);
+}
+}
+
+GlobalFxChain::GlobalFxChain() = default;
+
+void GlobalFxChain::prepare (double sampleRate, int maxBlockSize, int numChannels)
+{
+    const double sr = sampleRate > 0.0 ? sampleRate : 44100.0;
+    maxBlock = std::max (1, maxBlockSize);
+    prepareChorus (stereoChorus, sr, maxBlock, 2);
+    prepareChorus (monoChorus, sr, maxBlock, 1);
+    delay.prepare (sr);
+    crusher.prepare (sr, maxBlock, numChannels);
+}
+
+void GlobalFxChain::applyChorusSettings (const GlobalFxSettings& s) noexcept
+{
+    const float rate = master::clampFinite (s.chorusRate, minChorusRate, maxChorusRate);
+    const float depth = master::clampFinite (s.chorusDepth, minChorusDepthMs, maxChorusDepthMs) / chorusDepthFullScaleMs;
+    const float mix = master::clampFinite (s.chorusMix, 0.0f, 1.0f);
+    for (auto* chorus : { &stereoChorus, &monoChorus })
+    {
+        chorus->setRate (rate);
+        chorus->setDepth (depth);
+        chorus->setMix (mix);
+    }
+}
+
+void GlobalFxChain::runChorus (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    auto& chorus = numChannels >= 2 ? stereoChorus : monoChorus;
+    juce::dsp::AudioBlock<float> whole (buffer);
+    auto block = whole.getSubsetChannelBlock (0, (size_t) std::min (numChannels, 2));
+
+    // The chorus's scratch buffers hold one prepared block; feed it in pieces of that size.
+    const auto total = block.getNumSamples();
+    for (size_t start = 0; start < total; start += (size_t) maxBlock)
+    {
+        auto piece = block.getSubBlock (start, std::min ((size_t) maxBlock, total - start));
+        chorus.process (juce::dsp::ProcessContextReplacing<float> (piece));
+    }
+}
+
+void GlobalFxChain::process (juce::AudioBuffer<float>& buffer, const GlobalFxSettings& s) noexcept
+{
+    if (maxBlock <= 0 || buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0)
+        return;
+
+    delay.process (buffer, s.bpm, s.delayTime, s.delayFeedback, s.delayMix);
+
+    if (s.fxEnabled)
+        crusher.process (buffer, s);
+
+    // Settings follow the parameters every block, even while the chorus is skipped.
+    applyChorusSettings (s);
+    if (master::clampFinite (s.chorusMix, 0.0f, 1.0f) > chorusSkipMix)
+        runChorus (buffer);
+}

@@ -1,0 +1,259 @@
+#include "master/HealthMonitor.h"
+#include "master/HealthReport.h"
+#include "master/MasterMath.h"
+
+#include <locale>
+#include <sstream>
+
+namespace
+{
+constexpr float clipLevel = 0.99f;
+constexpr float heavyDb = -6.0f, moderateDb = -3.0f, lightDb = -1.0f;
+constexpr float spikeJumpDb = 6.0f;
+constexpr float spikeFloorDb = -60.0f;
+constexpr int maxScore = 100;
+
+int scoreStep (int type)
+{
+    switch (type)
+    {
+        case HealthEvent::normal:           return 1;
+        case HealthEvent::lightLimiting:    return 0;
+        case HealthEvent::moderateLimiting: return -2;
+        case HealthEvent::heavyLimiting:    return -5;
+        case HealthEvent::peakSpike:        return -10;
+        case HealthEvent::potentialClip:    return -15;
+        default:                            return 0;
+    }
+}
+}
+
+juce::File HealthMonitor::defaultDebugFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("ZELVORA")
+        .getChildFile ("Diagnostics");
+}
+
+HealthMonitor::HealthMonitor() : HealthMonitor (defaultDebugFolder(), true) {}
+
+HealthMonitor::HealthMonitor (const juce::File& folder, bool runWriterThread)
+    : debugFolder (folder), startTime (std::chrono::steady_clock::now())
+{
+    if (debugFolder != juce::File())
+    {
+        if (! debugFolder.isDirectory())
+            debugFolder.createDirectory();
+        folderUsable = debugFolder.isDirectory();
+    }
+
+    events.reserve ((size_t) reservedEvents);
+
+    if (runWriterThread)
+        writer = std::thread ([this] { writerLoop(); });
+}
+
+HealthMonitor::~HealthMonitor()
+{
+    if (writer.joinable())
+    {
+        {
+            std::lock_guard<std::mutex> lock (wakeMutex);
+            stopWriter = true;
+        }
+        wake.notify_all();
+        writer.join();
+    }
+    collectPending();
+}
+
+juce::int64 HealthMonitor::elapsedMs() const noexcept
+{
+    return (juce::int64) std::chrono::duration_cast<std::chrono::milliseconds> (
+               std::chrono::steady_clock::now() - startTime).count();
+}
+
+void HealthMonitor::update (float outputPeak, float limiterGain, float preLimiterPeak) noexcept
+{
+    updateAt (elapsedMs(), outputPeak, limiterGain, preLimiterPeak);
+}
+
+void HealthMonitor::updateAt (juce::int64 timeMs, float outputPeak, float limiterGain, float preLimiterPeak) noexcept
+{
+    const float peakDb = master::toDbFloored (outputPeak);
+    const float grDb = master::toDbFloored (limiterGain);
+    const float preDb = master::toDbFloored (preLimiterPeak);
+    lastOutputPeakDb.store (peakDb, std::memory_order_relaxed);
+    lastGainReductionDb.store (grDb, std::memory_order_relaxed);
+    lastPreLimiterDb.store (preDb, std::memory_order_relaxed);
+
+    int type = HealthEvent::normal;
+    if (preLimiterPeak > clipLevel)
+        type = HealthEvent::potentialClip;
+    else if (grDb < heavyDb)
+        type = HealthEvent::heavyLimiting;
+    else if (grDb < moderateDb)
+        type = HealthEvent::moderateLimiting;
+    else if (grDb < lightDb)
+        type = HealthEvent::lightLimiting;
+
+    // A sudden jump from an audible level overrides everything else.
+    if (preDb - previousPreDb > spikeJumpDb && previousPreDb > spikeFloorDb)
+        type = HealthEvent::peakSpike;
+    previousPreDb = preDb;
+
+    const int newScore = juce::jlimit (0, maxScore, score.load (std::memory_order_relaxed) + scoreStep (type));
+    score.store (newScore, std::memory_order_relaxed);
+
+    ++blockCounter;
+
+    if (loggingEnabled.load (std::memory_order_relaxed) && blockCounter % logEveryBlocks == 0)
+        logQueue.push ({ timeMs, peakDb, grDb, preDb, newScore }); // a full queue drops the line
+
+    if (type != HealthEvent::normal || blockCounter % normalEventEveryBlocks == 0)
+        eventQueue.push ({ timeMs, peakDb, grDb, preDb, type });
+
+    if (type == HealthEvent::heavyLimiting)
+        heavyLimitingCount.fetch_add (1, std::memory_order_relaxed);
+    else if (type == HealthEvent::peakSpike)
+        peakSpikeCount.fetch_add (1, std::memory_order_relaxed);
+    else if (type == HealthEvent::potentialClip)
+        potentialClipCount.fetch_add (1, std::memory_order_relaxed);
+}
+
+void HealthMonitor::setLoggingEnabled (bool shouldLog)
+{
+    if (shouldLog && ! isLoggingEnabled())
+    {
+        // A fresh log: lines still queued from the previous session are dropped with the file.
+        std::lock_guard<std::mutex> lock (logMutex);
+        LogRecord discarded;
+        while (logQueue.pop (discarded)) {}
+        if (folderUsable)
+            getContinuousLogFile().deleteFile();
+        truncatePending = false;
+    }
+    loggingEnabled.store (shouldLog, std::memory_order_relaxed);
+}
+
+void HealthMonitor::drainLog()
+{
+    std::lock_guard<std::mutex> lock (logMutex);
+    const auto file = getContinuousLogFile();
+
+    if (truncatePending)
+    {
+        truncatePending = false;
+        if (folderUsable)
+        {
+            juce::FileOutputStream stream (file);
+            if (stream.openedOk())
+            {
+                stream.setPosition (0);
+                stream.truncate();
+            }
+        }
+    }
+
+    if (logQueue.getNumReady() == 0)
+        return;
+
+    std::ostringstream text;
+    text.imbue (std::locale::classic());
+    LogRecord r;
+    while (logQueue.pop (r))
+        text << "{\"t\":" << r.timeMs << ",\"peak\":" << r.peakDb << ",\"gr\":" << r.gainReductionDb
+             << ",\"pre\":" << r.preLimiterDb << ",\"health\":" << r.health << "}\n";
+
+    if (! folderUsable)
+        return;
+
+    juce::FileOutputStream stream (file); // appends
+    if (stream.openedOk())
+    {
+        const auto lines = text.str();
+        stream.write (lines.data(), lines.size());
+    }
+}
+
+void HealthMonitor::drainEvents()
+{
+    std::lock_guard<std::mutex> lock (eventsMutex);
+    HealthEvent e;
+    bool any = false;
+    while (eventQueue.pop (e))
+    {
+        events.push_back (e);
+        any = true;
+    }
+    if (! any || events.empty())
+        return;
+
+    const auto newest = events.back().timeMs;
+    auto firstKept = events.begin();
+    while (firstKept != events.end() && newest - firstKept->timeMs > eventWindowMs)
+        ++firstKept;
+    events.erase (events.begin(), firstKept);
+}
+
+void HealthMonitor::collectPending()
+{
+    drainEvents();
+    drainLog();
+}
+
+void HealthMonitor::writerLoop()
+{
+    for (;;)
+    {
+        collectPending();
+        std::unique_lock<std::mutex> lock (wakeMutex);
+        if (wake.wait_for (lock, std::chrono::milliseconds (writerIntervalMs), [this] { return stopWriter; }))
+            return;
+    }
+}
+
+std::vector<HealthEvent> HealthMonitor::getEvents() const
+{
+    std::lock_guard<std::mutex> lock (eventsMutex);
+    return events;
+}
+
+int HealthMonitor::getNumEvents() const
+{
+    std::lock_guard<std::mutex> lock (eventsMutex);
+    return (int) events.size();
+}
+
+HealthSummary HealthMonitor::getSummary() const
+{
+    HealthSummary s;
+    s.totalEntries = getNumEvents();
+    s.heavyLimitingEvents = getHeavyLimitingCount();
+    s.peakSpikes = getPeakSpikeCount();
+    s.potentialClips = getPotentialClipCount();
+    s.healthScore = getHealthScore();
+    return s;
+}
+
+bool HealthMonitor::exportCsv (const juce::File& target)
+{
+    collectPending();
+    const auto list = getEvents();
+    auto summary = getSummary();
+    summary.totalEntries = (int) list.size();
+    return HealthReport::writeReplacing (target, HealthReport::makeCsv (list, summary,
+                                                                         juce::Time::getCurrentTime().toString (true, true)));
+}
+
+bool HealthMonitor::saveJsonSnapshot()
+{
+    if (! folderUsable)
+        return false;
+    collectPending();
+    const auto list = getEvents();
+    auto summary = getSummary();
+    summary.totalEntries = (int) list.size();
+    return HealthReport::writeReplacing (debugFolder.getChildFile (jsonSnapshotName),
+                                         HealthReport::makeJson (list, summary));
+}

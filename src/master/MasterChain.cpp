@@ -1,0 +1,165 @@
+#include "master/MasterChain.h"
+#include "master/MasterMath.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+namespace
+{
+constexpr float maxEqDb = 12.0f;
+constexpr float maxVolume = 200.0f;
+constexpr float unityVolume = 100.0f;
+constexpr float kneeThresholdAtUnity = 0.9f, kneeThresholdSlope = 0.3f;
+constexpr float kneeWidthAtUnity = 0.1f, kneeWidthSlope = 0.1f;
+}
+
+float MasterChain::lowPassCutoff (float percent) noexcept
+{
+    const float p = master::clampFinite (percent, 0.0f, 100.0f);
+    return std::clamp (lowPassOpenHz - p * (lowPassOpenHz - lowPassClosedHz) / 100.0f, 20.0f, 20000.0f);
+}
+
+float MasterChain::highPassCutoff (float percent) noexcept
+{
+    const float p = master::clampFinite (percent, 0.0f, 100.0f);
+    return std::clamp (p * (highPassClosedHz - highPassOpenHz) / 100.0f + highPassOpenHz, 20.0f, 20000.0f);
+}
+
+void MasterChain::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    eq.prepare (sampleRate);
+    lowPassHz = lowPassOpenHz;
+    highPassHz = highPassOpenHz;
+    updateFilters (lowPassHz, highPassHz);
+    for (int c = 0; c < numFilterChannels; ++c)
+    {
+        lowPass[c].reset();
+        highPass[c].reset();
+    }
+    primed = false;
+}
+
+void MasterChain::updateFilters (float lp, float hp) noexcept
+{
+    // Below about 41 kHz the 20 kHz low-pass would pass Nyquist.
+    const float nyquistSafe = (float) (0.49 * sampleRate);
+    const auto lpc = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, std::min (lp, nyquistSafe));
+    const auto hpc = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (sampleRate, std::min (hp, nyquistSafe));
+    for (int c = 0; c < numFilterChannels; ++c)
+    {
+        lowPass[c].setCoefficients (lpc);
+        highPass[c].setCoefficients (hpc);
+    }
+}
+
+void MasterChain::applyWidth (juce::AudioBuffer<float>& buffer, float percent) noexcept
+{
+    const float k = master::clampFinite (percent, 0.0f, 100.0f) / 100.0f;
+    if (buffer.getNumChannels() < 2 || k >= 1.0f)
+        return;
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    const float toMono = 1.0f - k;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const float m = toMono * 0.5f * (left[i] + right[i]);
+        left[i] = k * left[i] + m;
+        right[i] = k * right[i] + m;
+    }
+}
+
+void MasterChain::applyVolume (juce::AudioBuffer<float>& buffer, float v) noexcept
+{
+    buffer.applyGain (v / unityVolume);
+    if (v < unityVolume)
+        return;
+
+    // Over unity the peaks bend into a tanh knee that starts lower as the volume rises.
+    const float m = (v - unityVolume) / unityVolume;
+    const float threshold = kneeThresholdAtUnity - kneeThresholdSlope * m;
+    const float knee = kneeWidthAtUnity + kneeWidthSlope * m;
+    const float invKnee = 1.0f / knee;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        float* data = buffer.getWritePointer (c);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float x = data[i];
+            const float a = std::abs (x);
+            if (a > threshold)
+                data[i] = std::copysign (threshold + knee * std::tanh ((a - threshold) * invKnee), x);
+        }
+    }
+}
+
+void MasterChain::process (juce::AudioBuffer<float>& buffer, const MasterSettings& s) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    if (buffer.getNumChannels() <= 0 || numSamples <= 0)
+        return;
+
+    const float low = master::clampFinite (s.eqLow, -maxEqDb, maxEqDb);
+    const float mid = master::clampFinite (s.eqMid, -maxEqDb, maxEqDb);
+    const float high = master::clampFinite (s.eqHigh, -maxEqDb, maxEqDb);
+    const float volume = master::clampFinite (s.masterVolume, 0.0f, maxVolume);
+
+    if (! primed)
+    {
+        smoothedVolume = volume;
+        smoothedLow = low;
+        smoothedMid = mid;
+        smoothedHigh = high;
+        primed = true;
+    }
+
+    const bool dezip = isDeZipOn();
+    float eqLow = low, eqMid = mid, eqHigh = high, v = volume;
+    if (dezip)
+    {
+        const float c = master::blockCoefficient (numSamples, sampleRate, dezipSeconds);
+        smoothedLow += c * (low - smoothedLow);
+        smoothedMid += c * (mid - smoothedMid);
+        smoothedHigh += c * (high - smoothedHigh);
+        smoothedVolume += c * (volume - smoothedVolume);
+        eqLow = smoothedLow;
+        eqMid = smoothedMid;
+        eqHigh = smoothedHigh;
+        v = smoothedVolume;
+    }
+
+    eq.process (buffer, eqLow, eqMid, eqHigh);
+
+    const float lp = lowPassCutoff (s.eqLowPass);
+    const float hp = highPassCutoff (s.eqHighPass);
+    if (std::abs (lp - lowPassHz) > filterRebuildStepHz || std::abs (hp - highPassHz) > filterRebuildStepHz)
+    {
+        if (std::abs (lp - lowPassHz) > filterRebuildStepHz)
+            lowPassHz = lp;
+        if (std::abs (hp - highPassHz) > filterRebuildStepHz)
+            highPassHz = hp;
+        updateFilters (lowPassHz, highPassHz);
+    }
+
+    const int channels = std::min (buffer.getNumChannels(), numFilterChannels);
+    for (int c = 0; c < channels; ++c)
+    {
+        float* data = buffer.getWritePointer (c);
+        auto& f = lowPass[c];
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = f.process (data[i]);
+    }
+
+    applyWidth (buffer, s.monoLowBand);
+
+    for (int c = 0; c < channels; ++c)
+    {
+        float* data = buffer.getWritePointer (c);
+        auto& f = highPass[c];
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = f.process (data[i]);
+    }
+
+    applyWidth (buffer, s.monoHighBand);
+
+    applyVolume (buffer, v);
+}
