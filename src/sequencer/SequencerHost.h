@@ -1,0 +1,62 @@
+#pragma once
+
+#include "sequencer/FxBankSnapshot.h"
+#include "sequencer/SequencerState.h"
+#include <juce_core/juce_core.h>
+
+// Everything the sequencer model needs from the processor. The plug-in implements it over the
+// processor (keyboard state, parameter tree, hand-over atomics); the tests and the offline
+// renderer implement it over their own objects. Called on the model's thread only; the host must
+// outlive the model.
+class SequencerHost
+{
+public:
+    static constexpr int freeMode = 0;
+    static constexpr int seqMode = 1;
+
+    virtual ~SequencerHost() = default;
+
+    // Notes, into the processor's keyboard state (the sequencer always uses channel 16).
+    virtual void noteOn (int channel, int note, float velocity) = 0;   // velocity 0..1
+    virtual void noteOff (int channel, int note) = 0;                   // note-off velocity 0
+    virtual bool isNoteOn (int channel, int note) const = 0;
+
+    // Parameters by identifier. Missing identifiers read as 0 and are not written.
+    virtual bool hasParameter (const juce::String& id) const = 0;
+    virtual float getParameterNormalised (const juce::String& id) const = 0;
+    // The normalised value (clamped 0..1) converted through the parameter's range and snapped to
+    // its legal values (choices read as their index).
+    virtual float getParameterPlain (const juce::String& id) const = 0;
+    // Both setters go through setValueNotifyingHost; the plain one snaps the value to the
+    // parameter's legal values and converts it through its range.
+    virtual void setParameterNormalised (const juce::String& id, float normalised) = 0;
+    virtual void setParameterPlain (const juce::String& id, float plainValue) = 0;
+
+    // Hand-over fields of the processor.
+    virtual int getNoteInputMode() const = 0;              // freeMode or seqMode
+    virtual void setNoteInputMode (int mode) = 0;
+    virtual int takeRequestedBank() = 0;                   // exchange with -1
+    virtual bool takeSeqStopRequest() = 0;                 // exchange with false
+    virtual void requestClick() = 0;                       // set clickRequest
+    virtual double getHostBpm() const = 0;
+    virtual bool isHostPlaying() const = 0;
+    virtual double getHostPpq() const = 0;
+    virtual double getMidiClockBpm() const = 0;
+    virtual bool isMidiClockBpmFresh() const = 0;
+    virtual bool takeMidiClockTick() = 0;                  // read and reset
+    virtual bool takeMidiStartSeen() = 0;                  // read and reset (Start or Continue)
+    virtual bool takeMidiStopSeen() = 0;                   // read and reset
+    virtual bool takeStateReplaced() = 0;                  // read and reset
+
+    // The processor's sequencer copy (guarded by its own lock, see SequencerState).
+    virtual SequencerState& getSequencerState() = 0;
+
+    // The processor's FX web snapshot (mix settings only; the oversampling flag stays the
+    // processor's). The model calls these while holding the SequencerState lock.
+    virtual FxBankSnapshot getFxSnapshot() const = 0;
+    virtual void setFxSnapshot (const FxBankSnapshot& snapshot) = 0;
+
+    // Sends every value of the (already clamped) settings to the FX web engine: master mix and
+    // pan, then per effect enabled, mix, pan and pitch.
+    virtual void pushFxToEngine (const FxBankSnapshot& settings) = 0;
+};

@@ -1,0 +1,567 @@
+#include "sequencer/SequencerModel.h"
+#include <cmath>
+
+namespace
+{
+constexpr juce::uint32 playIdleColour = 0xff2d5a2d;
+constexpr juce::uint32 playRunningColour = 0xff8b2020;
+constexpr juce::uint32 playMidiStartColour = 0xff8b0000;
+constexpr juce::uint32 recorderCountColour = 0xff2244aa;
+constexpr juce::uint32 recorderRecordingColour = 0xffcc2222;
+
+constexpr double dawBpmTolerance = 0.1;
+constexpr double midiBpmTolerance = 0.5;
+
+int clampLoopLength (int length) { return juce::jlimit (1, numSeqSteps, length); }
+int clampBank (int bank) { return juce::jlimit (0, numSeqBanks - 1, bank); }
+int clampNumLoopBanks (int n) { return juce::jlimit (2, numSeqBanks, n); }
+}
+
+SequencerModel::SequencerModel (SequencerHost& h, SequencerClock& c) : host (h), clock (c)
+{
+    pads.fill (SeqStep::padDefaults());
+    playLook = { "PLAY", playIdleColour };
+
+    clock.setTimerCallback ([this] { timerTick(); });
+    refreshFromSequencerState();
+    host.takeStateReplaced();
+    clock.startTimer (idleTimerMs);
+}
+
+SequencerModel::~SequencerModel()
+{
+    ++runGeneration;
+    playing = false;
+    host.setNoteInputMode (SequencerHost::freeMode);
+    allSequencerNotesOff();
+    clock.stopTimer();
+    clock.setTimerCallback (nullptr);
+    aliveToken.reset();
+}
+
+void SequencerModel::seedRandom (std::uint32_t seed)
+{
+    tools.seed (seed);
+    transitionRandom.setSeed (seed ^ 0x5eedu);
+}
+
+void SequencerModel::notify (int changes)
+{
+    listeners.call ([this, changes] (Listener& l) { l.sequencerModelChanged (*this, changes); });
+}
+
+//==============================================================================
+void SequencerModel::commitPadsToBank()
+{
+    if (! isValidBank (currentBank))
+        return;
+
+    currentLoopLength = clampLoopLength (currentLoopLength);
+    auto& bank = banks[(size_t) currentBank];
+    bank.loopLength = currentLoopLength;
+    for (size_t i = 0; i < pads.size(); ++i)
+    {
+        bank.steps[i].copyPatternFrom (pads[i]);
+        bank.steps[i].recordedValues = pads[i].recordedValues;
+    }
+}
+
+void SequencerModel::loadBankIntoPads (int bank)
+{
+    if (! isValidBank (bank))
+        return;
+
+    const auto& source = banks[(size_t) bank];
+    currentLoopLength = clampLoopLength (source.loopLength);
+    if (playing && currentStep >= currentLoopLength)
+        currentStep %= currentLoopLength;
+
+    // Step sounds stay on the pads; only the automation banks swap them.
+    for (size_t i = 0; i < pads.size(); ++i)
+    {
+        pads[i].copyPatternFrom (source.steps[i]);
+        pads[i].recordedValues = source.steps[i].recordedValues;
+    }
+    notify (padsChanged);
+}
+
+void SequencerModel::switchToBank (int bank)
+{
+    if (! isValidBank (bank) || bank == currentBank)
+        return;
+
+    if (isValidBank (currentBank))
+    {
+        commitPadsToBank();
+        storeFxBankSnapshot (activeFxSet, currentBank);
+    }
+
+    currentBank = bank;
+    loadBankIntoPads (bank);
+    loadFxBankSnapshot (activeFxSet, bank);
+    notify (bankChanged);
+}
+
+void SequencerModel::setBank (int bank, const SeqBank& contents)
+{
+    if (! isValidBank (bank))
+        return;
+    banks[(size_t) bank] = contents;
+    banks[(size_t) bank].loopLength = clampLoopLength (contents.loopLength);
+    if (bank == currentBank)
+        loadBankIntoPads (bank);
+}
+
+void SequencerModel::pushSequencerState()
+{
+    auto& state = host.getSequencerState();
+    const juce::ScopedLock sl (state.lock);
+
+    const int bank = clampBank (currentBank);
+    state.currentBank = bank;
+    for (int b = 0; b < numSeqBanks; ++b)
+        state.bankLoopLengths[(size_t) b] = clampLoopLength (banks[(size_t) b].loopLength);
+    if (isValidBank (currentBank))
+        state.bankLoopLengths[(size_t) bank] = clampLoopLength (currentLoopLength);
+    state.loopLength = state.bankLoopLengths[(size_t) bank];
+
+    state.bpm = bpm;
+    state.noteDivision = noteDivision;
+    state.keyLockEnabled = keyLock.enabled;
+    state.selectedKey = keyLock.key;
+    state.selectedScale = keyLock.scale;
+    state.noteCutOnStep = noteCutOnStep;
+    state.noteCutOnLoopEnd = noteCutOnLoopEnd;
+    state.bankLoopEnabled = bankLoopEnabled;
+    state.bankLoopStartBank = clampBank (bankLoopStartBank);
+    state.bankLoopNumBanks = clampNumLoopBanks (bankLoopNumBanks);
+
+    for (size_t b = 0; b < banks.size(); ++b)
+        for (size_t i = 0; i < pads.size(); ++i)
+            state.banks[b][i].copyPatternFrom (banks[b].steps[i]);
+
+    host.setFxSnapshot (fxMirror);
+    if (isValidBank (currentBank))
+        storeFxBankSnapshot (activeFxSet, currentBank);
+    state.fxBankSnapshots = fxSets;
+}
+
+void SequencerModel::refreshFromSequencerState()
+{
+    if (host.getNoteInputMode() == SequencerHost::freeMode && playing)
+        stopSequencer();
+
+    SequencerStateFields s;
+    FxBankSnapshot processorFx;
+    {
+        auto& state = host.getSequencerState();
+        const juce::ScopedLock sl (state.lock);
+        s = state.copyFields();
+        processorFx = host.getFxSnapshot();
+    }
+
+    for (size_t b = 0; b < banks.size(); ++b)
+        banks[b].loopLength = clampLoopLength (s.bankLoopLengths[b]);
+
+    // Damaged saved state must not give a tempo that stalls the clock or an index past a table.
+    bpm = juce::jlimit (minBpm, maxBpm, std::isfinite (s.bpm) ? s.bpm : 120.0);
+    bpmText = juce::String (bpm, 1);
+    noteDivision = juce::jlimit (0, StepTiming::numDivisions - 1, s.noteDivision);
+    keyLock.enabled = s.keyLockEnabled;
+    keyLock.key = juce::jlimit (0, Scales::numKeys - 1, s.selectedKey);
+    keyLock.scale = juce::jlimit (0, Scales::numScales - 1, s.selectedScale);
+    noteCutOnStep = s.noteCutOnStep;
+    noteCutOnLoopEnd = s.noteCutOnLoopEnd;
+    bankLoopEnabled = s.bankLoopEnabled;
+    bankLoopStartBank = clampBank (s.bankLoopStartBank);
+    bankLoopNumBanks = clampNumLoopBanks (s.bankLoopNumBanks);
+    bankLoopPosition = 0;
+
+    for (size_t b = 0; b < banks.size(); ++b)
+        for (size_t i = 0; i < pads.size(); ++i)
+            banks[b].steps[i].copyPatternFrom (s.banks[b][i]);
+
+    currentBank = -1;
+    switchToBank (clampBank (s.currentBank));
+
+    fxMirror = processorFx.clamped();
+    pushFxMirrorToEngine();
+    fxSets = s.fxBankSnapshots;
+
+    notify (stateReloaded | padsChanged | bankChanged | transportChanged | settingsChanged | fxChanged);
+}
+
+//==============================================================================
+void SequencerModel::sendNoteOn (int note, float velocity)
+{
+    host.noteOn (sequencerMidiChannel, note, velocity);
+    if (noteObserver)
+        noteObserver ({ clock.nowMs(), true, sequencerMidiChannel, note, velocity });
+}
+
+void SequencerModel::sendNoteOff (int note)
+{
+    host.noteOff (sequencerMidiChannel, note);
+    if (noteObserver)
+        noteObserver ({ clock.nowMs(), false, sequencerMidiChannel, note, 0.0f });
+}
+
+void SequencerModel::scheduleGuarded (int delayMs, std::function<void()> action)
+{
+    if (delayMs <= 0)
+    {
+        action();
+        return;
+    }
+
+    std::weak_ptr<int> alive = aliveToken;
+    const int generation = runGeneration;
+    clock.callAfterDelay (delayMs, [this, alive, generation, action = std::move (action)] {
+        if (alive.lock() == nullptr || generation != runGeneration || ! playing)
+            return;
+        action();
+    });
+}
+
+void SequencerModel::runStepEvent (const StepEvent& e)
+{
+    switch (e.type)
+    {
+        case StepEvent::Type::noteOn: sendNoteOn (e.note, e.velocity); break;
+        case StepEvent::Type::noteOff: sendNoteOff (e.note); break;
+        case StepEvent::Type::parameter: host.setParameterNormalised (e.parameterId, e.value); break;
+    }
+}
+
+void SequencerModel::setPlayLook (const char* text, juce::uint32 colour)
+{
+    playLook = { text, colour };
+    notify (transportChanged);
+}
+
+void SequencerModel::clearHighlights()
+{
+    padIsCurrent.fill (false);
+    notify (highlightChanged);
+}
+
+void SequencerModel::restartStepTimer()
+{
+    // While following MIDI clock the timer is the 1 ms poll, whatever the tempo.
+    if (midiSync && playing)
+        clock.startTimer (midiClockPollMs);
+    else
+        clock.startTimer (StepTiming::stepIntervalMs (bpm, noteDivision));
+}
+
+void SequencerModel::startSequencer()
+{
+    ++runGeneration;
+
+    if (host.getNoteInputMode() != SequencerHost::seqMode)
+        host.setNoteInputMode (SequencerHost::seqMode);
+
+    commitPadsToBank();
+
+    if (bankLoopEnabled)
+    {
+        bankLoopStartBank = clampBank (bankLoopStartBank);
+        bankLoopNumBanks = clampNumLoopBanks (bankLoopNumBanks);
+        bankLoopPosition = 0;
+        if (bankLoopStartBank != currentBank)
+            switchToBank (bankLoopStartBank);
+    }
+
+    pushSequencerState();
+    host.takeStateReplaced();
+
+    playing = true;
+    currentStep = 0;
+    previousStep = -1;
+    clockTicks = 0;
+    setPlayLook ("STOP", playRunningColour);
+
+    restartStepTimer();
+    triggerStep (0);
+}
+
+void SequencerModel::stopSequencer()
+{
+    ++runGeneration;
+    clock.stopTimer();
+    playing = false;
+    playLook = { "PLAY", playIdleColour };
+    clearHighlights();
+    previousStep = -1;
+    allSequencerNotesOff();
+    clock.startTimer (idleTimerMs);
+    notify (transportChanged);
+}
+
+void SequencerModel::allSequencerNotesOff()
+{
+    for (int n = 0; n < 128; ++n)
+        if (host.isNoteOn (sequencerMidiChannel, n))
+            sendNoteOff (n);
+    lastNote = -1;
+}
+
+void SequencerModel::takeOverBpm (double newBpm, bool writeParameter)
+{
+    bpm = newBpm;
+    bpmText = juce::String (bpm, 1);
+    if (writeParameter)
+        host.setParameterPlain (SeqParamIds::bpm, (float) bpm);
+    notify (transportChanged);
+}
+
+void SequencerModel::timerTick()
+{
+    if (host.takeStateReplaced())
+        refreshFromSequencerState();
+
+    if (host.getNoteInputMode() == SequencerHost::seqMode)
+    {
+        const int requested = host.takeRequestedBank();
+        const bool stopRequested = host.takeSeqStopRequest();
+
+        if (isValidBank (requested))
+        {
+            if (requested != currentBank)
+                switchToBank (requested);
+            if (playing)
+            {
+                // The next clock step plays index 1 (or 0 with a one-step loop).
+                currentStep = 0;
+                previousStep = -1;
+                clearHighlights();
+            }
+            else
+            {
+                startSequencer();
+            }
+        }
+        else if (stopRequested && playing)
+        {
+            stopSequencer();
+        }
+
+        if (dawSync && playing && ! host.isHostPlaying())
+            stopSequencer();
+    }
+
+    if (dawSync)
+    {
+        const double hostBpm = host.getHostBpm();
+        if (hostBpm >= minBpm && hostBpm <= maxBpm && std::abs (hostBpm - bpm) > dawBpmTolerance)
+        {
+            takeOverBpm (hostBpm, true);
+            if (playing)
+                restartStepTimer();
+        }
+    }
+
+    if (midiSync)
+    {
+        if (host.takeMidiStartSeen() && ! playing)
+        {
+            playing = true;
+            currentStep = 0;
+            clockTicks = 0;
+            setPlayLook ("STOP", playMidiStartColour);
+            if (bankLoopEnabled)
+            {
+                bankLoopStartBank = clampBank (bankLoopStartBank);
+                bankLoopNumBanks = clampNumLoopBanks (bankLoopNumBanks);
+                bankLoopPosition = 0;
+                switchToBank (bankLoopStartBank);
+            }
+            // Poll at 1 ms from now on, or clock ticks between two idle polls would merge.
+            restartStepTimer();
+        }
+
+        if (host.takeMidiStopSeen())
+        {
+            stopSequencer();
+        }
+        else if (host.takeMidiClockTick() && playing)
+        {
+            if (++clockTicks >= StepTiming::clockTicksPerStep (noteDivision))
+            {
+                clockTicks = 0;
+                advanceStep();
+            }
+        }
+
+        const double clockBpm = host.getMidiClockBpm();
+        if (host.isMidiClockBpmFresh() && std::abs (clockBpm - bpm) > midiBpmTolerance)
+            takeOverBpm (clockBpm, false);
+    }
+    else if (playing)
+    {
+        advanceStep();
+    }
+}
+
+bool SequencerModel::autoAdvanceDue()
+{
+    if (loopsSinceAdvance < autoAdvanceInterval)
+        return false;
+    if (transitionMode != transitionProbability)
+        return true;
+    return transitionProbabilityValue > transitionRandom.uniformFloat();
+}
+
+void SequencerModel::switchToNextBankForAutoAdvance()
+{
+    loopsSinceAdvance = 0;
+    switchToBank ((clampBank (currentBank) + 1) % numSeqBanks);
+    currentLoopLength = clampLoopLength (banks[(size_t) clampBank (currentBank)].loopLength);
+}
+
+void SequencerModel::advanceStep()
+{
+    if (bankLoopEnabled)
+    {
+        bankLoopStartBank = clampBank (bankLoopStartBank);
+        const int n = clampNumLoopBanks (bankLoopNumBanks);
+        bankLoopPosition = (bankLoopPosition + 1) % (numSeqSteps * n);
+        const int bank = (bankLoopPosition / numSeqSteps + bankLoopStartBank) % numSeqBanks;
+        const int s = bankLoopPosition % numSeqSteps;
+        if (bank != currentBank)
+            switchToBank (bank);
+        const int length = juce::jmin (numSeqSteps, banks[(size_t) bank].loopLength);
+        currentStep = length > 0 ? s % length : 0;
+    }
+    else
+    {
+        const int length = clampLoopLength (currentLoopLength);
+        const int next = (currentStep + 1) % length;
+        if (next == 0 && autoAdvanceInterval > 0)
+        {
+            ++loopsSinceAdvance;
+            if (autoAdvanceDue())
+                switchToNextBankForAutoAdvance();
+        }
+        currentStep = next;
+    }
+
+    triggerStep (currentStep);
+}
+
+void SequencerModel::triggerStep (int a)
+{
+    switch (automation.recorderStep (a, pads, host))
+    {
+        case KnobAutomation::RecorderResult::countIn:
+            previousStep = a;
+            notify (automationChanged);
+            return;
+
+        case KnobAutomation::RecorderResult::countInFinished:
+            currentStep = 0;
+            previousStep = a;
+            setPlayLook ("REC", recorderRecordingColour);
+            notify (automationChanged);
+            return;
+
+        case KnobAutomation::RecorderResult::recordingFinished:
+        {
+            commitPadsToBank();
+            std::weak_ptr<int> alive = aliveToken;
+            clock.callAfterDelay (recordingStopDelayMs, [this, alive] {
+                if (alive.lock() != nullptr && playing)
+                    stopSequencer();
+            });
+            notify (automationChanged | padsChanged);
+            break;
+        }
+
+        case KnobAutomation::RecorderResult::notConsumed:
+            break;
+    }
+
+    if (isValidStep (previousStep) && previousStep != a)
+        padIsCurrent[(size_t) previousStep] = false;
+    if (isValidStep (a))
+        padIsCurrent[(size_t) a] = true;
+    notify (highlightChanged);
+
+    if (isValidStep (a))
+    {
+        if (automation.isSoundCaptureOn())
+        {
+            if (automation.soundCaptureStep (a, pads, host))
+                stopSoundCapture();
+        }
+        else
+        {
+            KnobAutomation::applyStepAutomation (pads[(size_t) a], host);
+        }
+    }
+
+    const bool barStarts = bankLoopEnabled ? bankLoopPosition == 0 : a == 0;
+    if (noteCutOnLoopEnd && previousStep >= 0 && barStarts)
+        allSequencerNotesOff();
+    if (noteCutOnStep && lastNote >= 0)
+    {
+        sendNoteOff (lastNote);
+        lastNote = -1;
+    }
+
+    previousStep = a;
+
+    if (! isValidStep (a) || ! pads[(size_t) a].active)
+        return;
+
+    const auto& step = pads[(size_t) a];
+    if (step.behaviour != StepBehaviour::skip)
+        lastNote = step.soundingNote();
+
+    const float midiDelayAmount = host.hasParameter (SeqParamIds::midiDelay)
+                                      ? host.getParameterPlain (SeqParamIds::midiDelay)
+                                      : 0.0f;
+
+    for (const auto& e : StepEventPlanner::planStep (pads, a, bpm, midiDelayAmount))
+        scheduleGuarded (e.timeMs, [this, e] { runStepEvent (e); });
+}
+
+//==============================================================================
+void SequencerModel::setFxMirror (const FxBankSnapshot& settings)
+{
+    fxMirror = settings.clamped();
+    notify (fxChanged);
+}
+
+void SequencerModel::pushFxMirrorToEngine()
+{
+    host.pushFxToEngine (fxMirror);
+}
+
+void SequencerModel::storeFxBankSnapshot (int set, int bank)
+{
+    if ((set == 0 || set == 1) && isValidBank (bank))
+        fxSets[(size_t) set][(size_t) bank] = fxMirror;
+}
+
+void SequencerModel::loadFxBankSnapshot (int set, int bank)
+{
+    if ((set != 0 && set != 1) || ! isValidBank (bank))
+        return;
+    fxMirror = fxSets[(size_t) set][(size_t) bank].clamped();
+    pushFxMirrorToEngine();
+    notify (fxChanged);
+}
+
+const FxBankSnapshot& SequencerModel::getFxBankSnapshot (int set, int bank) const
+{
+    return fxSets[(size_t) juce::jlimit (0, 1, set)][(size_t) clampBank (bank)];
+}
+
+void SequencerModel::toggleFxSnapshotSet()
+{
+    const int bank = clampBank (currentBank);
+    storeFxBankSnapshot (activeFxSet, bank);
+    activeFxSet = 1 - activeFxSet;
+    loadFxBankSnapshot (activeFxSet, bank);
+}

@@ -1,0 +1,301 @@
+#pragma once
+
+#include "sequencer/FxBankSnapshot.h"
+#include "sequencer/KeyLock.h"
+#include "sequencer/KnobAutomation.h"
+#include "sequencer/PatternTools.h"
+#include "sequencer/SequencerClock.h"
+#include "sequencer/SequencerHost.h"
+#include "sequencer/StepEventPlanner.h"
+#include "sequencer/StepMenu.h"
+#include <functional>
+#include <memory>
+
+// The editor's non-visual sequencer: the bank store, the sixteen step pads (the working copy of
+// the current bank), clipboards and undo, the step clock and step playback, key lock, the
+// pattern tools, the knob automation layer and the FX web view's mix mirror with its per-bank
+// snapshots. It has no component in it: the editor draws what it holds, forwards gestures to its
+// operations and listens for changes. It lives as long as the editor; it reaches the processor
+// only through SequencerHost and time only through SequencerClock.
+class SequencerModel
+{
+public:
+    // What changed, for the listeners (bit flags).
+    enum Change
+    {
+        padsChanged = 1 << 0,        // pad data or loop length
+        highlightChanged = 1 << 1,   // which pad shows the clock
+        bankChanged = 1 << 2,        // current bank, bank pads, bank knob
+        transportChanged = 1 << 3,   // playing, PLAY look, BPM, SEQ/FREE
+        settingsChanged = 1 << 4,    // division, signature, cuts, key lock, looping, sync flags
+        fxChanged = 1 << 5,          // FX mirror or its A/B set
+        automationChanged = 1 << 6,  // recorder, capture, automation banks
+        stateReloaded = 1 << 7       // everything was reloaded from the processor
+    };
+
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void sequencerModelChanged (SequencerModel& model, int changes) = 0;
+    };
+
+    // A note the model sent, stamped with the clock's time.
+    struct NoteEvent
+    {
+        juce::int64 timeMs = 0;
+        bool isNoteOn = true;
+        int channel = sequencerMidiChannel;
+        int note = 0;
+        float velocity = 0.0f;   // 0 for note-offs
+    };
+
+    struct PlayButtonLook
+    {
+        juce::String text;
+        juce::uint32 colour;
+    };
+
+    static constexpr int idleTimerMs = 20;
+    static constexpr int midiClockPollMs = 1;
+    static constexpr int recordingStopDelayMs = 50;
+    static constexpr double minBpm = 20.0;
+    static constexpr double maxBpm = 300.0;
+    static constexpr int numTimeSignatures = 6;   // "4/4", "3/4", "6/8", "5/4", "7/8", "3/8"
+    static constexpr int transitionImmediate = 0;
+    static constexpr int transitionProbability = 2;
+
+    // Reads the processor's copy into the store and pads and starts the idle timer.
+    SequencerModel (SequencerHost& host, SequencerClock& clock);
+    // Stops playback, releases the sequencer's notes and sets the processor back to FREE input.
+    ~SequencerModel();
+
+    SequencerModel (const SequencerModel&) = delete;
+    SequencerModel& operator= (const SequencerModel&) = delete;
+
+    void addListener (Listener* l) { listeners.add (l); }
+    void removeListener (Listener* l) { listeners.remove (l); }
+    void setNoteObserver (std::function<void (const NoteEvent&)> observer) { noteObserver = std::move (observer); }
+
+    // Fixed seeds for every random draw (tests, reproducible renders).
+    void seedRandom (std::uint32_t seed);
+
+    //==============================================================================
+    // What the editor shows
+    const StepPads& getPads() const { return pads; }
+    const SeqStep& getPad (int i) const { return pads[(size_t) juce::jlimit (0, numSeqSteps - 1, i)]; }
+    bool isPadCurrentStep (int i) const { return isValidStep (i) && padIsCurrent[(size_t) i]; }
+    bool isPadInLoop (int i) const { return i < currentLoopLength; }
+    const SeqBank& getBank (int b) const { return banks[(size_t) juce::jlimit (0, numSeqBanks - 1, b)]; }
+    int getCurrentBank() const { return currentBank; }   // -1 only during a forced reload
+    int getCurrentLoopLength() const { return currentLoopLength; }
+
+    bool isPlaying() const { return playing; }
+    int getCurrentStep() const { return currentStep; }
+    int getPreviousStep() const { return previousStep; }
+    int getRunGeneration() const { return runGeneration; }
+    int getLastNote() const { return lastNote; }
+    double getBpm() const { return bpm; }
+    const juce::String& getBpmText() const { return bpmText; }
+    int getNoteDivision() const { return noteDivision; }
+    int getTimeSignature() const { return timeSignature; }
+    bool isDawSyncOn() const { return dawSync; }
+    bool isMidiSyncOn() const { return midiSync; }
+    bool isPlayEnabled() const { return host.getNoteInputMode() == SequencerHost::seqMode; }
+    PlayButtonLook getPlayButtonLook() const { return playLook; }
+    bool isNoteCutOnStep() const { return noteCutOnStep; }
+    bool isNoteCutOnLoopEnd() const { return noteCutOnLoopEnd; }
+    juce::String getLoopKnobTooltip() const;
+    bool isBankLoopEnabled() const { return bankLoopEnabled; }
+    int getBankLoopStartBank() const { return bankLoopStartBank; }
+    int getBankLoopNumBanks() const { return bankLoopNumBanks; }
+    int getBankLoopPosition() const { return bankLoopPosition; }
+    int getAutoAdvanceInterval() const { return autoAdvanceInterval; }
+    int getLoopsSinceAdvance() const { return loopsSinceAdvance; }
+    int getTransitionMode() const { return transitionMode; }
+    float getTransitionProbabilityValue() const { return transitionProbabilityValue; }
+    const KeyLock& getKeyLock() const { return keyLock; }
+    const juce::String& getKeyScaleText() const { return keyScaleText; }
+    const StepClipboard& getStepClipboard() const { return stepClipboard; }
+    bool isBankClipboardValid() const { return bankClipboardValid; }
+    PatternTools& getPatternTools() { return tools; }
+    const KnobAutomation& getKnobAutomation() const { return automation; }
+    bool anyPadHasStepSound() const;   // the header's "AUTO"
+
+    //==============================================================================
+    // Pattern store
+    void commitPadsToBank();
+    void loadBankIntoPads (int bank);
+    void switchToBank (int bank);
+    void pushSequencerState();
+    void refreshFromSequencerState();
+    // Replaces a whole bank of the store (preset and pattern loaders), reloading the pads when it
+    // is the current bank. Step sounds and recorded values come along into the store.
+    void setBank (int bank, const SeqBank& contents);
+
+    // Bank pad menu
+    void copyBank (int bank);
+    bool pasteToBank (int bank);
+    void clearBank (int bank);
+
+    // Bank knob menu
+    void setBankLoopOff();
+    void setBankLoop (int startBank, int numBanks);
+    void setAutoAdvanceInterval (int loops);          // 0 = off; resets the loop count
+    void setTransitionImmediate();
+    void setTransitionProbability (float probability);
+
+    // Loop knob and its menu
+    void setLoopLength (int length);
+    void setNoteCutOnStep (bool on);
+    void setNoteCutOnLoopEnd (bool on);
+
+    // Transport controls
+    void playButtonClicked();
+    void setBpmText (const juce::String& text);
+    void setNoteDivision (int division);
+    void setTimeSignature (int signature);
+    void applyTimeSignature();
+    void setDawSync (bool on);
+    void setMidiSync (bool on);
+    void setInputMode (int mode);                     // SequencerHost::seqMode or freeMode
+
+    //==============================================================================
+    // Step clock and playback
+    void restartStepTimer();
+    void startSequencer();
+    void stopSequencer();
+    void timerTick();          // the editor timer's sequencer duties
+    void advanceStep();
+    void triggerStep (int step);
+    void allSequencerNotesOff();
+
+    //==============================================================================
+    // Key lock
+    void setKeyLockEnabled (bool on);
+    void setKey (int key);
+    void setScale (int scale);
+    void quantizeAllPads();
+
+    // Step pad gestures and the step menu
+    void toggleStep (int i);
+    void setStepActive (int i, bool active);
+    void wheelStep (int i, int delta);               // +-1, or +-12 with Shift
+    void setStepNote (int i, int note);
+    void setStepBehaviour (int i, int behaviour);
+    void setStepStutter (int i, int count);          // behaviour Stutter with this count
+    void setStepOctave (int i, int octave);
+    void setStepPan (int i, float pan);
+    void setStepVelocity (int i, int velocity);
+    void setStepEnvelope (int i, int envelope, int value);   // 0 attack .. 3 release
+    void setStepRamp (int i, int ramp, const OverTimeRamp& value);
+    void copyStep (int i);
+    bool pasteStep (int i);
+    void clearStep (int i);
+    StepMenu::Result applyStepMenuResult (int i, int itemId);
+
+    // Pattern tools (each takes the undo snapshot first, except the octave shift)
+    void randomiseNotes();
+    void randomisePans();
+    void shuffleSteps();
+    void randomiseVelocities();
+    void randomiseBehaviours();
+    void invertPattern();
+    void noteMenuResult (int id);
+    void panMenuResult (int id);
+    void velocityMenuResult (int id);
+    void behaviourMenuResult (int id);
+    void mutateMenuResult (int id);
+    void shiftOctave (int direction);
+    bool undoPatternTool();
+
+    //==============================================================================
+    // Knob automation layer
+    void armKnobRecording (const juce::String& parameterId);
+    void clearRecordedValues (const juce::String& parameterId);
+    void switchAutomationBank (int k);
+    void toggleSoundCapture();
+    void stopSoundCapture();
+    void clearStepSounds();
+    void clearAllAutomation();
+
+    //==============================================================================
+    // FX web view mirror and its per-bank snapshots A (set 0) and B (set 1)
+    const FxBankSnapshot& getFxMirror() const { return fxMirror; }
+    void setFxMirror (const FxBankSnapshot& settings);   // clamped; nothing is sent
+    void pushFxMirrorToEngine();
+    void storeFxBankSnapshot (int set, int bank);
+    void loadFxBankSnapshot (int set, int bank);        // clamps and sends to the engine
+    const FxBankSnapshot& getFxBankSnapshot (int set, int bank) const;
+    int getActiveFxSet() const { return activeFxSet; }
+    void toggleFxSnapshotSet();                        // the "A"/"B" button
+
+private:
+    SequencerHost& host;
+    SequencerClock& clock;
+    std::shared_ptr<int> aliveToken = std::make_shared<int> (0);
+    juce::ListenerList<Listener> listeners;
+    std::function<void (const NoteEvent&)> noteObserver;
+
+    // Store and pads
+    std::array<SeqBank, numSeqBanks> banks {};
+    StepPads pads;
+    std::array<bool, numSeqSteps> padIsCurrent {};
+    int currentBank = 0;
+    int currentLoopLength = 16;
+
+    // Clipboards, tools, automation
+    StepClipboard stepClipboard;
+    std::array<SeqStep, numSeqSteps> bankClipboard {};
+    int bankClipboardLoopLength = 16;
+    bool bankClipboardValid = false;
+    PatternTools tools;
+    KnobAutomation automation;
+
+    // Settings
+    double bpm = 120.0;
+    juce::String bpmText { "120" };
+    int noteDivision = 2;
+    int timeSignature = 0;
+    KeyLock keyLock;
+    juce::String keyScaleText { "C Maj" };
+    bool noteCutOnStep = false;
+    bool noteCutOnLoopEnd = false;
+    bool bankLoopEnabled = false;
+    int bankLoopStartBank = 0;
+    int bankLoopNumBanks = 2;
+    int bankLoopPosition = 0;
+    int autoAdvanceInterval = 0;
+    int loopsSinceAdvance = 0;
+    int transitionMode = transitionImmediate;
+    float transitionProbabilityValue = 0.5f;
+    PatternRandom transitionRandom;
+    bool dawSync = false;
+    bool midiSync = false;
+
+    // Transport
+    bool playing = false;
+    int currentStep = 0;
+    int previousStep = -1;
+    int runGeneration = 0;
+    int clockTicks = 0;
+    int lastNote = -1;
+    PlayButtonLook playLook;
+
+    // FX view mirror and snapshot sets
+    FxBankSnapshot fxMirror;
+    FxBankSnapshotSets fxSets {};
+    int activeFxSet = 0;
+
+    void notify (int changes);
+    void sendNoteOn (int note, float velocity);
+    void sendNoteOff (int note);
+    void runStepEvent (const StepEvent& e);
+    void scheduleGuarded (int delayMs, std::function<void()> action);
+    void clearHighlights();
+    void setPlayLook (const char* text, juce::uint32 colour);
+    void takeOverBpm (double newBpm, bool writeParameter);
+    void afterPadEdit (int changes = padsChanged);
+    SeqStep* padAt (int i) { return isValidStep (i) ? &pads[(size_t) i] : nullptr; }
+    void switchToNextBankForAutoAdvance();
+    bool autoAdvanceDue();
+};

@@ -1,0 +1,607 @@
+// SequencerModel: the editing side (bank menus, transport controls, key lock, step edits,
+// pattern tools and the knob automation layer's operations).
+#include "sequencer/SequencerModel.h"
+
+namespace
+{
+constexpr juce::uint32 playIdleColour = 0xff2d5a2d;
+constexpr juce::uint32 playRunningColour = 0xff8b2020;
+constexpr juce::uint32 recorderArmedColour = 0xff2244aa;
+constexpr juce::uint32 recorderCountColour = 0xff2244aa;
+
+constexpr int maxBpmTextLength = 5;
+const juce::String bpmTextCharacters { "0123456789." };
+
+constexpr std::array<int, SequencerModel::numTimeSignatures> signatureNumerators { 4, 3, 6, 5, 7, 3 };
+constexpr std::array<bool, SequencerModel::numTimeSignatures> signatureInEighths { false, false, true, false, true, true };
+constexpr int maxAutoAdvanceLoops = 9;
+
+int clampLoopLength (int length) { return juce::jlimit (1, numSeqSteps, length); }
+int clampBank (int bank) { return juce::jlimit (0, numSeqBanks - 1, bank); }
+}
+
+juce::String SequencerModel::getLoopKnobTooltip() const
+{
+    return juce::String ("Loop Length") + (noteCutOnStep ? " [MONO]" : "") + (noteCutOnLoopEnd ? " [CUT@END]" : "");
+}
+
+bool SequencerModel::anyPadHasStepSound() const
+{
+    for (const auto& p : pads)
+        if (p.sound.stored)
+            return true;
+    return false;
+}
+
+void SequencerModel::afterPadEdit (int changes)
+{
+    notify (changes);
+}
+
+//==============================================================================
+void SequencerModel::copyBank (int bank)
+{
+    if (! isValidBank (bank))
+        return;
+    if (bank == currentBank)
+        commitPadsToBank();
+    bankClipboard = banks[(size_t) bank].steps;
+    bankClipboardLoopLength = clampLoopLength (banks[(size_t) bank].loopLength);
+    bankClipboardValid = true;
+}
+
+bool SequencerModel::pasteToBank (int bank)
+{
+    if (! isValidBank (bank) || ! bankClipboardValid)
+        return false;
+    banks[(size_t) bank].steps = bankClipboard;
+    banks[(size_t) bank].loopLength = clampLoopLength (bankClipboardLoopLength);
+    if (bank == currentBank)
+        loadBankIntoPads (bank);
+    return true;
+}
+
+void SequencerModel::clearBank (int bank)
+{
+    if (! isValidBank (bank))
+        return;
+    banks[(size_t) bank] = SeqBank {};
+    if (bank == currentBank)
+        loadBankIntoPads (bank);
+}
+
+void SequencerModel::setBankLoopOff()
+{
+    bankLoopEnabled = false;
+    bankLoopPosition = 0;
+    pushSequencerState();
+    notify (settingsChanged);
+}
+
+void SequencerModel::setBankLoop (int startBank, int numBanks)
+{
+    bankLoopEnabled = true;
+    bankLoopStartBank = clampBank (startBank);
+    bankLoopNumBanks = juce::jlimit (2, numSeqBanks, numBanks);
+    bankLoopPosition = 0;
+    if (! playing && bankLoopStartBank != currentBank)
+        switchToBank (bankLoopStartBank);
+    pushSequencerState();
+    notify (settingsChanged);
+}
+
+void SequencerModel::setAutoAdvanceInterval (int loops)
+{
+    autoAdvanceInterval = juce::jlimit (0, maxAutoAdvanceLoops, loops);
+    loopsSinceAdvance = 0;
+    notify (settingsChanged);
+}
+
+void SequencerModel::setTransitionImmediate()
+{
+    transitionMode = transitionImmediate;
+    notify (settingsChanged);
+}
+
+void SequencerModel::setTransitionProbability (float probability)
+{
+    transitionMode = transitionProbability;
+    transitionProbabilityValue = juce::jlimit (0.0f, 1.0f, probability);
+    notify (settingsChanged);
+}
+
+void SequencerModel::setLoopLength (int length)
+{
+    currentLoopLength = clampLoopLength (length);
+    if (isValidBank (currentBank))
+        banks[(size_t) currentBank].loopLength = currentLoopLength;
+    if (playing && currentStep >= currentLoopLength)
+        currentStep %= currentLoopLength;
+    notify (padsChanged);
+}
+
+void SequencerModel::setNoteCutOnStep (bool on)
+{
+    noteCutOnStep = on;
+    notify (settingsChanged);
+}
+
+void SequencerModel::setNoteCutOnLoopEnd (bool on)
+{
+    noteCutOnLoopEnd = on;
+    notify (settingsChanged);
+}
+
+//==============================================================================
+void SequencerModel::playButtonClicked()
+{
+    if (! isPlayEnabled())
+        return;
+
+    if (! playing)
+    {
+        if (automation.isArmed())
+        {
+            automation.beginCountIn();
+            startSequencer();
+            playLook = { "COUNT", recorderCountColour };
+            notify (transportChanged | automationChanged);
+        }
+        else
+        {
+            startSequencer();
+        }
+        return;
+    }
+
+    if (automation.isRecording() || automation.isCountingIn())
+    {
+        automation.cancelRecording();
+        commitPadsToBank();
+        notify (automationChanged);
+    }
+    stopSequencer();
+}
+
+void SequencerModel::setBpmText (const juce::String& text)
+{
+    bpmText = text.retainCharacters (bpmTextCharacters).substring (0, maxBpmTextLength);
+    const double a = bpmText.getDoubleValue();
+    if (a >= minBpm && a <= maxBpm)
+    {
+        bpm = a;
+        if (playing)
+            restartStepTimer();
+    }
+    host.setParameterPlain (SeqParamIds::bpm, (float) a);
+    notify (transportChanged);
+}
+
+void SequencerModel::setNoteDivision (int division)
+{
+    noteDivision = juce::jlimit (0, StepTiming::numDivisions - 1, division);
+    if (timeSignature != 0)
+        applyTimeSignature();
+    if (playing)
+        restartStepTimer();
+    notify (settingsChanged);
+}
+
+void SequencerModel::setTimeSignature (int signature)
+{
+    timeSignature = juce::jlimit (0, numTimeSignatures - 1, signature);
+    applyTimeSignature();
+    notify (settingsChanged);
+}
+
+void SequencerModel::applyTimeSignature()
+{
+    const int s = StepTiming::stepsPerQuarter (noteDivision);
+    const auto sig = (size_t) timeSignature;
+    const int length = signatureInEighths[sig] ? s * signatureNumerators[sig] / 2 : s * signatureNumerators[sig];
+    setLoopLength (length);
+}
+
+void SequencerModel::setDawSync (bool on)
+{
+    dawSync = on;
+    if (on)
+    {
+        midiSync = false;
+        const double hostBpm = host.getHostBpm();
+        if (hostBpm >= minBpm && hostBpm <= maxBpm)
+        {
+            takeOverBpm (hostBpm, true);
+            if (playing)
+                restartStepTimer();
+        }
+    }
+    notify (settingsChanged);
+}
+
+void SequencerModel::setMidiSync (bool on)
+{
+    midiSync = on;
+    if (on)
+        dawSync = false;
+    if (playing)
+        restartStepTimer();   // 1 ms poll with SYNC on, the step interval without
+    notify (settingsChanged);
+}
+
+void SequencerModel::setInputMode (int mode)
+{
+    if (mode == SequencerHost::seqMode)
+    {
+        host.setNoteInputMode (SequencerHost::seqMode);
+    }
+    else
+    {
+        host.setNoteInputMode (SequencerHost::freeMode);
+        if (playing)
+        {
+            stopSequencer();
+        }
+        else
+        {
+            ++runGeneration;
+            allSequencerNotesOff();
+        }
+    }
+    notify (transportChanged);
+}
+
+//==============================================================================
+void SequencerModel::setKeyLockEnabled (bool on)
+{
+    keyLock.enabled = on;
+    if (on)
+        quantizeAllPads();
+    notify (settingsChanged);
+}
+
+void SequencerModel::setKey (int key)
+{
+    keyLock.key = juce::jlimit (0, Scales::numKeys - 1, key);
+    keyScaleText = juce::String (Scales::keyName (keyLock.key)) + " " + Scales::get (keyLock.scale).name;
+    if (keyLock.enabled)
+        quantizeAllPads();
+    notify (settingsChanged);
+}
+
+void SequencerModel::setScale (int scale)
+{
+    keyLock.scale = juce::jlimit (0, Scales::numScales - 1, scale);
+    keyScaleText = juce::String (Scales::keyName (keyLock.key)) + " " + Scales::get (keyLock.scale).name;
+    if (keyLock.enabled)
+        quantizeAllPads();
+    notify (settingsChanged);
+}
+
+void SequencerModel::quantizeAllPads()
+{
+    for (auto& p : pads)
+        p.note = keyLock.nearestScaleNote (p.note);
+    afterPadEdit();
+}
+
+//==============================================================================
+void SequencerModel::toggleStep (int i)
+{
+    if (auto* p = padAt (i))
+    {
+        p->active = ! p->active;
+        afterPadEdit();
+    }
+}
+
+void SequencerModel::setStepActive (int i, bool active)
+{
+    if (auto* p = padAt (i))
+    {
+        p->active = active;
+        afterPadEdit();
+    }
+}
+
+void SequencerModel::wheelStep (int i, int delta)
+{
+    auto* p = padAt (i);
+    if (p == nullptr || delta == 0)
+        return;
+
+    const int next = keyLock.enabled ? keyLock.scaleStep (p->note, delta) : juce::jlimit (0, 127, p->note + delta);
+    if (next == p->note)
+        return;
+    p->note = next;
+    afterPadEdit();
+}
+
+void SequencerModel::setStepNote (int i, int note)
+{
+    if (auto* p = padAt (i))
+    {
+        p->note = juce::jlimit (0, 127, note);
+        afterPadEdit();
+    }
+}
+
+void SequencerModel::setStepBehaviour (int i, int behaviour)
+{
+    if (auto* p = padAt (i))
+    {
+        p->behaviour = juce::jlimit (StepBehaviour::normal, StepBehaviour::algo, behaviour);
+        afterPadEdit();
+    }
+}
+
+void SequencerModel::setStepStutter (int i, int count)
+{
+    if (auto* p = padAt (i))
+    {
+        p->behaviour = StepBehaviour::stutter;
+        p->stutterCount = juce::jlimit (2, 8, count);
+        afterPadEdit();
+    }
+}
+
+void SequencerModel::setStepOctave (int i, int octave)
+{
+    if (auto* p = padAt (i))
+    {
+        p->octave = juce::jlimit (-4, 4, octave);
+        afterPadEdit();
+    }
+}
+
+void SequencerModel::setStepPan (int i, float pan)
+{
+    if (auto* p = padAt (i))
+    {
+        p->pan = juce::jlimit (-1.0f, 1.0f, pan);
+        afterPadEdit();
+    }
+}
+
+void SequencerModel::setStepVelocity (int i, int velocity)
+{
+    if (auto* p = padAt (i))
+    {
+        p->velocity = juce::jlimit (0, 100, velocity);
+        afterPadEdit();
+    }
+}
+
+void SequencerModel::setStepEnvelope (int i, int envelope, int value)
+{
+    if (auto* p = padAt (i))
+    {
+        StepMenu::setEnvelope (*p, envelope, value);
+        afterPadEdit();
+    }
+}
+
+void SequencerModel::setStepRamp (int i, int ramp, const OverTimeRamp& value)
+{
+    auto* p = padAt (i);
+    if (p == nullptr || ramp < 0 || ramp >= StepRamp::count)
+        return;
+    auto& r = p->ramps[(size_t) ramp];
+    r.start = juce::jlimit (0, 100, value.start);
+    r.end = juce::jlimit (0, 100, value.end);
+    r.duration = juce::jlimit (0.25f, 1.0f, value.duration);
+    r.enabled = value.enabled;
+}
+
+void SequencerModel::copyStep (int i)
+{
+    if (auto* p = padAt (i))
+        StepMenu::copyStep (*p, stepClipboard);
+}
+
+bool SequencerModel::pasteStep (int i)
+{
+    auto* p = padAt (i);
+    if (p == nullptr || ! StepMenu::pasteStep (*p, stepClipboard))
+        return false;
+    afterPadEdit();
+    return true;
+}
+
+void SequencerModel::clearStep (int i)
+{
+    if (auto* p = padAt (i))
+    {
+        StepMenu::resetStep (*p);
+        afterPadEdit();
+    }
+}
+
+StepMenu::Result SequencerModel::applyStepMenuResult (int i, int itemId)
+{
+    auto* p = padAt (i);
+    if (p == nullptr)
+        return StepMenu::Result::none;
+    const auto result = StepMenu::apply (itemId, *p, stepClipboard);
+    if (result == StepMenu::Result::changed)
+        afterPadEdit();
+    return result;
+}
+
+//==============================================================================
+void SequencerModel::randomiseNotes()
+{
+    tools.takeUndoSnapshot (pads);
+    tools.randomiseNotes (pads, keyLock);
+    afterPadEdit();
+}
+
+void SequencerModel::randomisePans()
+{
+    tools.takeUndoSnapshot (pads);
+    tools.randomisePans (pads, -1.0f, 1.0f);
+    afterPadEdit();
+}
+
+void SequencerModel::shuffleSteps()
+{
+    tools.takeUndoSnapshot (pads);
+    tools.shuffleSteps (pads);
+    afterPadEdit();
+}
+
+void SequencerModel::randomiseVelocities()
+{
+    tools.takeUndoSnapshot (pads);
+    tools.randomiseVelocities (pads, PatternTools::VelocityMenu::full);
+    afterPadEdit();
+}
+
+void SequencerModel::randomiseBehaviours()
+{
+    tools.takeUndoSnapshot (pads);
+    tools.randomiseBehaviours (pads, PatternTools::allBehaviours());
+    afterPadEdit();
+}
+
+void SequencerModel::invertPattern()
+{
+    tools.takeUndoSnapshot (pads);
+    PatternTools::invert (pads);
+    afterPadEdit();
+}
+
+void SequencerModel::noteMenuResult (int id)
+{
+    if (tools.applyNoteMenu (id, pads, keyLock))
+        afterPadEdit();
+    else
+        notify (settingsChanged);   // a severity item
+}
+
+void SequencerModel::panMenuResult (int id)
+{
+    if (tools.applyPanMenu (id, pads))
+        afterPadEdit();
+}
+
+void SequencerModel::velocityMenuResult (int id)
+{
+    if (tools.applyVelocityMenu (id, pads))
+        afterPadEdit();
+}
+
+void SequencerModel::behaviourMenuResult (int id)
+{
+    if (tools.applyBehaviourMenu (id, pads))
+        afterPadEdit();
+}
+
+void SequencerModel::mutateMenuResult (int id)
+{
+    int a = 0, b = 0;
+    if (PatternTools::MutateMenu::isCrossbreed (id, a, b))
+    {
+        tools.takeUndoSnapshot (pads);
+        commitPadsToBank();
+        tools.crossbreed (pads, banks[(size_t) a], banks[(size_t) b]);
+        afterPadEdit();
+        return;
+    }
+    if (tools.applyMutateMenu (id, pads, keyLock))
+        afterPadEdit();
+}
+
+void SequencerModel::shiftOctave (int direction)
+{
+    PatternTools::shiftOctave (pads, direction);
+    afterPadEdit();
+}
+
+bool SequencerModel::undoPatternTool()
+{
+    if (! tools.restoreUndoSnapshot (pads))
+        return false;
+    afterPadEdit();
+    return true;
+}
+
+//==============================================================================
+void SequencerModel::armKnobRecording (const juce::String& parameterId)
+{
+    if (playing)
+        stopSequencer();
+    automation.arm (parameterId);
+    playLook = { "REC", recorderArmedColour };
+    notify (transportChanged | automationChanged);
+}
+
+void SequencerModel::clearRecordedValues (const juce::String& parameterId)
+{
+    KnobAutomation::clearRecordedValues (parameterId, pads);
+    commitPadsToBank();
+    afterPadEdit (padsChanged | automationChanged);
+}
+
+void SequencerModel::switchAutomationBank (int k)
+{
+    if (automation.switchAutomationBank (k, pads))
+        afterPadEdit (padsChanged | automationChanged);
+}
+
+void SequencerModel::toggleSoundCapture()
+{
+    if (automation.isSoundCaptureOn())
+    {
+        stopSoundCapture();
+        return;
+    }
+    if (! playing)
+        startSequencer();
+    automation.startSoundCapture (currentStep);
+    notify (automationChanged);
+}
+
+void SequencerModel::stopSoundCapture()
+{
+    automation.endSoundCapture();
+    if (isValidBank (currentBank))
+        for (size_t i = 0; i < pads.size(); ++i)
+            banks[(size_t) currentBank].steps[i].sound = pads[i].sound;
+    notify (automationChanged | padsChanged);
+}
+
+void SequencerModel::clearStepSounds()
+{
+    for (auto& p : pads)
+        p.sound.stored = false;
+    if (isValidBank (currentBank))
+        for (auto& s : banks[(size_t) currentBank].steps)
+            s.sound.stored = false;
+    notify (automationChanged | padsChanged);
+}
+
+void SequencerModel::clearAllAutomation()
+{
+    const bool recorderBusy = automation.isArmed() || automation.isCountingIn() || automation.isRecording();
+    automation.disarm();
+    if (automation.isSoundCaptureOn())
+        stopSoundCapture();
+
+    for (auto& bank : banks)
+        for (auto& s : bank.steps)
+        {
+            s.sound.stored = false;
+            s.recordedValues.clear();
+        }
+    for (auto& p : pads)
+    {
+        p.sound.stored = false;
+        p.recordedValues.clear();
+    }
+
+    // The PLAY button stops showing the recorder once it is idle again.
+    if (recorderBusy)
+        playLook = playing ? PlayButtonLook { "STOP", playRunningColour } : PlayButtonLook { "PLAY", playIdleColour };
+    notify (automationChanged | padsChanged | transportChanged);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "sequencer/FxBankSnapshot.h"
+#include "sequencer/SeqStep.h"
+
+// The sequencer settings and patterns as the processor keeps them for the session and presets.
+// Values are stored as written; readers clamp them.
+struct SequencerStateFields
+{
+    int currentBank = 0;
+    int loopLength = 16;                               // loop length of the current bank
+    std::array<int, numSeqBanks> bankLoopLengths { 16, 16, 16, 16 };
+    double bpm = 120.0;
+    int noteDivision = 2;
+    bool keyLockEnabled = false;
+    int selectedKey = 0;
+    int selectedScale = 0;
+    bool noteCutOnStep = false;
+    bool noteCutOnLoopEnd = false;
+    bool bankLoopEnabled = false;
+    int bankLoopStartBank = 0;
+    int bankLoopNumBanks = 2;
+
+    // Only the pattern fields and ramps of these steps are used; sounds and recorded values
+    // stay with the editor and the preset files.
+    std::array<std::array<SeqStep, numSeqSteps>, numSeqBanks> banks {};
+
+    // Per-bank FX snapshots A and B; kept in memory only, not in the session.
+    FxBankSnapshotSets fxBankSnapshots {};
+};
+
+// The processor's copy. setStateInformation may run on any thread while the editor's model
+// pushes or refreshes on the message thread: both sides hold `lock` while they touch the fields.
+// The lock is re-entrant, and the model also holds it while it reads or writes the processor's
+// FX snapshot, so the processor can guard that snapshot with the same lock.
+struct SequencerState : SequencerStateFields
+{
+    mutable juce::CriticalSection lock;
+
+    SequencerState() = default;
+    SequencerState (const SequencerState&) = delete;
+    SequencerState& operator= (const SequencerState&) = delete;
+
+    SequencerStateFields copyFields() const
+    {
+        const juce::ScopedLock sl (lock);
+        return static_cast<const SequencerStateFields&> (*this);
+    }
+
+    void assignFields (const SequencerStateFields& fields)
+    {
+        const juce::ScopedLock sl (lock);
+        static_cast<SequencerStateFields&> (*this) = fields;
+    }
+};
