@@ -23,6 +23,12 @@ protected:
         ASSERT_NE (instance, nullptr) << error;
     }
 
+    // A suite set-up failure would only skip the tests; make each one fail instead.
+    void SetUp() override
+    {
+        ASSERT_NE (instance, nullptr) << "ZELVORA.vst3 did not load";
+    }
+
     static void TearDownTestSuite()
     {
         instance.reset();
@@ -59,13 +65,19 @@ TEST_F (Vst3Host, ReportsItsIdentity)
 TEST_F (Vst3Host, ExposesTheParametersInOrder)
 {
     const auto& params = instance->getParameters();
-    // The host may append a bypass parameter of its own; our 123 come first.
+    // Ours come first, in table order. After them the host sees only its own bypass and the
+    // wrapper's MIDI-controller stand-ins, which carry controllers into processBlock.
     ASSERT_GE (params.size(), 123);
-    ASSERT_LE (params.size(), 124);
     EXPECT_EQ (params[0]->getName (128), "Gain");
     EXPECT_EQ (params[6]->getName (128), "Cutoff");
     EXPECT_EQ (params[59]->getName (128), "Master Volume");
+    EXPECT_EQ (params[75]->getName (128), "FX Reverb Room");
     EXPECT_EQ (params[122]->getName (128), "FX TapeStop Reserved2");
+    for (int i = 123; i < params.size(); ++i)
+    {
+        const auto name = params[i]->getName (128);
+        EXPECT_TRUE (name.startsWith ("MIDI CC") || name.containsIgnoreCase ("bypass")) << i << ": " << name;
+    }
 }
 
 TEST_F (Vst3Host, PlaysNotesAndRoundTripsItsState)
