@@ -57,18 +57,36 @@ void GlobalFxChain::runChorus (juce::AudioBuffer<float>& buffer) noexcept
     }
 }
 
-void GlobalFxChain::process (juce::AudioBuffer<float>& buffer, const GlobalFxSettings& s) noexcept
+bool GlobalFxChain::canProcess (const juce::AudioBuffer<float>& buffer) const noexcept
 {
-    if (maxBlock <= 0 || buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0)
-        return;
+    return maxBlock > 0 && buffer.getNumChannels() > 0 && buffer.getNumSamples() > 0;
+}
 
-    delay.process (buffer, s.bpm, s.delayTime, s.delayFeedback, s.delayMix);
+void GlobalFxChain::processDelay (juce::AudioBuffer<float>& buffer, const GlobalFxSettings& s) noexcept
+{
+    if (canProcess (buffer))
+        delay.process (buffer, s.bpm, s.delayTime, s.delayFeedback, s.delayMix);
+}
 
-    if (s.fxEnabled)
+void GlobalFxChain::processCrusher (juce::AudioBuffer<float>& buffer, const GlobalFxSettings& s) noexcept
+{
+    if (canProcess (buffer) && s.fxEnabled)
         crusher.process (buffer, s);
+}
 
+void GlobalFxChain::processChorus (juce::AudioBuffer<float>& buffer, const GlobalFxSettings& s) noexcept
+{
+    if (! canProcess (buffer))
+        return;
     // Settings follow the parameters every block, even while the chorus is skipped.
     applyChorusSettings (s);
     if (master::clampFinite (s.chorusMix, 0.0f, 1.0f) > chorusSkipMix)
         runChorus (buffer);
+}
+
+void GlobalFxChain::process (juce::AudioBuffer<float>& buffer, const GlobalFxSettings& s) noexcept
+{
+    processDelay (buffer, s);
+    processCrusher (buffer, s);
+    processChorus (buffer, s);
 }

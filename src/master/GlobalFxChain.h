@@ -21,12 +21,19 @@ public:
     // Message or audio thread before playback; sizes everything for blocks up to maxBlockSize.
     void prepare (double sampleRate, int maxBlockSize, int numChannels);
 
-    // Audio thread. Longer blocks than prepared are processed in pieces where a stage needs it.
+    // Audio thread: the three stages in order. Longer blocks than prepared are processed in
+    // pieces where a stage needs it.
     void process (juce::AudioBuffer<float>& buffer, const GlobalFxSettings& settings) noexcept;
+
+    // The same stages one at a time, for a pipeline that runs them as separate steps.
+    void processDelay (juce::AudioBuffer<float>& buffer, const GlobalFxSettings& settings) noexcept;
+    void processCrusher (juce::AudioBuffer<float>& buffer, const GlobalFxSettings& settings) noexcept;
+    void processChorus (juce::AudioBuffer<float>& buffer, const GlobalFxSettings& settings) noexcept;
 
     const GlobalDelay& getDelay() const noexcept { return delay; }
 
 private:
+    bool canProcess (const juce::AudioBuffer<float>& buffer) const noexcept;
     void applyChorusSettings (const GlobalFxSettings& settings) noexcept;
     void runChorus (juce::AudioBuffer<float>& buffer) noexcept;
 

@@ -92,50 +92,49 @@ void MasterChain::applyVolume (juce::AudioBuffer<float>& buffer, float v) noexce
     }
 }
 
-void MasterChain::process (juce::AudioBuffer<float>& buffer, const MasterSettings& s) noexcept
+void MasterChain::primeIfNeeded (const MasterSettings& s) noexcept
+{
+    if (primed)
+        return;
+    smoothedVolume = master::clampFinite (s.masterVolume, 0.0f, maxVolume);
+    smoothedLow = master::clampFinite (s.eqLow, -maxEqDb, maxEqDb);
+    smoothedMid = master::clampFinite (s.eqMid, -maxEqDb, maxEqDb);
+    smoothedHigh = master::clampFinite (s.eqHigh, -maxEqDb, maxEqDb);
+    primed = true;
+}
+
+void MasterChain::processTone (juce::AudioBuffer<float>& buffer, const MasterSettings& s) noexcept
 {
     const int numSamples = buffer.getNumSamples();
     if (buffer.getNumChannels() <= 0 || numSamples <= 0)
         return;
 
-    const float low = master::clampFinite (s.eqLow, -maxEqDb, maxEqDb);
-    const float mid = master::clampFinite (s.eqMid, -maxEqDb, maxEqDb);
-    const float high = master::clampFinite (s.eqHigh, -maxEqDb, maxEqDb);
-    const float volume = master::clampFinite (s.masterVolume, 0.0f, maxVolume);
-
-    if (! primed)
-    {
-        smoothedVolume = volume;
-        smoothedLow = low;
-        smoothedMid = mid;
-        smoothedHigh = high;
-        primed = true;
-    }
-
-    const bool dezip = isDeZipOn();
-    float eqLow = low, eqMid = mid, eqHigh = high, v = volume;
-    if (dezip)
+    primeIfNeeded (s);
+    float low = master::clampFinite (s.eqLow, -maxEqDb, maxEqDb);
+    float mid = master::clampFinite (s.eqMid, -maxEqDb, maxEqDb);
+    float high = master::clampFinite (s.eqHigh, -maxEqDb, maxEqDb);
+    if (isDeZipOn())
     {
         const float c = master::blockCoefficient (numSamples, sampleRate, dezipSeconds);
         smoothedLow += c * (low - smoothedLow);
         smoothedMid += c * (mid - smoothedMid);
         smoothedHigh += c * (high - smoothedHigh);
-        smoothedVolume += c * (volume - smoothedVolume);
-        eqLow = smoothedLow;
-        eqMid = smoothedMid;
-        eqHigh = smoothedHigh;
-        v = smoothedVolume;
+        low = smoothedLow;
+        mid = smoothedMid;
+        high = smoothedHigh;
     }
 
-    eq.process (buffer, eqLow, eqMid, eqHigh);
+    eq.process (buffer, low, mid, high);
 
     const float lp = lowPassCutoff (s.eqLowPass);
     const float hp = highPassCutoff (s.eqHighPass);
-    if (std::abs (lp - lowPassHz) > filterRebuildStepHz || std::abs (hp - highPassHz) > filterRebuildStepHz)
+    const bool lpMoved = std::abs (lp - lowPassHz) > filterRebuildStepHz;
+    const bool hpMoved = std::abs (hp - highPassHz) > filterRebuildStepHz;
+    if (lpMoved || hpMoved)
     {
-        if (std::abs (lp - lowPassHz) > filterRebuildStepHz)
+        if (lpMoved)
             lowPassHz = lp;
-        if (std::abs (hp - highPassHz) > filterRebuildStepHz)
+        if (hpMoved)
             highPassHz = hp;
         updateFilters (lowPassHz, highPassHz);
     }
@@ -160,6 +159,26 @@ void MasterChain::process (juce::AudioBuffer<float>& buffer, const MasterSetting
     }
 
     applyWidth (buffer, s.monoHighBand);
+}
 
+void MasterChain::processVolume (juce::AudioBuffer<float>& buffer, const MasterSettings& s) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    if (buffer.getNumChannels() <= 0 || numSamples <= 0)
+        return;
+
+    primeIfNeeded (s);
+    float v = master::clampFinite (s.masterVolume, 0.0f, maxVolume);
+    if (isDeZipOn())
+    {
+        smoothedVolume += master::blockCoefficient (numSamples, sampleRate, dezipSeconds) * (v - smoothedVolume);
+        v = smoothedVolume;
+    }
     applyVolume (buffer, v);
+}
+
+void MasterChain::process (juce::AudioBuffer<float>& buffer, const MasterSettings& s) noexcept
+{
+    processTone (buffer, s);
+    processVolume (buffer, s);
 }

@@ -34,7 +34,11 @@ public:
 
     void prepare (double sampleRate);
 
-    // Audio thread: both stages (tone and stereo, then volume) on the buffer in place.
+    // Audio thread, in place: EQ, low-pass, low width, high-pass, high width.
+    void processTone (juce::AudioBuffer<float>& buffer, const MasterSettings& settings) noexcept;
+    // Audio thread, in place: master volume and its over-unity saturation.
+    void processVolume (juce::AudioBuffer<float>& buffer, const MasterSettings& settings) noexcept;
+    // Both, in that order.
     void process (juce::AudioBuffer<float>& buffer, const MasterSettings& settings) noexcept;
 
     static float lowPassCutoff (float eqLowPassPercent) noexcept;
@@ -47,6 +51,7 @@ public:
 private:
     static constexpr int numFilterChannels = 2;
 
+    void primeIfNeeded (const MasterSettings& settings) noexcept;
     void updateFilters (float lowPassHz, float highPassHz) noexcept;
     static void applyWidth (juce::AudioBuffer<float>& buffer, float percent) noexcept;
     static void applyVolume (juce::AudioBuffer<float>& buffer, float volumePercent) noexcept;

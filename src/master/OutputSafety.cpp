@@ -23,10 +23,11 @@ void OutputSafety::prepare (double newSampleRate)
         overCeiling[c] = false;
         for (auto& h : history[c])
             h = 0.0f;
+        energySum[c] = 0.0f;
+        energyCount[c] = 0;
+        level[c] = initialLevel;
+        repairedLast[c] = false;
     }
-    energySum = 0.0f;
-    energyCount = 0;
-    level = initialLevel;
     safeGain = 1.0f;
     dcCoefficient = (float) (1.0 - 2.0 * juce::MathConstants<double>::pi * dcCornerHz / sampleRate);
 }
@@ -56,24 +57,27 @@ void OutputSafety::process (juce::AudioBuffer<float>& buffer) noexcept
                 h[1] = h[2];
                 h[2] = h[3];
                 h[3] = x;
-                const float threshold = repairFactor * level;
-                if (std::abs (x - previousOutput[c]) > threshold && threshold > minRepairThreshold)
+                const float threshold = repairFactor * level[c];
+                const bool jump = std::abs (x - previousOutput[c]) > threshold && threshold > minRepairThreshold;
+                if (jump && ! repairedLast[c])
                 {
                     x = 0.5f * (previousOutput[c] + h[1]);
                     h[3] = x;
                     ++repairs;
+                    repairedLast[c] = true;
+                }
+                else
+                {
+                    repairedLast[c] = false;
                 }
                 previousOutput[c] = x;
 
-                if (c == 0)
+                energySum[c] += x * x;
+                if (++energyCount[c] == levelWindow)
                 {
-                    energySum += x * x;
-                    if (++energyCount == levelWindow)
-                    {
-                        level = std::sqrt (energySum / (float) levelWindow) + levelOffset;
-                        energySum = 0.0f;
-                        energyCount = 0;
-                    }
+                    level[c] = std::sqrt (energySum[c] / (float) levelWindow) + levelOffset;
+                    energySum[c] = 0.0f;
+                    energyCount[c] = 0;
                 }
             }
 

@@ -6,6 +6,10 @@
 // The optional stages between the master volume and the limiter: "DClk" replaces single-sample
 // jumps far above the recent level, "Safe" removes DC (5 Hz corner) and rides a gain that keeps
 // the signal under a 0.98 ceiling. Only the first two channels are processed.
+//
+// De-click judges each channel against its own level and never repairs two samples in a row:
+// a jump that persists is a real change (a note starting after silence), not a click, and
+// repairing it again would keep the output, and with it the level, near silence for good.
 class OutputSafety
 {
 public:
@@ -36,9 +40,10 @@ private:
     std::atomic<juce::int64> repairCount { 0 }, clampCount { 0 };
 
     float previousOutput[numChannels] = {};
-    float energySum = 0.0f;
-    int energyCount = 0;
-    float level = 0.001f;
+    float energySum[numChannels] = {};
+    int energyCount[numChannels] = {};
+    float level[numChannels] = {};
+    bool repairedLast[numChannels] = {};
     float history[numChannels][historyLength] = {};
     float dcIn[numChannels] = {}, dcOut[numChannels] = {};
     float dcCoefficient = 0.9993f;
