@@ -30,8 +30,6 @@ public:
     void processCrusher (juce::AudioBuffer<float>& buffer, const GlobalFxSettings& settings) noexcept;
     void processChorus (juce::AudioBuffer<float>& buffer, const GlobalFxSettings& settings) noexcept;
 
-    const GlobalDelay& getDelay() const noexcept { return delay; }
-
 private:
     bool canProcess (const juce::AudioBuffer<float>& buffer) const noexcept;
     void applyChorusSettings (const GlobalFxSettings& settings) noexcept;
