@@ -320,6 +320,10 @@ void SequencerModel::timerTick()
     if (host.takeStateReplaced())
         refreshFromSequencerState();
 
+    // A start from a bank request already triggered step 0; advancing in the same tick would
+    // play step 1 on top of it.
+    bool startedHere = false;
+
     if (host.getNoteInputMode() == SequencerHost::seqMode)
     {
         const int requested = host.takeRequestedBank();
@@ -339,6 +343,7 @@ void SequencerModel::timerTick()
             else
             {
                 startSequencer();
+                startedHere = true;
             }
         }
         else if (stopRequested && playing)
@@ -397,7 +402,7 @@ void SequencerModel::timerTick()
         if (host.isMidiClockBpmFresh() && std::abs (clockBpm - bpm) > midiBpmTolerance)
             takeOverBpm (clockBpm, false);
     }
-    else if (playing)
+    else if (playing && ! startedHere)
     {
         advanceStep();
     }

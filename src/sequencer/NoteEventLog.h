@@ -1,0 +1,27 @@
+#pragma once
+
+#include "sequencer/SequencerModel.h"
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <vector>
+
+// Every note the sequencer sent, with the millisecond at which it sent it, and its export as a
+// standard MIDI file.
+class NoteEventLog
+{
+public:
+    static constexpr int ticksPerQuarterNote = 960;
+
+    // Records everything the model sends from now on (replaces the model's note observer).
+    void attachTo (SequencerModel& model);
+    void add (const SequencerModel::NoteEvent& e) { events.push_back (e); }
+    void clear() { events.clear(); }
+    const std::vector<SequencerModel::NoteEvent>& getEvents() const { return events; }
+
+    // One track: a tempo event for `bpm`, then the notes at their times converted to ticks at
+    // that tempo, so a DAW at the same tempo places them exactly where they sounded.
+    juce::MidiFile toMidiFile (double bpm) const;
+    bool writeMidiFile (juce::OutputStream& out, double bpm) const;
+
+private:
+    std::vector<SequencerModel::NoteEvent> events;
+};
