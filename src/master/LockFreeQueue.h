@@ -1,47 +1,54 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <atomic>
+#include <cstddef>
 #include <vector>
 
-// Single-producer, single-consumer queue of trivially copyable records, sized once.
+// Single-producer, single-consumer ring of trivially copyable records, sized once.
 // push never blocks and never allocates: a full queue refuses the record.
+// (Several consumer threads are fine when they take turns under a lock of their own.)
 template <typename Record>
 class LockFreeQueue
 {
 public:
     explicit LockFreeQueue (int capacity)
-        : fifo (capacity + 1), slots ((size_t) capacity + 1)
+        : slots ((std::size_t) (capacity > 0 ? capacity : 1) + 1)
     {
     }
 
     bool push (const Record& record) noexcept
     {
-        const auto scope = fifo.write (1);
-        if (scope.blockSize1 > 0)
-            slots[(size_t) scope.startIndex1] = record;
-        else if (scope.blockSize2 > 0)
-            slots[(size_t) scope.startIndex2] = record;
-        else
+        const auto t = tail.load (std::memory_order_relaxed);
+        const auto next = advance (t);
+        if (next == head.load (std::memory_order_acquire))
             return false;
+        slots[t] = record;
+        tail.store (next, std::memory_order_release);
         return true;
     }
 
     bool pop (Record& record) noexcept
     {
-        const auto scope = fifo.read (1);
-        if (scope.blockSize1 > 0)
-            record = slots[(size_t) scope.startIndex1];
-        else if (scope.blockSize2 > 0)
-            record = slots[(size_t) scope.startIndex2];
-        else
+        const auto h = head.load (std::memory_order_relaxed);
+        if (h == tail.load (std::memory_order_acquire))
             return false;
+        record = slots[h];
+        head.store (advance (h), std::memory_order_release);
         return true;
     }
 
-    int getNumReady() const noexcept { return fifo.getNumReady(); }
-    int getCapacity() const noexcept { return fifo.getTotalSize() - 1; }
+    int getNumReady() const noexcept
+    {
+        const auto h = head.load (std::memory_order_acquire);
+        const auto t = tail.load (std::memory_order_acquire);
+        return (int) (t >= h ? t - h : t + slots.size() - h);
+    }
+
+    int getCapacity() const noexcept { return (int) slots.size() - 1; }
 
 private:
-    juce::AbstractFifo fifo;
+    std::size_t advance (std::size_t index) const noexcept { return index + 1 == slots.size() ? 0 : index + 1; }
+
     std::vector<Record> slots;
+    std::atomic<std::size_t> head { 0 }, tail { 0 };
 };
