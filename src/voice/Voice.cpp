@@ -1,5 +1,6 @@
 #include "voice/Voice.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -7,29 +8,158 @@ namespace
 constexpr float pitchWheelCentre = 8192.0f;
 constexpr float accentVelocity = 0.8f;
 constexpr float gainFloorDb = -100.0f;
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
+constexpr float pi = 3.1415927f;
+
+constexpr double followerSeconds = 0.005;
+constexpr double pulseWidthSeconds = 0.01;
+constexpr float minGlideSeconds = 0.0001f;
+constexpr float maxGlideSeconds = 1.0f;
+
+enum LfoTarget { lfoOff = 0, lfoPitch = 1, lfoCutoff = 2, lfoPulseWidth = 3 };
+enum ModDestination { modAmp = 0, modPan = 1, modPitch = 2, modCutoff = 3, numModDestinations = 4 };
+
+constexpr float vibratoSemitonesPerDepth = 2.0f;
+constexpr float lfoCutoffOctavesPerDepth = 1.5f;
+constexpr float lfoPulseWidthPerDepth = 0.3f;
+constexpr float minLfoPulseWidth = 0.1f;
+constexpr float maxLfoPulseWidth = 0.9f;
+constexpr float modPitchCentsPerDepth = 50.0f;
+constexpr float modCutoffOctavesPerDepth = 2.0f;
+constexpr float modDepthThreshold = 0.0001f;
+
+constexpr float minCutoff = 20.0f;
+constexpr float maxCutoff = 20000.0f;
+constexpr float maxCutoffShareOfRate = 0.45f;
+constexpr float minQ = 0.1f;
+constexpr float maxQ = 10.0f;
+constexpr float minDampingQ = 0.001f;
+constexpr float focusReference = 440.0f;
+constexpr float focusMinFrequency = 40.0f;
+constexpr float neutralFocus = 0.5f;
+
+constexpr float monoFloor = 0.0001f;
+constexpr float shaperInputLimit = 1.5f;
+constexpr float shaperDrive = 0.3f * 2.0f;
+constexpr float shaperOutputScale = 0.5f;
+constexpr float voiceOutputLimit = 0.6f;
+
+float decibelsToGain (float db) noexcept
+{
+    return db <= gainFloorDb ? 0.0f : std::pow (10.0f, db * 0.05f);
 }
+
+float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
+
+// A parameter block with every value the voice reads made finite, so that no NaN can
+// settle in a filter or follower state.
+VoiceParams sanitised (const VoiceParams& p) noexcept
+{
+    static const VoiceParams defaults;
+    VoiceParams s = p;
+    for (float VoiceParams::*field : { &VoiceParams::gain, &VoiceParams::pulseWidth, &VoiceParams::oscMix,
+                                       &VoiceParams::unisonDetune, &VoiceParams::unisonSpread, &VoiceParams::detuneCents,
+                                       &VoiceParams::cutoff, &VoiceParams::resonance, &VoiceParams::drive,
+                                       &VoiceParams::filtEnvAmt, &VoiceParams::ampAttack, &VoiceParams::ampDecay,
+                                       &VoiceParams::ampSustain, &VoiceParams::ampRelease, &VoiceParams::filtAttack,
+                                       &VoiceParams::filtDecay, &VoiceParams::filtSustain, &VoiceParams::filtRelease,
+                                       &VoiceParams::glideMs, &VoiceParams::bendRange, &VoiceParams::lfoRate,
+                                       &VoiceParams::lfoDepth, &VoiceParams::accentAmt, &VoiceParams::transientGravity,
+                                       &VoiceParams::harmonicFocus, &VoiceParams::phaseMemory, &VoiceParams::resComp,
+                                       &VoiceParams::modDepth, &VoiceParams::modSpeed, &VoiceParams::modDecayMs,
+                                       &VoiceParams::modPan, &VoiceParams::modLevel, &VoiceParams::PitchShift })
+        s.*field = finiteOr (p.*field, defaults.*field);
+    return s;
+}
+
+// Re-applies the unison stereo image to the filtered mono signal. The floor keeps the
+// division away from zero on either side of it.
+float stereoRatio (float channel, float mono) noexcept
+{
+    if (std::abs (mono) <= monoFloor)
+        return 1.0f;
+    return channel / (mono + std::copysign (monoFloor, mono));
+}
+
+// Where a one-pole follower stands after n steps toward a fixed target.
+float followFor (float value, float target, float coeff, int n) noexcept
+{
+    const double keep = std::pow (1.0 - (double) coeff, (double) n);
+    return (float) (target + ((double) value - target) * keep);
+}
+
+bool sameSettings (const OscillatorBank::Settings& a, const OscillatorBank::Settings& b) noexcept
+{
+    return a.unisonCount == b.unisonCount && a.wave1 == b.wave1 && a.wave2 == b.wave2
+        && a.detuneCents == b.detuneCents && a.unisonDetune == b.unisonDetune
+        && a.unisonSpread == b.unisonSpread && a.sync == b.sync;
+}
+} // namespace
 
 SynthVoice::SynthVoice()
 {
+    oscillators.configure (oscillatorSettings);
     prepareVoice (voiceSampleRate);
 }
 
 void SynthVoice::prepareVoice (double rate)
 {
     voiceSampleRate = rate;
+    oscillators.setSampleRate (rate);
+    oscillators.resetAntiAlias();
     ampEnv.setSampleRate (rate);
     filterEnv.setSampleRate (rate);
+
+    filter.resetFilter();
+    smoothedCutoff = smoothedQ = 0.0f;
+    tunedCutoff = dampedQ = focusFrequency = -1.0f;
+
+    lfo.reset();
+    modOsc.reset();
+    if (rate > 0.0)
+    {
+        lfo.setRate (lfo.rate, rate);
+        modOsc.setRate (modOsc.rate, rate);
+        followerCoeff = (float) (1.0 - std::exp (-1.0 / (rate * followerSeconds)));
+        pulseWidthCoeff = (float) (1.0 - std::exp (-1.0 / (rate * pulseWidthSeconds)));
+    }
+    gainFollower = panFollower = oscMixFollower = pulseWidthFollower = 0.0f;
 }
 
 void SynthVoice::startNote (int midiNoteNumber, float newVelocity, juce::SynthesiserSound*, int)
 {
+    const VoiceParams p = sanitised (params);
+
     noteFrequency = (float) (440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0));
     currentFrequency = noteFrequency;
-    velocity = newVelocity;
-    accent = newVelocity > accentVelocity;
+
+    // Phase memory: 0 starts the primary pair anywhere, 0.99 and above continues it.
+    const float memory = std::clamp (p.phaseMemory, 0.0f, 1.0f);
+    if (memory < 0.99f)
+        for (int group = 0; group < OscillatorBank::numGroups; ++group)
+        {
+            const float r = phaseRandom.nextFloat();
+            const double mixed = (double) r * (1.0 - memory) + (double) memory * oscillators.getPhase (group, 0);
+            const float f = (float) (mixed - std::floor (mixed));
+            oscillators.setPhase (group, 0, f < 1.0f ? f : 0.0f);
+        }
+
     ampEnv.noteOn();
     filterEnv.noteOn();
+    modDecay.start();
+    filter.resetFilter();
+    filter.resetDcBlocker();
+
+    gainFollower = decibelsToGain (p.gain);
+    panFollower = std::clamp (p.modPan, -1.0f, 1.0f);
+    oscMixFollower = std::clamp (p.oscMix, 0.0f, 1.0f);
+
+    velocity = newVelocity;
+    accent = newVelocity > accentVelocity;
+    if (voiceSampleRate > 0.0)
+        lfo.setRate (p.lfoRate, voiceSampleRate);
 }
 
 void SynthVoice::stopNote (float, bool allowTailOff)
@@ -50,45 +180,312 @@ void SynthVoice::stopNote (float, bool allowTailOff)
 
 void SynthVoice::pitchWheelMoved (int value)
 {
-    bend = ((float) value - pitchWheelCentre) * (1.0f / pitchWheelCentre) * params.bendRange;
+    bend = ((float) value - pitchWheelCentre) * (1.0f / pitchWheelCentre) * finiteOr (params.bendRange, 0.0f);
 }
 
+void SynthVoice::computeBlockValues() noexcept
+{
+    const VoiceParams p = sanitised (params);
+    const double rate = voiceSampleRate;
+    auto& b = block;
+
+    b.accentFactor = accent ? 1.0f + p.accentAmt : 1.0f;
+    const float driveDb = b.accentFactor * p.drive;
+    b.driveGain = decibelsToGain (driveDb);
+    b.envAmount = (velocity * 0.5f + 0.5f) * p.filtEnvAmt * b.accentFactor;
+    b.gainTarget = decibelsToGain (p.gain);
+    b.level = std::max (p.modLevel, 0.0f);
+    b.resCompGain = p.resComp > 0.0f ? 1.0f / (std::max (p.resonance, 0.0f) * p.resComp * 0.1f + 1.0f) : 1.0f;
+
+    b.glideCoeff = p.glideMs > 0.0f
+        ? (float) (1.0 - std::exp (-1.0 / (rate * std::min (std::max (p.glideMs / 1000.0f, minGlideSeconds), maxGlideSeconds))))
+        : 1.0f;
+    b.pitchBase = std::exp2 (p.PitchShift / 12.0f) * noteFrequency * std::exp2 (bend / 12.0f);
+
+    b.lfoTarget = p.lfoTarget >= lfoPitch && p.lfoTarget <= lfoPulseWidth ? p.lfoTarget : lfoOff;
+    b.lfoDepth = p.lfoDepth;
+    b.pulseWidth = p.pulseWidth;
+    b.oscMix = std::clamp (p.oscMix, 0.0f, 1.0f);
+
+    b.cutoff = p.cutoff;
+    b.focusExponent = p.harmonicFocus - neutralFocus;
+    b.focusActive = p.harmonicFocus != neutralFocus;
+    b.targetQ = std::clamp (p.resonance, minQ, maxQ);
+    b.filterMode = std::clamp (p.filterType, 0, VoiceFilter::numModes - 1);
+
+    b.modDepth = std::clamp (p.modDepth, 0.0f, 1.0f);
+    b.modDestination = std::clamp (p.modDestination, 0, numModDestinations - 1);
+    b.panBase = std::clamp (p.modPan, -1.0f, 1.0f);
+    b.modActive = b.modDepth > modDepthThreshold;
+
+    modOsc.setRate (p.modSpeed, rate);
+    modOsc.setShape (p.modWaveform);
+    modDecay.setTime (p.modDecayMs, rate);
+
+    ampEnv.setParameters (p.ampAttack * 0.001f, p.ampDecay * 0.001f, p.ampSustain, p.ampRelease * 0.001f);
+    ampEnv.setCurve (true, p.transientGravity);
+    filterEnv.setParameters (p.filtAttack * 0.001f, p.filtDecay * 0.001f, p.filtSustain, p.filtRelease * 0.001f);
+    filterEnv.setCurve (false, 1.0f);
+
+    OscillatorBank::Settings s;
+    s.unisonCount = p.unisonCount;
+    s.wave1 = p.osc1Wave;
+    s.wave2 = p.osc2Wave;
+    s.detuneCents = p.detuneCents;
+    s.unisonDetune = p.unisonDetune;
+    s.unisonSpread = p.unisonSpread;
+    s.sync = p.oscSync;
+    if (! sameSettings (s, oscillatorSettings))
+    {
+        oscillatorSettings = s;
+        oscillators.configure (s);
+    }
+
+    if (focusExponentCached != b.focusExponent)
+    {
+        focusExponentCached = b.focusExponent;
+        focusFrequency = -1.0f;
+    }
+}
+
+//==============================================================================
+SynthVoice::Modulation SynthVoice::stepModulators() noexcept
+{
+    Modulation m;
+    lfo.advance();
+    if (block.lfoTarget != lfoOff)
+        m.lfo = lfo.value();
+    modOsc.advance();
+    if (block.modActive)
+        m.mod = modOsc.value();
+    m.decayNow = modDecay.next();
+    return m;
+}
+
+void SynthVoice::stepPitch (const Modulation& m) noexcept
+{
+    float octaves = 0.0f;
+    if (block.lfoTarget == lfoPitch)
+        octaves += block.lfoDepth * vibratoSemitonesPerDepth * m.lfo / 12.0f;
+    if (block.modActive && block.modDestination == modPitch)
+        octaves += block.modDepth * modPitchCentsPerDepth * m.mod / 1200.0f;
+    const float target = octaves != 0.0f ? block.pitchBase * std::exp2 (octaves) : block.pitchBase;
+    currentFrequency += (target - currentFrequency) * block.glideCoeff;
+}
+
+void SynthVoice::stepPulseWidth (float lfoValue) noexcept
+{
+    float target = block.pulseWidth;
+    if (block.lfoTarget == lfoPulseWidth)
+        target = std::clamp (lfoValue * block.lfoDepth * lfoPulseWidthPerDepth + block.pulseWidth, minLfoPulseWidth, maxLfoPulseWidth);
+    pulseWidthFollower += (target - pulseWidthFollower) * pulseWidthCoeff;
+}
+
+float SynthVoice::cutoffTarget (const Modulation& m, float filterEnvLevel) noexcept
+{
+    if (! (block.cutoff > 0.0f))
+        return minCutoff;
+
+    float c = block.cutoff;
+    if (block.focusActive)
+    {
+        // Inverse key tracking; only recomputed while the pitch moves.
+        if (currentFrequency != focusFrequency)
+        {
+            focusFrequency = currentFrequency;
+            focusFactor = std::pow (focusReference / std::max (currentFrequency, focusMinFrequency), block.focusExponent);
+        }
+        c *= focusFactor;
+    }
+
+    float octaves = 0.0f;
+    if (block.lfoTarget == lfoCutoff)
+        octaves += m.lfo * block.lfoDepth * lfoCutoffOctavesPerDepth;
+    if (block.modActive && block.modDestination == modCutoff)
+        octaves += modCutoffOctavesPerDepth * block.modDepth * m.mod;
+    if (block.envAmount != 0.0f)
+        octaves += filterEnvLevel * block.envAmount / 12.0f;
+    if (octaves != 0.0f)
+        c *= std::exp2 (octaves);
+
+    return std::clamp (c, minCutoff, maxCutoff);
+}
+
+void SynthVoice::stepFilterFollowers (float cutoffTargetHz) noexcept
+{
+    targetCutoff = cutoffTargetHz;
+    targetQ = block.targetQ;
+    smoothedCutoff += (targetCutoff - smoothedCutoff) * followerCoeff;
+    smoothedQ += (targetQ - smoothedQ) * followerCoeff;
+}
+
+float SynthVoice::filterTuning() noexcept
+{
+    const float hz = std::min (smoothedCutoff, maxCutoffShareOfRate * (float) voiceSampleRate);
+    if (hz != tunedCutoff)
+    {
+        tunedCutoff = hz;
+        tuning = std::tan (pi * hz / (float) voiceSampleRate);
+    }
+    return tuning;
+}
+
+float SynthVoice::filterDamping() noexcept
+{
+    if (smoothedQ != dampedQ)
+    {
+        dampedQ = smoothedQ;
+        damping = 1.0f / std::max (smoothedQ, minDampingQ);
+    }
+    return damping;
+}
+
+//==============================================================================
 void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples)
 {
     if (voiceSampleRate <= 0.0 || numSamples <= 0)
         return;
 
-    if (ampEnv.isIdle())
-    {
-        if (isVoiceActive())
-            clearCurrentNote();
-        return;
-    }
+    computeBlockValues();
 
-    const float gainLin = params.gain <= gainFloorDb ? 0.0f : std::pow (10.0f, params.gain * 0.05f);
-    const float level = gainLin * velocity * params.modLevel;
-    const float glideCoeff = params.glideMs > 0.0f
-        ? 1.0f - std::exp (-1.0f / (float) (voiceSampleRate * std::min (std::max (params.glideMs / 1000.0f, 0.0001f), 1.0f)))
-        : 1.0f;
-    const float bendFactor = std::pow (2.0f, bend / 12.0f);
-    const float target = std::pow (2.0f, params.PitchShift / 12.0f) * noteFrequency * bendFactor;
+    if (ampEnv.isIdle() && idleShortcut)
+        renderSilent (numSamples);
+    else
+        renderFullChain (out, startSample, numSamples);
 
-    float* left = out.getWritePointer (0);
-    float* right = out.getNumChannels() > 1 ? out.getWritePointer (1) : nullptr;
+    if (ampEnv.isIdle() && isVoiceActive())
+        clearCurrentNote();
+}
+
+void SynthVoice::renderFullChain (juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int channels = out.getNumChannels();
+    float* left = channels > 0 ? out.getWritePointer (0) : nullptr;
+    float* right = channels > 1 ? out.getWritePointer (1) : nullptr;
+    const BlockValues& b = block;
+    const float oscMixCoeff = followerCoeff;
 
     for (int i = startSample; i < startSample + numSamples; ++i)
     {
-        currentFrequency += (target - currentFrequency) * glideCoeff;
-        phase += currentFrequency / voiceSampleRate;
-        phase -= std::floor (phase);
-        filterEnv.next (false, 1.0f);
-        const float env = ampEnv.next (true, params.transientGravity);
-        const float s = (float) std::sin (twoPi * phase) * env * level;
-        left[i] += s;
+        const Modulation m = stepModulators();
+        stepPitch (m);
+        stepPulseWidth (m.lfo);
+
+        // Oscillators and unison: a stereo pair whose image is re-applied after the filter.
+        oscMixFollower += (b.oscMix - oscMixFollower) * oscMixCoeff;
+        float sumLeft = 0.0f, sumRight = 0.0f;
+        oscillators.process (currentFrequency, pulseWidthFollower, oscMixFollower, sumLeft, sumRight);
+        const float mono = (sumLeft + sumRight) * 0.5f;
+        const float leftRatio = stereoRatio (sumLeft, mono);
+        const float rightRatio = stereoRatio (sumRight, mono);
+
+        stepFilterFollowers (cutoffTarget (m, filterEnv.next()));
+        const float g = filterTuning();
+        const float k = filterDamping();
+        const float driven = 2.0f * std::tanh (b.driveGain * mono * 0.5f);
+        const float filtered = filter.process (driven, g, k, b.filterMode);
+
+        const float ampLevel = ampEnv.next();
+        const float s = ampLevel * velocity * filtered * b.level * b.resCompGain;
+
+        float amplitudeMod = 1.0f;
+        float panTarget = b.panBase;
+        if (b.modActive)
+        {
+            if (b.modDestination == modAmp)
+                amplitudeMod = (m.mod + 1.0f) * 0.5f * b.modDepth + (1.0f - b.modDepth);
+            else if (b.modDestination == modPan)
+                panTarget = std::clamp (b.modDepth * m.mod + b.panBase, -1.0f, 1.0f);
+        }
+        if (m.decayNow > 0.0f)
+            amplitudeMod *= m.decayNow;
+
+        // Output shaper: a cubic soft clip folded beyond 1, then a gentle tanh.
+        const float x = std::clamp (s, -shaperInputLimit, shaperInputLimit);
+        const float cubic = x - x * x * x * (1.0f / 3.0f);
+        gainFollower += (b.gainTarget - gainFollower) * followerCoeff;
+        const float v = std::clamp (std::tanh (cubic * amplitudeMod * gainFollower * shaperDrive) * shaperOutputScale,
+                                    -voiceOutputLimit, voiceOutputLimit);
+
+        panFollower += (panTarget - panFollower) * followerCoeff;
+        if (left != nullptr)
+            left[i] += std::sqrt ((1.0f - panFollower) * 0.5f) * v * leftRatio;
         if (right != nullptr)
-            right[i] += s;
+            right[i] += std::sqrt ((1.0f + panFollower) * 0.5f) * v * rightRatio;
+    }
+}
+
+//==============================================================================
+bool SynthVoice::silentControlIsSteady() const noexcept
+{
+    const bool lfoMoves = block.lfoTarget != lfoOff && block.lfoDepth != 0.0f;
+    const bool modMoves = block.modActive && (block.modDestination == modPitch || block.modDestination == modCutoff);
+    const bool envelopeMoves = ! filterEnv.isIdle() && block.envAmount != 0.0f;
+    const bool focusMoves = block.focusActive && currentFrequency != block.pitchBase;
+    return ! (lfoMoves || modMoves || envelopeMoves || focusMoves);
+}
+
+// A silent voice adds nothing to the output; only what a later note can hear of its
+// state is carried forward: oscillator, LFO and mod phases, the filter's cutoff and Q
+// followers, the pulse-width follower and the glide. The filter integrators, the DC
+// blocker and the other followers are reset by the next note.
+void SynthVoice::renderSilent (int numSamples) noexcept
+{
+    const BlockValues& b = block;
+    double frequencySum = 0.0;
+
+    if (silentControlIsSteady())
+    {
+        lfo.skip (numSamples);
+        modOsc.skip (numSamples);
+        modDecay.skip (numSamples);
+        if (! filterEnv.isIdle())
+            for (int i = 0; i < numSamples; ++i)
+                filterEnv.next();
+
+        // Glide toward a fixed target: the frequencies it passed through sum geometrically.
+        const double target = b.pitchBase;
+        const double start = currentFrequency;
+        const double keep = 1.0 - (double) b.glideCoeff;
+        if (keep > 0.0 && start != target)
+        {
+            const double keepN = std::pow (keep, (double) numSamples);
+            frequencySum = numSamples * target + (start - target) * keep * (1.0 - keepN) / (1.0 - keep);
+            currentFrequency = (float) (target + (start - target) * keepN);
+        }
+        else
+        {
+            frequencySum = numSamples * target;
+            currentFrequency = (float) target;
+        }
+
+        const Modulation still;
+        float pwTarget = b.pulseWidth;
+        if (b.lfoTarget == lfoPulseWidth)
+            pwTarget = std::clamp (b.pulseWidth, minLfoPulseWidth, maxLfoPulseWidth);
+        pulseWidthFollower = followFor (pulseWidthFollower, pwTarget, pulseWidthCoeff, numSamples);
+        oscMixFollower = followFor (oscMixFollower, b.oscMix, followerCoeff, numSamples);
+        targetCutoff = cutoffTarget (still, filterEnv.level);
+        targetQ = b.targetQ;
+        smoothedCutoff = followFor (smoothedCutoff, targetCutoff, followerCoeff, numSamples);
+        smoothedQ = followFor (smoothedQ, targetQ, followerCoeff, numSamples);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const Modulation m = stepModulators();
+            stepPitch (m);
+            frequencySum += currentFrequency;
+            stepPulseWidth (m.lfo);
+            oscMixFollower += (b.oscMix - oscMixFollower) * followerCoeff;
+            stepFilterFollowers (cutoffTarget (m, filterEnv.next()));
+        }
     }
 
-    if (ampEnv.isIdle())
-        clearCurrentNote();
+    gainFollower = followFor (gainFollower, b.gainTarget, followerCoeff, numSamples);
+    panFollower = followFor (panFollower, b.panBase, followerCoeff, numSamples);
+    oscillators.advance (numSamples, frequencySum / numSamples);
 }

@@ -2,7 +2,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "voice/ModOscillator.h"
+#include "voice/OscillatorBank.h"
 #include "voice/VoiceEnvelope.h"
+#include "voice/VoiceFilter.h"
 #include "voice/VoiceParams.h"
 
 // The one sound of the pool: every note on every channel.
@@ -13,8 +16,11 @@ public:
     bool appliesToChannel (int) override { return true; }
 };
 
-// One voice of the pool. Renders a sine at its (glided, bent, shifted) pitch shaped by
-// its amp envelope; the full oscillator / filter chain replaces the sine later.
+// One voice of the pool: sixteen oscillators in up to eight unison pairs, drive, a
+// resonant filter with its envelope, the amp envelope, glide, an LFO and a mod section,
+// ending in a soft output shaper and the pan. A silent voice skips its per-sample work
+// but keeps its oscillators, LFO, mod oscillator and followers moving as if it had run,
+// so the next note starts from the same place.
 class SynthVoice : public juce::SynthesiserVoice
 {
 public:
@@ -33,21 +39,98 @@ public:
     void setParams (const VoiceParams& p) noexcept { params = p; }
     const VoiceParams& getParams() const noexcept { return params; }
 
+    // With the shortcut off a silent voice runs its whole chain, as a reference for it.
+    void setIdleShortcut (bool enabled) noexcept { idleShortcut = enabled; }
+
     // Read-outs for tests and meters.
     float getBendSemitones() const noexcept { return bend; }
     float getCurrentFrequency() const noexcept { return currentFrequency; }
     double getVoiceSampleRate() const noexcept { return voiceSampleRate; }
     const VoiceEnvelope& getAmpEnvelope() const noexcept { return ampEnv; }
+    const VoiceEnvelope& getFilterEnvelope() const noexcept { return filterEnv; }
+    const OscillatorBank& getOscillators() const noexcept { return oscillators; }
+    float getSmoothedCutoff() const noexcept { return smoothedCutoff; }
+    float getSmoothedQ() const noexcept { return smoothedQ; }
+    float getPulseWidth() const noexcept { return pulseWidthFollower; }
+    float getLfoPhase() const noexcept { return lfo.phase; }
+    float getLfoRate() const noexcept { return lfo.rate; }
+    float getModPhase() const noexcept { return modOsc.phase; }
+    bool isAccented() const noexcept { return accent; }
 
 private:
+    // Values fixed for one render call, taken from the parameters at its start.
+    struct BlockValues
+    {
+        float accentFactor = 1.0f;
+        float driveGain = 1.0f;
+        float envAmount = 0.0f;  // semitones
+        float gainTarget = 1.0f;
+        float level = 1.0f;
+        float resCompGain = 1.0f;
+        float glideCoeff = 1.0f;
+        float pitchBase = 440.0f; // note x bend x shift, before vibrato and mod
+        int lfoTarget = 0;
+        float lfoDepth = 0.0f;
+        float pulseWidth = 0.5f;
+        float oscMix = 0.5f;
+        float cutoff = 2000.0f;
+        float focusExponent = 0.0f;
+        bool focusActive = false;
+        float targetQ = 0.7f;
+        int filterMode = 0;
+        float modDepth = 0.0f;
+        int modDestination = 0;
+        float panBase = 0.0f;
+        bool modActive = false;
+    };
+
+    struct Modulation
+    {
+        float lfo = 0.0f;
+        float mod = 0.0f;
+        float decayNow = 0.0f;
+    };
+
+    void computeBlockValues() noexcept;
+    void renderFullChain (juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept;
+    void renderSilent (int numSamples) noexcept;
+    bool silentControlIsSteady() const noexcept;
+
+    Modulation stepModulators() noexcept;
+    void stepPitch (const Modulation& m) noexcept;
+    void stepPulseWidth (float lfoValue) noexcept;
+    float cutoffTarget (const Modulation& m, float filterEnvLevel) noexcept;
+    void stepFilterFollowers (float cutoffTargetHz) noexcept;
+    float filterTuning() noexcept;
+    float filterDamping() noexcept;
+
     double voiceSampleRate = 44100.0;
-    VoiceEnvelope ampEnv, filterEnv;
     VoiceParams params;
+    BlockValues block;
+    bool idleShortcut = true;
+
+    OscillatorBank oscillators;
+    OscillatorBank::Settings oscillatorSettings;
+    VoiceEnvelope ampEnv, filterEnv;
+    VoiceFilter filter;
+    ModOscillator lfo, modOsc;
+    ModDecayEnvelope modDecay;
+    juce::Random phaseRandom;
+
+    float targetCutoff = 2000.0f, targetQ = 0.7f;
+    float smoothedCutoff = 0.0f, smoothedQ = 0.0f;
+    float followerCoeff = 0.0f;   // 5 ms: cutoff, Q, gain, pan, osc mix
+    float pulseWidthCoeff = 0.0f; // 10 ms
+    float gainFollower = 0.0f, panFollower = 0.0f, oscMixFollower = 0.0f, pulseWidthFollower = 0.0f;
+
+    // Caches of per-sample values that only change when their input does.
+    float tunedCutoff = -1.0f, tuning = 0.0f;
+    float dampedQ = -1.0f, damping = 1.0f;
+    float focusFrequency = -1.0f, focusFactor = 1.0f, focusExponentCached = 0.0f;
 
     float noteFrequency = 440.0f;
     float currentFrequency = 440.0f;
     float bend = 0.0f;
     float velocity = 1.0f;
     bool accent = false;
-    double phase = 0.0;
 };

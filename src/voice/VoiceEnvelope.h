@@ -4,10 +4,15 @@
 #include <cmath>
 
 // Attack / decay / sustain / release envelope stepped once per sample.
-// The amp envelope runs curved (power = transient gravity); the filter envelope runs straight.
+// The amp envelope runs curved (each segment's progress raised to 1 / transient gravity);
+// the filter envelope runs straight.
 struct VoiceEnvelope
 {
     enum Stage { idle = 0, attack = 1, decay = 2, sustainStage = 3, release = 4 };
+
+    static constexpr float minExponent = 0.1f;
+    static constexpr float maxExponent = 10.0f;
+    static constexpr float minStageSeconds = 1.0e-5f; // keeps time / length finite
 
     int stage = idle;
     double sampleRate = 44100.0;
@@ -20,6 +25,33 @@ struct VoiceEnvelope
     float releaseStart = 0.0f;
 
     void setSampleRate (double rate) noexcept { sampleRate = rate; }
+
+    // New stage lengths (seconds) and sustain level. A running stage keeps the share of
+    // its length already covered, so a knob move bends the segment instead of jumping it.
+    void setParameters (float attackSeconds, float decaySeconds, float sustainLevel, float releaseSeconds) noexcept
+    {
+        const float a = std::max (attackSeconds, minStageSeconds);
+        const float d = std::max (decaySeconds, minStageSeconds);
+        const float r = std::max (releaseSeconds, minStageSeconds);
+        if (stage == attack && a != attackTime)
+            time *= a / attackTime;
+        else if (stage == decay && d != decayTime)
+            time *= d / decayTime;
+        else if (stage == release && r != releaseTime)
+            time *= r / releaseTime;
+        attackTime = a;
+        decayTime = d;
+        releaseTime = r;
+        sustain = std::clamp (sustainLevel, 0.0f, 1.0f);
+    }
+
+    // Curvature for next(): exponent = 1 / power, limited to 0.1 .. 10.
+    void setCurve (bool curved, float power) noexcept
+    {
+        exponent = curved ? std::clamp (1.0f / power, minExponent, maxExponent) : 1.0f;
+        if (! (exponent == exponent)) // NaN power
+            exponent = 1.0f;
+    }
 
     void noteOn() noexcept
     {
@@ -47,12 +79,9 @@ struct VoiceEnvelope
 
     bool isIdle() const noexcept { return stage == idle; }
 
-    float next (bool curved, float power) noexcept
+    float next() noexcept
     {
         const float dt = (float) (1.0 / sampleRate);
-        const float exponent = std::clamp (1.0f / power, 0.1f, 10.0f);
-        auto shape = [curved, exponent] (float x) { return curved ? std::pow (x, exponent) : x; };
-
         switch (stage)
         {
             case attack:
@@ -98,5 +127,19 @@ struct VoiceEnvelope
             default:
                 return 0.0f;
         }
+    }
+
+private:
+    float exponent = 1.0f;
+
+    float shape (float x) const noexcept
+    {
+        if (exponent == 1.0f)
+            return x;
+        if (exponent == 2.0f)
+            return x * x;
+        if (exponent == 0.5f)
+            return std::sqrt (x);
+        return std::pow (x, exponent);
     }
 };

@@ -1,0 +1,317 @@
+#include "voice/OscillatorBank.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "voice/VoiceOscillator.h"
+
+namespace
+{
+using Lane = juce::dsp::SIMDRegister<float>;
+using LaneMask = Lane::vMaskType;
+constexpr int laneWidth = (int) Lane::SIMDNumElements;
+static_assert (OscillatorBank::maxUnison % laneWidth == 0, "unison lanes fill whole registers");
+
+constexpr float minFrequency = VoiceOscillator::minFrequency;
+constexpr float maxFrequency = VoiceOscillator::maxFrequency;
+constexpr float antiAliasAbove = VoiceOscillator::antiAliasAbove;
+constexpr float antiAliasSmoothing = VoiceOscillator::antiAliasSmoothing;
+constexpr float noiseNew = 0.7f;
+constexpr float noiseHeld = 0.3f;
+constexpr float centsPerOctave = 1200.0f;
+constexpr uint32_t allBits = 0xffffffffu;
+
+inline float limitFrequency (float hz) noexcept
+{
+    return std::min (std::max (hz, minFrequency), maxFrequency);
+}
+
+// Fractional part of a non-negative phase, kept below 1 after rounding to float.
+inline float fractionOf (double x) noexcept
+{
+    const float f = (float) (x - std::floor (x));
+    return f < 1.0f ? f : 0.0f;
+}
+
+constexpr bool isBandLimited (int shape) noexcept
+{
+    return shape != oscshape::noise && shape != oscshape::sub;
+}
+} // namespace
+
+namespace oscshape
+{
+template <>
+struct LaneOps<Lane>
+{
+    using Mask = LaneMask;
+    static Mask lessThan (Lane a, Lane b) noexcept { return Lane::lessThan (a, b); }
+    static Mask greaterThan (Lane a, Lane b) noexcept { return Lane::greaterThan (a, b); }
+    static Mask atLeast (Lane a, Lane b) noexcept { return Lane::greaterThanOrEqual (a, b); }
+    static Lane select (Mask m, Lane a, Lane b) noexcept { return (a & m) + (b & ~m); }
+    static Mask select (Mask m, Mask a, Mask b) noexcept { return (a & m) | (b & ~m); }
+};
+} // namespace oscshape
+
+namespace
+{
+using Ops = oscshape::LaneOps<Lane>;
+}
+
+OscillatorBank::OscillatorBank()
+{
+    configure (Settings {});
+}
+
+void OscillatorBank::setSampleRate (double rate) noexcept
+{
+    sampleRate = rate;
+    invSampleRate = (float) (1.0 / rate);
+}
+
+void OscillatorBank::resetAntiAlias() noexcept
+{
+    for (auto& g : groups)
+        std::fill (std::begin (g.antiAliasState), std::end (g.antiAliasState), 0.0f);
+}
+
+void OscillatorBank::configure (const Settings& s) noexcept
+{
+    const int n = std::clamp (s.unisonCount, 1, maxUnison);
+    unisonCount = n;
+    wave[0] = std::clamp (s.wave1, 0, oscshape::numWaveTypes - 1);
+    wave[1] = std::clamp (s.wave2, 0, oscshape::numWaveTypes - 1);
+    sync = s.sync;
+    invSqrtCount = 1.0f / std::sqrt ((float) n);
+
+    const float osc2Ratio = std::exp2 (s.detuneCents / centsPerOctave);
+    for (int i = 0; i < maxUnison; ++i)
+    {
+        if (i < n)
+        {
+            // Evenly spaced from -1 to +1 times the detune and the spread.
+            const float k = n >= 2 ? (float) i / (float) (n - 1) - 0.5f : 0.0f;
+            const float laneRatio = std::exp2 (2.0f * k * s.unisonDetune / centsPerOctave);
+            const float p = std::clamp (2.0f * k * s.unisonSpread, -1.0f, 1.0f);
+            ratio[0][i] = laneRatio;
+            ratio[1][i] = osc2Ratio * laneRatio;
+            pan[i] = p;
+            gainLeft[i] = std::sqrt ((1.0f - p) * 0.5f);
+            gainRight[i] = std::sqrt ((1.0f + p) * 0.5f);
+            active[i] = allBits;
+        }
+        else
+        {
+            // Lanes beyond the unison count are computed with harmless values and never kept.
+            ratio[0][i] = ratio[1][i] = 1.0f;
+            pan[i] = gainLeft[i] = gainRight[i] = 0.0f;
+            active[i] = 0;
+        }
+        invRatio[0][i] = 1.0f / ratio[0][i];
+        invRatio[1][i] = 1.0f / ratio[1][i];
+    }
+}
+
+void OscillatorBank::runWave (int group, float frequency, float pulseWidth) noexcept
+{
+    switch (wave[group])
+    {
+        case oscshape::saw: runGroup<oscshape::saw> (group, frequency, pulseWidth); break;
+        case oscshape::square: runGroup<oscshape::square> (group, frequency, pulseWidth); break;
+        case oscshape::triangle: runGroup<oscshape::triangle> (group, frequency, pulseWidth); break;
+        case oscshape::pwm: runGroup<oscshape::pwm> (group, frequency, pulseWidth); break;
+        case oscshape::sub: runGroup<oscshape::sub> (group, frequency, pulseWidth); break;
+        case oscshape::noise: runGroup<oscshape::noise> (group, frequency, pulseWidth); break;
+        default: runGroup<oscshape::sine> (group, frequency, pulseWidth); break;
+    }
+}
+
+void OscillatorBank::process (float frequency, float pulseWidth, float oscMix, float& left, float& right) noexcept
+{
+    const float width = std::clamp (pulseWidth, oscshape::minPulseWidth, oscshape::maxPulseWidth);
+    const int registers = (unisonCount + laneWidth - 1) / laneWidth;
+
+    runWave (0, frequency, width);
+
+    if (sync)
+    {
+        auto& g1 = groups[0];
+        auto& g2 = groups[1];
+        for (int r = 0; r < registers; ++r)
+        {
+            const int at = r * laneWidth;
+            const auto restart = LaneMask::fromRawArray (g1.wrapped + at);
+            Ops::select (restart, Lane (0.0f), Lane::fromRawArray (g2.phase + at)).copyToRawArray (g2.phase + at);
+        }
+    }
+
+    runWave (1, frequency, width);
+
+    Lane sumLeft (0.0f), sumRight (0.0f);
+    const Lane weight1 ((1.0f - oscMix) * invSqrtCount);
+    const Lane weight2 (oscMix * invSqrtCount);
+    for (int r = 0; r < registers; ++r)
+    {
+        const int at = r * laneWidth;
+        const Lane s = Lane::fromRawArray (groups[1].out + at) * weight2 + Lane::fromRawArray (groups[0].out + at) * weight1;
+        sumLeft += Lane::fromRawArray (gainLeft + at) * s;
+        sumRight += Lane::fromRawArray (gainRight + at) * s;
+    }
+    left += sumLeft.sum();
+    right += sumRight.sum();
+}
+
+OscillatorBank::Path OscillatorBank::choosePath (int group, float frequency) const noexcept
+{
+    if (! isBandLimited (wave[group]))
+        return normalPath;
+    // The lane ratios are monotonic, so the outer lanes bound every lane's frequency.
+    const float a = limitFrequency (ratio[group][0] * frequency);
+    const float b = limitFrequency (ratio[group][unisonCount - 1] * frequency);
+    if (std::min (a, b) > antiAliasAbove)
+        return antiAliasPath;
+    return std::max (a, b) > antiAliasAbove ? mixedPath : normalPath;
+}
+
+template <int shape>
+void OscillatorBank::runGroup (int group, float frequency, float pulseWidth) noexcept
+{
+    auto& g = groups[(size_t) group];
+    const Path path = choosePath (group, frequency);
+    const int registers = (unisonCount + laneWidth - 1) / laneWidth;
+
+    const Lane width (pulseWidth);
+    const Lane smoothing (antiAliasSmoothing);
+    const Lane invFrequency (1.0f / frequency);
+    const Lane rate ((float) sampleRate);
+
+    for (int r = 0; r < registers; ++r)
+    {
+        const int at = r * laneWidth;
+        const Lane hz = Lane::min (Lane::max (Lane::fromRawArray (ratio[group] + at) * frequency, Lane (minFrequency)), Lane (maxFrequency));
+        const Lane inc = hz * invSampleRate;
+        // 1 / inc without a division: the reciprocal frequency limited the other way round.
+        const Lane invInc = Lane::min (Lane::max (Lane::fromRawArray (invRatio[group] + at) * invFrequency,
+                                                  Lane (1.0f / maxFrequency)),
+                                       Lane (1.0f / minFrequency))
+                            * rate;
+        const LaneMask on = LaneMask::fromRawArray (active + at);
+        const Lane t = Lane::fromRawArray (g.phase + at);
+
+        // Normal path: one evaluation at the phase before the step; the sub phase runs at half speed.
+        Lane phase1 (0.0f), sub1 (0.0f), out1 (0.0f);
+        LaneMask wrap1 (0u);
+        if (path != antiAliasPath)
+        {
+            const Lane next = t + inc;
+            wrap1 = Ops::atLeast (next, Lane (1.0f));
+            phase1 = oscshape::wrapUnit (next);
+            sub1 = oscshape::wrapUnit (Lane::fromRawArray (g.subPhase + at) + inc * 0.5f);
+            if constexpr (shape == oscshape::sub)
+                out1 = oscshape::sin2Pi (sub1);
+            else if constexpr (shape == oscshape::noise)
+                out1 = Lane (0.0f);
+            else
+                out1 = oscshape::evaluate<shape> (t, inc, invInc, width);
+        }
+
+        // Anti-alias path: two evaluations at half the step, averaged and smoothed.
+        Lane phase2 (0.0f), state2 (0.0f);
+        LaneMask wrap2 (0u);
+        if constexpr (isBandLimited (shape))
+        {
+            if (path != normalPath)
+            {
+                const Lane h = inc * 0.5f;
+                const Lane invH = invInc * 2.0f;
+                const Lane mid = t + h;
+                const LaneMask firstWrap = Ops::atLeast (mid, Lane (1.0f));
+                const Lane t2 = oscshape::wrapUnit (mid);
+                const Lane c1 = oscshape::evaluate<shape> (t, h, invH, width);
+                const Lane c2 = oscshape::evaluate<shape> (t2, h, invH, width);
+                const Lane next = t2 + h;
+                wrap2 = firstWrap | Ops::atLeast (next, Lane (1.0f));
+                phase2 = oscshape::wrapUnit (next);
+                const Lane previous = Lane::fromRawArray (g.antiAliasState + at);
+                state2 = previous + ((c1 + c2) * 0.5f - previous) * smoothing;
+            }
+        }
+
+        const Lane oldSub = Lane::fromRawArray (g.subPhase + at);
+        const Lane oldState = Lane::fromRawArray (g.antiAliasState + at);
+        if (path == normalPath)
+        {
+            Ops::select (on, phase1, t).copyToRawArray (g.phase + at);
+            Ops::select (on, sub1, oldSub).copyToRawArray (g.subPhase + at);
+            out1.copyToRawArray (g.out + at);
+            (wrap1 & on).copyToRawArray (g.wrapped + at);
+        }
+        else if (path == antiAliasPath)
+        {
+            Ops::select (on, phase2, t).copyToRawArray (g.phase + at);
+            Ops::select (on, state2, oldState).copyToRawArray (g.antiAliasState + at);
+            state2.copyToRawArray (g.out + at);
+            (wrap2 & on).copyToRawArray (g.wrapped + at);
+        }
+        else
+        {
+            const LaneMask twoStep = Ops::greaterThan (hz, Lane (antiAliasAbove));
+            Ops::select (on, Ops::select (twoStep, phase2, phase1), t).copyToRawArray (g.phase + at);
+            Ops::select (on & ~twoStep, sub1, oldSub).copyToRawArray (g.subPhase + at);
+            Ops::select (on & twoStep, state2, oldState).copyToRawArray (g.antiAliasState + at);
+            Ops::select (twoStep, state2, out1).copyToRawArray (g.out + at);
+            (Ops::select (twoStep, wrap2, wrap1) & on).copyToRawArray (g.wrapped + at);
+        }
+    }
+
+    if constexpr (shape == oscshape::noise)
+        drawNoise (g);
+}
+
+void OscillatorBank::drawNoise (Group& g) noexcept
+{
+    for (int i = 0; i < unisonCount; ++i)
+    {
+        const float r = g.random[(size_t) i].nextFloat();
+        g.noiseState[i] = (2.0f * r - 1.0f) * noiseNew + g.noiseState[i] * noiseHeld;
+        g.out[i] = g.noiseState[i];
+    }
+}
+
+void OscillatorBank::advance (int numSamples, double meanFrequency) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    for (int i = 0; i < unisonCount; ++i)
+    {
+        bool osc1Wrapped = false;
+        double osc1Inc = 0.0;
+        for (int group = 0; group < numGroups; ++group)
+        {
+            auto& g = groups[(size_t) group];
+            const float hz = limitFrequency ((float) (ratio[group][i] * meanFrequency));
+            const double inc = (double) hz / sampleRate;
+            const double travel = inc * numSamples;
+            const double moved = (double) g.phase[i] + travel;
+            g.phase[i] = fractionOf (moved);
+            // The sub phase stands still on the two-evaluation path.
+            if (! isBandLimited (wave[group]) || hz <= antiAliasAbove)
+                g.subPhase[i] = fractionOf ((double) g.subPhase[i] + travel * 0.5);
+
+            if (group == 0)
+            {
+                osc1Wrapped = moved >= 1.0;
+                osc1Inc = inc;
+            }
+            else if (sync && osc1Wrapped)
+            {
+                // osc 2 restarted at osc 1's last wrap and has run since then.
+                const double since = std::min (std::floor ((double) groups[0].phase[i] / osc1Inc), (double) numSamples - 1.0);
+                g.phase[i] = fractionOf ((since + 1.0) * inc);
+            }
+        }
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+
+#include "voice/OscillatorShapes.h"
+
+// The sixteen oscillators of a voice (osc 1 and osc 2 of up to eight unison voices),
+// stored lane by lane so that each sample runs every unison voice's osc 1 side by side,
+// then hard sync, then every osc 2. Computes what sixteen VoiceOscillator objects would,
+// up to float rounding (the unison sums are added in a different order).
+class OscillatorBank
+{
+public:
+    static constexpr int maxUnison = 8;
+    static constexpr int numGroups = 2; // osc 1, osc 2
+
+    struct Settings
+    {
+        int unisonCount = 1;
+        int wave1 = oscshape::saw;
+        int wave2 = oscshape::saw;
+        float detuneCents = 0.0f;  // osc 2 against osc 1
+        float unisonDetune = 0.0f; // cents between the outer unison voices and the centre
+        float unisonSpread = 0.0f; // pan of the outer unison voices
+        bool sync = false;
+    };
+
+    OscillatorBank();
+
+    void setSampleRate (double rate) noexcept;
+    void resetAntiAlias() noexcept;
+
+    // Block-rate settings: unison layout, shapes and sync.
+    void configure (const Settings& s) noexcept;
+
+    // One sample at the voice frequency: adds the unison voices' panned mix of osc 1 and
+    // osc 2 (weight oscMix on osc 2) into left and right.
+    void process (float frequency, float pulseWidth, float oscMix, float& left, float& right) noexcept;
+
+    // Moves every running oscillator on by numSamples at meanFrequency, as process would
+    // have, without computing any output. Used while the voice is silent.
+    void advance (int numSamples, double meanFrequency) noexcept;
+
+    int getUnisonCount() const noexcept { return unisonCount; }
+    float getPhase (int group, int lane) const noexcept { return groups[(size_t) group].phase[(size_t) lane]; }
+    void setPhase (int group, int lane, float p) noexcept { groups[(size_t) group].phase[(size_t) lane] = p; }
+    float getSubPhase (int group, int lane) const noexcept { return groups[(size_t) group].subPhase[(size_t) lane]; }
+    // Frequency ratio of a lane against the voice frequency, and its pan (-1..1).
+    float getLaneRatio (int group, int lane) const noexcept { return ratio[group][lane]; }
+    float getLanePan (int lane) const noexcept { return pan[lane]; }
+
+private:
+    struct Group
+    {
+        alignas (32) float phase[maxUnison] {};
+        alignas (32) float subPhase[maxUnison] {};
+        alignas (32) float antiAliasState[maxUnison] {};
+        alignas (32) float noiseState[maxUnison] {};
+        alignas (32) float out[maxUnison] {};      // this sample's output
+        alignas (32) uint32_t wrapped[maxUnison] {}; // all bits set where the phase wrapped
+        std::array<juce::Random, maxUnison> random;
+    };
+
+    enum Path { normalPath, antiAliasPath, mixedPath };
+
+    void runWave (int group, float frequency, float pulseWidth) noexcept;
+    template <int shape>
+    void runGroup (int group, float frequency, float pulseWidth) noexcept;
+    Path choosePath (int group, float frequency) const noexcept;
+    void drawNoise (Group& g) noexcept;
+
+    double sampleRate = 44100.0;
+    float invSampleRate = 1.0f / 44100.0f;
+    int unisonCount = 1;
+    int wave[numGroups] { oscshape::saw, oscshape::saw };
+    bool sync = false;
+    float invSqrtCount = 1.0f;
+
+    std::array<Group, numGroups> groups;
+    alignas (32) float ratio[numGroups][maxUnison] {};
+    alignas (32) float invRatio[numGroups][maxUnison] {};
+    alignas (32) float pan[maxUnison] {};
+    alignas (32) float gainLeft[maxUnison] {};
+    alignas (32) float gainRight[maxUnison] {};
+    alignas (32) uint32_t active[maxUnison] {}; // all bits set on the lanes in use
+};
