@@ -3,12 +3,6 @@
 
 namespace
 {
-constexpr juce::uint32 playIdleColour = 0xff2d5a2d;
-constexpr juce::uint32 playRunningColour = 0xff8b2020;
-constexpr juce::uint32 playMidiStartColour = 0xff8b0000;
-constexpr juce::uint32 recorderCountColour = 0xff2244aa;
-constexpr juce::uint32 recorderRecordingColour = 0xffcc2222;
-
 constexpr double dawBpmTolerance = 0.1;
 constexpr double midiBpmTolerance = 0.5;
 
@@ -112,6 +106,35 @@ void SequencerModel::setBank (int bank, const SeqBank& contents)
         loadBankIntoPads (bank);
 }
 
+void SequencerModel::applySettings (const SequencerStateFields& s)
+{
+    for (size_t b = 0; b < banks.size(); ++b)
+        banks[b].loopLength = clampLoopLength (s.bankLoopLengths[b]);
+
+    // Damaged saved state must not give a tempo that stalls the clock or an index past a table.
+    bpm = juce::jlimit (minBpm, maxBpm, std::isfinite (s.bpm) ? s.bpm : 120.0);
+    bpmText = juce::String (bpm, 1);
+    noteDivision = juce::jlimit (0, StepTiming::numDivisions - 1, s.noteDivision);
+    keyLock.enabled = s.keyLockEnabled;
+    keyLock.key = juce::jlimit (0, Scales::numKeys - 1, s.selectedKey);
+    keyLock.scale = juce::jlimit (0, Scales::numScales - 1, s.selectedScale);
+    noteCutOnStep = s.noteCutOnStep;
+    noteCutOnLoopEnd = s.noteCutOnLoopEnd;
+    bankLoopEnabled = s.bankLoopEnabled;
+    bankLoopStartBank = clampBank (s.bankLoopStartBank);
+    bankLoopNumBanks = clampNumLoopBanks (s.bankLoopNumBanks);
+    bankLoopPosition = 0;
+    notify (transportChanged | settingsChanged);
+}
+
+void SequencerModel::reloadBank (int bank)
+{
+    if (! isValidBank (bank))
+        return;
+    currentBank = -1;
+    switchToBank (bank);
+}
+
 void SequencerModel::pushSequencerState()
 {
     auto& state = host.getSequencerState();
@@ -160,29 +183,13 @@ void SequencerModel::refreshFromSequencerState()
         processorFx = host.getFxSnapshot();
     }
 
-    for (size_t b = 0; b < banks.size(); ++b)
-        banks[b].loopLength = clampLoopLength (s.bankLoopLengths[b]);
-
-    // Damaged saved state must not give a tempo that stalls the clock or an index past a table.
-    bpm = juce::jlimit (minBpm, maxBpm, std::isfinite (s.bpm) ? s.bpm : 120.0);
-    bpmText = juce::String (bpm, 1);
-    noteDivision = juce::jlimit (0, StepTiming::numDivisions - 1, s.noteDivision);
-    keyLock.enabled = s.keyLockEnabled;
-    keyLock.key = juce::jlimit (0, Scales::numKeys - 1, s.selectedKey);
-    keyLock.scale = juce::jlimit (0, Scales::numScales - 1, s.selectedScale);
-    noteCutOnStep = s.noteCutOnStep;
-    noteCutOnLoopEnd = s.noteCutOnLoopEnd;
-    bankLoopEnabled = s.bankLoopEnabled;
-    bankLoopStartBank = clampBank (s.bankLoopStartBank);
-    bankLoopNumBanks = clampNumLoopBanks (s.bankLoopNumBanks);
-    bankLoopPosition = 0;
+    applySettings (s);
 
     for (size_t b = 0; b < banks.size(); ++b)
         for (size_t i = 0; i < pads.size(); ++i)
             banks[b].steps[i].copyPatternFrom (s.banks[b][i]);
 
-    currentBank = -1;
-    switchToBank (clampBank (s.currentBank));
+    reloadBank (clampBank (s.currentBank));
 
     fxMirror = processorFx.clamped();
     pushFxMirrorToEngine();
@@ -466,7 +473,7 @@ void SequencerModel::triggerStep (int a)
         case KnobAutomation::RecorderResult::countInFinished:
             currentStep = 0;
             previousStep = a;
-            setPlayLook ("REC", recorderRecordingColour);
+            setPlayLook ("REC", recordingColour);
             notify (automationChanged);
             return;
 

@@ -55,6 +55,13 @@ public:
         juce::uint32 colour;
     };
 
+    // Colours of the PLAY button in each of its states.
+    static constexpr juce::uint32 playIdleColour = 0xff2d5a2d;        // "PLAY"
+    static constexpr juce::uint32 playRunningColour = 0xff8b2020;     // "STOP"
+    static constexpr juce::uint32 playMidiStartColour = 0xff8b0000;   // "STOP" after a MIDI Start
+    static constexpr juce::uint32 recorderColour = 0xff2244aa;        // "REC" armed, "COUNT"
+    static constexpr juce::uint32 recordingColour = 0xffcc2222;       // "REC" while recording
+
     static constexpr int idleTimerMs = 20;
     static constexpr int midiClockPollMs = 1;
     static constexpr int recordingStopDelayMs = 50;
@@ -131,6 +138,12 @@ public:
     // Replaces a whole bank of the store (preset and pattern loaders), reloading the pads when it
     // is the current bank. Step sounds and recorded values come along into the store.
     void setBank (int bank, const SeqBank& contents);
+    // Takes the settings of a stored copy (loop lengths, tempo, division, key lock without moving
+    // any note, note cuts, bank looping), clamped to their ranges; steps and current bank untouched.
+    void applySettings (const SequencerStateFields& settings);
+    // Makes `bank` current even when it already is, without committing the pads first: what a
+    // load does after it has written the store.
+    void reloadBank (int bank);
 
     // Bank pad menu
     void copyBank (int bank);

@@ -4,11 +4,6 @@
 
 namespace
 {
-constexpr juce::uint32 playIdleColour = 0xff2d5a2d;
-constexpr juce::uint32 playRunningColour = 0xff8b2020;
-constexpr juce::uint32 recorderArmedColour = 0xff2244aa;
-constexpr juce::uint32 recorderCountColour = 0xff2244aa;
-
 constexpr int maxBpmTextLength = 5;
 const juce::String bpmTextCharacters { "0123456789." };
 
@@ -144,7 +139,7 @@ void SequencerModel::playButtonClicked()
         {
             automation.beginCountIn();
             startSequencer();
-            playLook = { "COUNT", recorderCountColour };
+            playLook = { "COUNT", recorderColour };
             notify (transportChanged | automationChanged);
         }
         else
@@ -532,7 +527,7 @@ void SequencerModel::armKnobRecording (const juce::String& parameterId)
     if (playing)
         stopSequencer();
     automation.arm (parameterId);
-    playLook = { "REC", recorderArmedColour };
+    playLook = { "REC", recorderColour };
     notify (transportChanged | automationChanged);
 }
 
