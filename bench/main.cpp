@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "BenchUtil.h"
+#include "FxWebBench.h"
+#include "MasterBench.h"
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 
@@ -62,5 +64,9 @@ int main (int argc, char* argv[])
         chordScenario (false);
         chordScenario (true);
     }
+    if (wants ("fxweb"))
+        runFxWebBench();
+    if (wants ("master"))
+        runMasterBench();
     return 0;
 }

@@ -15,7 +15,6 @@ constexpr float clickLevel = 0.35f;
 constexpr float loadSmoothing = 0.1f;
 constexpr float resetMasterVolume = 100.0f;
 constexpr int seqCaptureReserveBytes = 4096;
-constexpr int numEffects = 12;
 
 ZelvoraAudioProcessor::EditorFactory editorFactory = nullptr;
 
@@ -62,12 +61,19 @@ ZelvoraAudioProcessor::ZelvoraAudioProcessor()
                              e.effectIndex };
     }
 
-    masterValueSources = { parameters.getRawParameterValue (ParamIDs::masterVolume),
-                           parameters.getRawParameterValue (ParamIDs::eqLow),
+    masterValueSources = { parameters.getRawParameterValue (ParamIDs::eqLow),
                            parameters.getRawParameterValue (ParamIDs::eqMid),
-                           parameters.getRawParameterValue (ParamIDs::eqHigh) };
-    for (auto& m : effectMixes)
-        m.store (0.0f);
+                           parameters.getRawParameterValue (ParamIDs::eqHigh),
+                           parameters.getRawParameterValue (ParamIDs::eqLowPass),
+                           parameters.getRawParameterValue (ParamIDs::eqHighPass),
+                           parameters.getRawParameterValue (ParamIDs::monoLowBand),
+                           parameters.getRawParameterValue (ParamIDs::monoHighBand),
+                           parameters.getRawParameterValue (ParamIDs::masterVolume) };
+    for (int e = 0; e < FxWeb::numEffects; ++e)
+        for (int c = 0; c < ParamIDs::numEffectControls; ++c)
+            effectControlSources[(size_t) (e * ParamIDs::numEffectControls + c)]
+                = parameters.getRawParameterValue (ParamIDs::effectControl (e, c));
+    fxSnapshot = fxWeb.captureSnapshot();
 }
 
 ZelvoraAudioProcessor::~ZelvoraAudioProcessor() = default;
@@ -100,8 +106,18 @@ void ZelvoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     synth.setOversample (oversampleRequest.load (std::memory_order_relaxed));
     seqCaptureBuffer.ensureSize ((size_t) seqCaptureReserveBytes);
 
+    globalFx.prepare (currentSampleRate, preparedBlockSize, 2);
+    // The effects size their grains from their controls when prepared, so send those first.
+    sendEffectControls();
+    fxWeb.prepare (currentSampleRate, preparedBlockSize);
+    masterChain.prepare (currentSampleRate);
+    outputSafety.prepare (currentSampleRate);
     smoothingPrimed = false;
-    limiterMode.store (1);
+    limiter.prepare (currentSampleRate, preparedBlockSize);
+    limiterMode.store (limiter.getMode());
+
+    // The look-ahead delays every limiter mode alike, so hosts can compensate once.
+    setLatencySamples (limiter.getLatencySamples());
 }
 
 void ZelvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -129,21 +145,28 @@ void ZelvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     renderVoices (buffer, midi);
     voiceSafetyClip (buffer);
 
-    runGlobalDelay (buffer);
+    const auto fxSettings = globalFxSettings();
+    globalFx.processDelay (buffer, fxSettings);
     if (rawParams.fxEnabled)
-        runBandCrusher (buffer);
-    runChorus (buffer);
+        globalFx.processCrusher (buffer, fxSettings);
+    globalFx.processChorus (buffer, fxSettings);
     runFxWeb (buffer);
-    runMasterToneAndWidth (buffer);
-    runMasterVolume (buffer);
+
+    const auto master = masterSettings();
+    masterChain.setDeZipOn (deZipOn.load (std::memory_order_relaxed));
+    masterChain.processTone (buffer, master);
+    masterChain.processVolume (buffer, master);
 
     float peak = 0.0f;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         peak = std::max (peak, buffer.getMagnitude (c, 0, numSamples));
     preLimiterPeak.store (peak, std::memory_order_relaxed);
 
-    runSafetyStages (buffer);
-    runLimiter (buffer);
+    outputSafety.setDeClickOn (deClickOn.load (std::memory_order_relaxed));
+    outputSafety.setSafeOn (safeOn.load (std::memory_order_relaxed));
+    outputSafety.process (buffer);
+    limiter.setMode (limiterMode.load (std::memory_order_relaxed));
+    limiter.process (buffer);
     updateHealthMonitor (buffer);
 
     const double elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
@@ -260,11 +283,10 @@ void ZelvoraAudioProcessor::handleMidiClock()
 void ZelvoraAudioProcessor::takeParameterSnapshot (int numSamples)
 {
     const VoiceParams snapshot = voiceParamsBinding.read();
+    // The master chain seeds its own de-zipped master values after each prepare.
     if (! smoothingPrimed)
     {
         smoothedParams = snapshot;
-        for (size_t i = 0; i < masterValueSources.size(); ++i)
-            smoothedMaster[i] = masterValueSources[i]->load (std::memory_order_relaxed);
         smoothingPrimed = true;
     }
 
@@ -295,30 +317,91 @@ void ZelvoraAudioProcessor::voiceSafetyClip (juce::AudioBuffer<float>& buffer) n
 }
 
 //==============================================================================
-// Stages whose engines arrive with the master section and the FX web. They sit in
-// their final place in the chain and pass the audio through until then.
-void ZelvoraAudioProcessor::runGlobalDelay (juce::AudioBuffer<float>&) {}
-void ZelvoraAudioProcessor::runBandCrusher (juce::AudioBuffer<float>&) {}
-void ZelvoraAudioProcessor::runChorus (juce::AudioBuffer<float>&) {}
-void ZelvoraAudioProcessor::runFxWeb (juce::AudioBuffer<float>&) {}
-void ZelvoraAudioProcessor::runMasterToneAndWidth (juce::AudioBuffer<float>&) {}
-void ZelvoraAudioProcessor::runMasterVolume (juce::AudioBuffer<float>&) {}
-void ZelvoraAudioProcessor::runSafetyStages (juce::AudioBuffer<float>&) {}
-void ZelvoraAudioProcessor::runLimiter (juce::AudioBuffer<float>&) {}
-void ZelvoraAudioProcessor::updateHealthMonitor (const juce::AudioBuffer<float>&) {}
+GlobalFxSettings ZelvoraAudioProcessor::globalFxSettings() const noexcept
+{
+    const auto& p = rawParams;
+    GlobalFxSettings s;
+    s.chorusMix = p.chorusMix;
+    s.chorusRate = p.chorusRate;
+    s.chorusDepth = p.chorusDepth;
+    s.bpm = p.bpm;
+    s.delayTime = p.delayTime;
+    s.delayFeedback = p.delayFeedback;
+    s.delayMix = p.delayMix;
+    s.fxEnabled = p.fxEnabled;
+    s.distDrive = p.distDrive;
+    s.distMix = p.distMix;
+    s.bitDepth = p.bitDepth;
+    s.bitRateDivide = p.bitRateDivide;
+    s.fxLow = p.fxLow;
+    s.fxMid = p.fxMid;
+    s.fxHigh = p.fxHigh;
+    s.fxLowXover = p.fxLowXover;
+    s.fxHighXover = p.fxHighXover;
+    return s;
+}
+
+MasterSettings ZelvoraAudioProcessor::masterSettings() const noexcept
+{
+    auto value = [this] (size_t i) { return masterValueSources[i]->load (std::memory_order_relaxed); };
+    MasterSettings s;
+    s.eqLow = value (0);
+    s.eqMid = value (1);
+    s.eqHigh = value (2);
+    s.eqLowPass = value (3);
+    s.eqHighPass = value (4);
+    s.monoLowBand = value (5);
+    s.monoHighBand = value (6);
+    s.masterVolume = value (7);
+    return s;
+}
+
+void ZelvoraAudioProcessor::updateHealthMonitor (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    float peak = 0.0f;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        peak = std::max (peak, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
+    healthMonitor.update (peak, limiter.getGain(), preLimiterPeak.load (std::memory_order_relaxed));
+}
+
+void ZelvoraAudioProcessor::sendEffectControls() noexcept
+{
+    for (int e = 0; e < FxWeb::numEffects; ++e)
+        for (int c = 0; c < ParamIDs::numEffectControls; ++c)
+            if (auto* source = effectControlSources[(size_t) (e * ParamIDs::numEffectControls + c)])
+                if (const float v = source->load (std::memory_order_relaxed); std::isfinite (v))
+                    fxWeb.setEffectParam (e, c, v);
+}
+
+void ZelvoraAudioProcessor::runFxWeb (juce::AudioBuffer<float>& buffer)
+{
+    fxWeb.setTempo (std::isfinite (rawParams.bpm) ? rawParams.bpm : 0.0f);
+    sendEffectControls();
+    fxWeb.process (buffer, webInputGain);
+}
 
 void ZelvoraAudioProcessor::setEffectMix (int effectIndex, float mix) noexcept
 {
-    if (effectIndex < 0 || effectIndex >= numEffects || ! std::isfinite (mix))
+    if (! std::isfinite (mix))
         return;
-    effectMixes[(size_t) effectIndex].store (juce::jlimit (0.0f, 1.0f, mix), std::memory_order_relaxed);
+    fxWeb.setEffectMix (effectIndex, mix);
 }
 
 float ZelvoraAudioProcessor::getEffectMix (int effectIndex) const noexcept
 {
-    if (effectIndex < 0 || effectIndex >= numEffects)
-        return 0.0f;
-    return effectMixes[(size_t) effectIndex].load (std::memory_order_relaxed);
+    return fxWeb.getEffectMix (effectIndex);
+}
+
+void ZelvoraAudioProcessor::setFxSnapshot (const FxSnapshot& snapshot)
+{
+    fxSnapshot = snapshot;
+    fxWeb.applySnapshot (snapshot);
+}
+
+void ZelvoraAudioProcessor::setDistortionOversample4x (bool on)
+{
+    fxSnapshot.distortionOversample4x = on;
+    fxWeb.setDistortionOversample4x (on);
 }
 
 void ZelvoraAudioProcessor::addClick (juce::AudioBuffer<float>& buffer) noexcept

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
 #include <functional>
 
 #include "core/VoiceParamsBinding.h"
+#include "fxweb/FxWeb.h"
+#include "master/GlobalFxChain.h"
+#include "master/HealthMonitor.h"
+#include "master/MasterChain.h"
+#include "master/MasterLimiter.h"
+#include "master/OutputSafety.h"
 #include "voice/OversampledSynth.h"
 
 class ZelvoraAudioProcessor : public juce::AudioProcessor
@@ -61,6 +66,13 @@ public:
     void setEffectMix (int effectIndex, float mix) noexcept;
     float getEffectMix (int effectIndex) const noexcept;
 
+    FxWeb& getFxWeb() noexcept { return fxWeb; }
+    // The FX web settings that the session stores, as last handed to the engine.
+    const FxSnapshot& getFxSnapshot() const noexcept { return fxSnapshot; }
+    // Stores the snapshot as given and sends it to the engine, which limits its values.
+    void setFxSnapshot (const FxSnapshot& snapshot);
+    void setDistortionOversample4x (bool on);
+
     // The millisecond clock used to measure MIDI clock; replaceable for deterministic tests.
     using MillisecondClock = double (*)();
     void setMillisecondClock (MillisecondClock clock) noexcept { millisecondClock = clock; }
@@ -96,8 +108,9 @@ public:
 
     std::atomic<float> preLimiterPeak { 0.0f };
 
-    // Smoothed master values: masterVolume, eqLow, eqMid, eqHigh.
-    std::array<float, 4> smoothedMaster { { 100.0f, 0.0f, 0.0f, 0.0f } };
+    HealthMonitor& getHealthMonitor() noexcept { return healthMonitor; }
+    const OutputSafety& getOutputSafety() const noexcept { return outputSafety; }
+    const MasterLimiter& getLimiter() const noexcept { return limiter; }
 
 private:
     //==============================================================================
@@ -108,15 +121,11 @@ private:
     void takeParameterSnapshot (int numSamples);
     void renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     static void voiceSafetyClip (juce::AudioBuffer<float>& buffer) noexcept;
-    void runGlobalDelay (juce::AudioBuffer<float>& buffer);
-    void runBandCrusher (juce::AudioBuffer<float>& buffer);
-    void runChorus (juce::AudioBuffer<float>& buffer);
+    GlobalFxSettings globalFxSettings() const noexcept;
+    MasterSettings masterSettings() const noexcept;
     void runFxWeb (juce::AudioBuffer<float>& buffer);
-    void runMasterToneAndWidth (juce::AudioBuffer<float>& buffer);
-    void runMasterVolume (juce::AudioBuffer<float>& buffer);
-    void runSafetyStages (juce::AudioBuffer<float>& buffer);
-    void runLimiter (juce::AudioBuffer<float>& buffer);
-    void updateHealthMonitor (const juce::AudioBuffer<float>& buffer);
+    void sendEffectControls() noexcept;
+    void updateHealthMonitor (const juce::AudioBuffer<float>& buffer) noexcept;
     void addClick (juce::AudioBuffer<float>& buffer) noexcept;
     void updateOutputPeaks (const juce::AudioBuffer<float>& buffer) noexcept;
 
@@ -130,7 +139,7 @@ private:
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
     OversampledSynth synth;
-    juce::dsp::Chorus<float> chorus;
+    GlobalFxChain globalFx;
     VoiceParams rawParams;
     VoiceParams smoothedParams;
     bool smoothingPrimed = false;
@@ -138,8 +147,15 @@ private:
 
     VoiceParamsBinding voiceParamsBinding;
     std::array<ControllerTarget, 13> controllerMap {};
-    std::array<std::atomic<float>*, 4> masterValueSources {};
-    std::array<std::atomic<float>, 12> effectMixes {};
+    std::array<std::atomic<float>*, 8> masterValueSources {};
+    FxWeb fxWeb;
+    FxSnapshot fxSnapshot;
+    std::array<std::atomic<float>*, FxWeb::numEffects * 4> effectControlSources {};
+
+    MasterChain masterChain;
+    OutputSafety outputSafety;
+    MasterLimiter limiter;
+    HealthMonitor healthMonitor;
 
     float webInputGain = 0.8f;
     double currentSampleRate = 44100.0;

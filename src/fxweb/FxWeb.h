@@ -13,7 +13,7 @@ class DelayEffect;
 class StutterEffect;
 class DistortionEffect;
 
-// The twelve-effect engine . Every effect gets its own copy of the dry signal
+// The twelve-effect engine. Every effect gets its own copy of the dry signal
 // (times the input gain, soft-clipped above 0.9), runs, passes a DC blocker and an optional
 // block-resampling pitch shift, and is summed with its mix, pan and enable fade into a wet
 // signal that is added to the buffer with the master mix and pan.
