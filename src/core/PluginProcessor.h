@@ -13,6 +13,7 @@
 #include "master/MasterChain.h"
 #include "master/MasterLimiter.h"
 #include "master/OutputSafety.h"
+#include "sequencer/SequencerState.h"
 #include "voice/OversampledSynth.h"
 
 class ZelvoraAudioProcessor : public juce::AudioProcessor
@@ -71,6 +72,12 @@ public:
     const FxSnapshot& getFxSnapshot() const noexcept { return fxSnapshot; }
     // Stores the snapshot as given and sends it to the engine, which limits its values.
     void setFxSnapshot (const FxSnapshot& snapshot);
+    // Stores it without touching the engine (the sequencer pushes to the engine itself).
+    void storeFxSnapshot (const FxSnapshot& snapshot) { fxSnapshot = snapshot; }
+
+    // The sequencer settings and patterns saved with the session. Its lock also guards the
+    // FX snapshot against the state calls arriving on another thread.
+    SequencerState& getSequencerState() noexcept { return sequencerState; }
     void setDistortionOversample4x (bool on);
 
     // The millisecond clock used to measure MIDI clock; replaceable for deterministic tests.
@@ -150,6 +157,7 @@ private:
     std::array<std::atomic<float>*, 8> masterValueSources {};
     FxWeb fxWeb;
     FxSnapshot fxSnapshot;
+    SequencerState sequencerState;
     std::array<std::atomic<float>*, FxWeb::numEffects * 4> effectControlSources {};
 
     MasterChain masterChain;

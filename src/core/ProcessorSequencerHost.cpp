@@ -1,0 +1,116 @@
+#include "core/ProcessorSequencerHost.h"
+
+#include "core/PluginProcessor.h"
+
+ProcessorSequencerHost::ProcessorSequencerHost (ZelvoraAudioProcessor& p) : processor (p) {}
+
+juce::RangedAudioParameter* ProcessorSequencerHost::find (const juce::String& id) const
+{
+    return processor.getParameterTree().getParameter (id);
+}
+
+void ProcessorSequencerHost::noteOn (int channel, int note, float velocity)
+{
+    processor.getKeyboardState().noteOn (channel, note, velocity);
+}
+
+void ProcessorSequencerHost::noteOff (int channel, int note)
+{
+    processor.getKeyboardState().noteOff (channel, note, 0.0f);
+}
+
+bool ProcessorSequencerHost::isNoteOn (int channel, int note) const
+{
+    return processor.getKeyboardState().isNoteOn (channel, note);
+}
+
+bool ProcessorSequencerHost::hasParameter (const juce::String& id) const
+{
+    return find (id) != nullptr;
+}
+
+float ProcessorSequencerHost::getParameterNormalised (const juce::String& id) const
+{
+    auto* p = find (id);
+    return p != nullptr ? p->getValue() : 0.0f;
+}
+
+float ProcessorSequencerHost::getParameterPlain (const juce::String& id) const
+{
+    auto* p = find (id);
+    return p != nullptr ? p->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p->getValue())) : 0.0f;
+}
+
+void ProcessorSequencerHost::setParameterNormalised (const juce::String& id, float normalised)
+{
+    if (auto* p = find (id); p != nullptr && std::isfinite (normalised))
+        p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalised));
+}
+
+void ProcessorSequencerHost::setParameterPlain (const juce::String& id, float plainValue)
+{
+    if (auto* p = find (id); p != nullptr && std::isfinite (plainValue))
+        p->setValueNotifyingHost (p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue (plainValue)));
+}
+
+int ProcessorSequencerHost::getNoteInputMode() const { return processor.noteInputMode.load(); }
+void ProcessorSequencerHost::setNoteInputMode (int mode) { processor.noteInputMode.store (juce::jlimit (0, 1, mode)); }
+int ProcessorSequencerHost::takeRequestedBank() { return processor.requestedBank.exchange (-1); }
+bool ProcessorSequencerHost::takeSeqStopRequest() { return processor.seqStopRequest.exchange (false); }
+void ProcessorSequencerHost::requestClick() { processor.clickRequest.store (true); }
+double ProcessorSequencerHost::getHostBpm() const { return processor.hostBpm.load(); }
+bool ProcessorSequencerHost::isHostPlaying() const { return processor.hostPlaying.load(); }
+double ProcessorSequencerHost::getHostPpq() const { return processor.hostPpq.load(); }
+double ProcessorSequencerHost::getMidiClockBpm() const { return processor.midiClockBpm.load(); }
+bool ProcessorSequencerHost::isMidiClockBpmFresh() const { return processor.midiClockBpmFresh.load(); }
+bool ProcessorSequencerHost::takeMidiClockTick() { return processor.midiClockTick.exchange (false); }
+bool ProcessorSequencerHost::takeMidiStartSeen() { return processor.midiStartSeen.exchange (false); }
+bool ProcessorSequencerHost::takeMidiStopSeen() { return processor.midiStopSeen.exchange (false); }
+bool ProcessorSequencerHost::takeStateReplaced() { return processor.stateReplaced.exchange (false); }
+
+SequencerState& ProcessorSequencerHost::getSequencerState()
+{
+    return processor.getSequencerState();
+}
+
+FxBankSnapshot ProcessorSequencerHost::toBankSnapshot (const FxSnapshot& s)
+{
+    FxBankSnapshot b;
+    b.masterMix = s.masterMix;
+    b.masterPan = s.masterPan;
+    for (size_t i = 0; i < (size_t) FxBankSnapshot::numEffects; ++i)
+    {
+        b.enabled[i] = s.effects[i].enabled;
+        b.level[i] = s.effects[i].mix;
+        b.pan[i] = s.effects[i].pan;
+        b.pitch[i] = s.effects[i].pitch;
+    }
+    return b;
+}
+
+FxSnapshot ProcessorSequencerHost::toEngineSnapshot (const FxBankSnapshot& b, bool distortionOversample4x)
+{
+    FxSnapshot s;
+    s.masterMix = b.masterMix;
+    s.masterPan = b.masterPan;
+    s.distortionOversample4x = distortionOversample4x;
+    for (size_t i = 0; i < (size_t) FxBankSnapshot::numEffects; ++i)
+        s.effects[i] = { b.enabled[i], b.level[i], b.pan[i], b.pitch[i] };
+    return s;
+}
+
+FxBankSnapshot ProcessorSequencerHost::getFxSnapshot() const
+{
+    return toBankSnapshot (processor.getFxSnapshot());
+}
+
+void ProcessorSequencerHost::setFxSnapshot (const FxBankSnapshot& snapshot)
+{
+    // Only the stored copy: the engine hears it through pushFxToEngine.
+    processor.storeFxSnapshot (toEngineSnapshot (snapshot, processor.getFxSnapshot().distortionOversample4x));
+}
+
+void ProcessorSequencerHost::pushFxToEngine (const FxBankSnapshot& settings)
+{
+    processor.getFxWeb().applySnapshot (toEngineSnapshot (settings, processor.getFxSnapshot().distortionOversample4x));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "fxweb/FxSnapshot.h"
+#include "sequencer/SequencerHost.h"
+
+class ZelvoraAudioProcessor;
+
+// The sequencer model's view of the processor: notes go into the keyboard state on the
+// message thread, parameters through setValueNotifyingHost, requests through the atomics.
+class ProcessorSequencerHost : public SequencerHost
+{
+public:
+    explicit ProcessorSequencerHost (ZelvoraAudioProcessor& processor);
+
+    void noteOn (int channel, int note, float velocity) override;
+    void noteOff (int channel, int note) override;
+    bool isNoteOn (int channel, int note) const override;
+
+    bool hasParameter (const juce::String& id) const override;
+    float getParameterNormalised (const juce::String& id) const override;
+    float getParameterPlain (const juce::String& id) const override;
+    void setParameterNormalised (const juce::String& id, float normalised) override;
+    void setParameterPlain (const juce::String& id, float plainValue) override;
+
+    int getNoteInputMode() const override;
+    void setNoteInputMode (int mode) override;
+    int takeRequestedBank() override;
+    bool takeSeqStopRequest() override;
+    void requestClick() override;
+    double getHostBpm() const override;
+    bool isHostPlaying() const override;
+    double getHostPpq() const override;
+    double getMidiClockBpm() const override;
+    bool isMidiClockBpmFresh() const override;
+    bool takeMidiClockTick() override;
+    bool takeMidiStartSeen() override;
+    bool takeMidiStopSeen() override;
+    bool takeStateReplaced() override;
+
+    SequencerState& getSequencerState() override;
+    FxBankSnapshot getFxSnapshot() const override;
+    void setFxSnapshot (const FxBankSnapshot& snapshot) override;
+    void pushFxToEngine (const FxBankSnapshot& settings) override;
+
+    // The two representations of the FX web's mix settings.
+    static FxBankSnapshot toBankSnapshot (const FxSnapshot& snapshot);
+    static FxSnapshot toEngineSnapshot (const FxBankSnapshot& snapshot, bool distortionOversample4x);
+
+private:
+    juce::RangedAudioParameter* find (const juce::String& id) const;
+
+    ZelvoraAudioProcessor& processor;
+};
