@@ -8,7 +8,7 @@ constexpr juce::uint32 backgroundColour = 0xff101418;
 }
 
 ZelvoraAudioProcessorEditor::ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), zelvora (p)
+    : juce::AudioProcessorEditor (p), zelvora (p), sequencerHost (p), model (sequencerHost, sequencerClock)
 {
     setSize (defaultWidth, defaultHeight);
 }

@@ -2,6 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/PluginSequencerClock.h"
+#include "core/ProcessorSequencerHost.h"
+#include "sequencer/SequencerModel.h"
+
 class ZelvoraAudioProcessor;
 
 class ZelvoraAudioProcessorEditor : public juce::AudioProcessorEditor
@@ -17,6 +21,12 @@ public:
 
 private:
     ZelvoraAudioProcessor& zelvora;
+
+    // The sequencer lives with the editor: it starts with it and, when the editor closes,
+    // stops, releases its notes and hands note input back to the host.
+    ProcessorSequencerHost sequencerHost;
+    PluginSequencerClock sequencerClock;
+    SequencerModel model;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelvoraAudioProcessorEditor)
 };

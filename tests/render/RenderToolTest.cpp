@@ -131,3 +131,64 @@ TEST_F (RenderTool, ChoiceParametersTakeAnIndexOrALabel)
     }
 }
 }
+
+namespace
+{
+TEST_F (RenderTool, SequenceModePlaysThePatternAndExportsItsNotes)
+{
+    juce::TemporaryFile pattern (".pattern"), midiOut (".mid");
+    pattern.getFile().replaceWithText ("bpm 120\n"
+                                       "division 1/16\n"
+                                       "param modLevel 1\nparam masterVolume 100\nparam cutoff 20000\n"
+                                       "param ampSustain 1\nparam ampRelease 20\n"
+                                       "bank A loop 8\n"
+                                       "step 1 A2 vel=100\nstep 3 C3 vel=100\nstep 5 E3 vel=100\n");
+    const auto result = runRender ({ "--out", wavFile.getFile().getFullPathName(), "--sequence", "--pattern",
+                                     pattern.getFile().getFullPathName(), "--midi-out", midiOut.getFile().getFullPathName(),
+                                     "--seconds", "2.2" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    // The exported notes start on the sixteenth grid at 120 BPM (125 ms) and loop every 8 steps.
+    juce::FileInputStream in (midiOut.getFile());
+    juce::MidiFile midi;
+    ASSERT_TRUE (midi.readFrom (in));
+    midi.convertTimestampTicksToSeconds();
+    std::vector<std::pair<double, int>> ons;
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (auto* e : *midi.getTrack (t))
+            if (e->message.isNoteOn())
+            {
+                ons.emplace_back (e->message.getTimeStamp(), e->message.getNoteNumber());
+                EXPECT_EQ (e->message.getChannel(), 16);
+            }
+    std::sort (ons.begin(), ons.end());
+    const std::pair<double, int> expected[] = { { 0.0, 45 }, { 0.25, 48 }, { 0.5, 52 }, { 1.0, 45 }, { 1.25, 48 }, { 1.5, 52 }, { 2.0, 45 } };
+    ASSERT_GE (ons.size(), std::size (expected));
+    for (size_t i = 0; i < std::size (expected); ++i)
+    {
+        EXPECT_NEAR (ons[i].first, expected[i].first, 0.002) << i;
+        EXPECT_EQ (ons[i].second, expected[i].second) << i;
+    }
+
+    // The audio carries the same notes: A2 sounds in the first quarter second, C3 in the next.
+    auto reader = readWav();
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    const float* data = audio.getReadPointer (0);
+    auto dominant = [&] (int start) {
+        const double a2 = testsupport::toneMagnitude (data + start, 4800, 48000.0, 110.0);
+        const double c3 = testsupport::toneMagnitude (data + start, 4800, 48000.0, 130.81);
+        return a2 > c3 ? 45 : 48;
+    };
+    EXPECT_EQ (dominant (2400), 45);
+    EXPECT_EQ (dominant (12000 + 2400), 48);
+}
+
+TEST_F (RenderTool, PatternAndMidiOutNeedSequenceMode)
+{
+    const auto result = runRender ({ "--out", wavFile.getFile().getFullPathName(), "--midi-out", "x.mid" });
+    EXPECT_EQ (result.exitCode, 2);
+    EXPECT_TRUE (result.output.contains ("need --sequence")) << result.output;
+}
+}

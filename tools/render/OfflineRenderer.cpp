@@ -5,10 +5,14 @@
 #include <iostream>
 
 #include "core/PluginProcessor.h"
+#include "core/ProcessorSequencerHost.h"
+#include "sequencer/OfflineSequencer.h"
+#include "sequencer/PatternFile.h"
 
 namespace
 {
 constexpr double tailSeconds = 2.0;
+constexpr double defaultSequenceSeconds = 8.0;
 constexpr double riffBpm = 120.0;
 constexpr int wavBits = 24;
 constexpr double progressAboveSeconds = 1.0;
@@ -160,20 +164,38 @@ juce::String OfflineRenderer::run()
         if (auto err = applyPlainValue (processor, id, text); err.isNotEmpty())
             return err;
 
+    // The sequencer plays exactly as the editor's clock would, advanced block by block.
+    ProcessorSequencerHost host (processor);
+    std::unique_ptr<OfflineSequencer> sequencer;
+    if (options.sequence)
+    {
+        sequencer = std::make_unique<OfflineSequencer> (host);
+        if (options.pattern.existsAsFile())
+        {
+            const auto text = options.pattern.loadFileAsString();
+            const auto result = PatternFile::load (text, sequencer->getModel(), host);
+            for (const auto& problem : result.problems)
+                std::cerr << "zelvora-render: " << options.pattern.getFileName() << ": " << problem << std::endl;
+            if (result.statementsApplied == 0)
+                return "no pattern statements in " + options.pattern.getFullPathName();
+        }
+    }
+
     std::vector<TimedEvent> events;
     if (options.midi.existsAsFile())
     {
         if (auto err = readMidiFile (options.midi, sr, events); err.isNotEmpty())
             return err;
     }
-    else
+    else if (! options.sequence)
     {
         events = builtInRiff (sr);
     }
 
     const juce::int64 lastEvent = events.empty() ? 0 : events.back().sample;
-    const auto totalSamples = options.seconds ? (juce::int64) std::llround (*options.seconds * sr)
-                                              : lastEvent + (juce::int64) (tailSeconds * sr);
+    const double defaultSeconds = options.sequence ? std::max (defaultSequenceSeconds, (double) lastEvent / sr + tailSeconds)
+                                                   : (double) lastEvent / sr + tailSeconds;
+    const auto totalSamples = (juce::int64) std::llround (options.seconds.value_or (defaultSeconds) * sr);
 
     processor.prepareToPlay (sr, block);
     FixedTempoPlayHead playHead (riffBpm, sr);
@@ -191,6 +213,9 @@ juce::String OfflineRenderer::run()
     stream.release(); // the writer owns it now
 
     const bool showProgress = (double) totalSamples / sr > progressAboveSeconds;
+    if (sequencer != nullptr)
+        sequencer->start();
+
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     size_t next = 0;
@@ -206,6 +231,8 @@ juce::String OfflineRenderer::run()
             midi.addEvent (events[next].message, (int) std::max<juce::int64> (0, events[next].sample - pos));
             ++next;
         }
+        if (sequencer != nullptr)
+            sequencer->advanceToSample (pos, sr);
         playHead.setSamplePosition (pos);
         processor.processBlock (buffer, midi);
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
@@ -224,5 +251,18 @@ juce::String OfflineRenderer::run()
     if (showProgress)
         std::cerr << "\n";
     processor.setPlayHead (nullptr);
+
+    if (sequencer != nullptr && options.midiOut != juce::File())
+    {
+        options.midiOut.getParentDirectory().createDirectory();
+        juce::TemporaryFile temp (options.midiOut);
+        {
+            juce::FileOutputStream midiStream (temp.getFile());
+            if (! midiStream.openedOk() || ! sequencer->getNoteLog().writeMidiFile (midiStream, sequencer->getModel().getBpm()))
+                return "cannot write " + options.midiOut.getFullPathName();
+        }
+        if (! temp.overwriteTargetFileWithTemporary())
+            return "cannot write " + options.midiOut.getFullPathName();
+    }
     return {};
 }

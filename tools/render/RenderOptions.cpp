@@ -11,7 +11,8 @@ constexpr double maxSeconds = 3600.0;
 juce::String RenderOptions::usage()
 {
     return "usage: zelvora-render --out FILE.wav [--midi FILE.mid] [--seconds S] [--sample-rate SR] "
-           "[--block N] [--set ID=VALUE ...] [--state FILE]";
+           "[--block N] [--set ID=VALUE ...] [--state FILE] "
+           "[--sequence [--pattern FILE] [--midi-out FILE.mid]]";
 }
 
 std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args, juce::String& error)
@@ -48,7 +49,18 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
                 return std::nullopt;
             o.out = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
         }
-        else if (flag == "--midi" || flag == "--state")
+        else if (flag == "--sequence")
+        {
+            o.sequence = true;
+        }
+        else if (flag == "--midi-out")
+        {
+            auto v = value();
+            if (! v)
+                return std::nullopt;
+            o.midiOut = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
+        }
+        else if (flag == "--midi" || flag == "--state" || flag == "--pattern")
         {
             auto v = value();
             if (! v)
@@ -59,7 +71,7 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
                 error = "cannot read " + *v;
                 return std::nullopt;
             }
-            (flag == "--midi" ? o.midi : o.state) = file;
+            (flag == "--midi" ? o.midi : flag == "--state" ? o.state : o.pattern) = file;
         }
         else if (flag == "--seconds")
         {
@@ -105,6 +117,11 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
     if (o.out == juce::File())
     {
         error = "--out FILE.wav is required";
+        return std::nullopt;
+    }
+    if (! o.sequence && (o.pattern != juce::File() || o.midiOut != juce::File()))
+    {
+        error = "--pattern and --midi-out need --sequence";
         return std::nullopt;
     }
     return o;

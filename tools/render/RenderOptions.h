@@ -12,6 +12,9 @@ struct RenderOptions
     juce::File out;
     juce::File midi;
     juce::File state;
+    juce::File pattern;
+    juce::File midiOut;
+    bool sequence = false;  // play the sequencer's pattern from time 0
     std::optional<double> seconds;
     double sampleRate = 48000.0;
     int blockSize = 512;
