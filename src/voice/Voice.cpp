@@ -38,6 +38,7 @@ constexpr float focusMinFrequency = 40.0f;
 constexpr float neutralFocus = 0.5f;
 
 constexpr float monoFloor = 0.0001f;
+constexpr float maxStereoRatio = 2.0f; // a channel carrying the whole image
 constexpr float shaperInputLimit = 1.5f;
 constexpr float shaperDrive = 0.3f * 2.0f;
 constexpr float shaperOutputScale = 0.5f;
@@ -75,12 +76,13 @@ VoiceParams sanitised (const VoiceParams& p) noexcept
 }
 
 // Re-applies the unison stereo image to the filtered mono signal. The floor keeps the
-// division away from zero on either side of it.
+// division away from zero on either side of it, and the limit stops a near-silent mono
+// sample (the unison voices cancelling) from turning the filtered signal into a spike.
 float stereoRatio (float channel, float mono) noexcept
 {
     if (std::abs (mono) <= monoFloor)
         return 1.0f;
-    return channel / (mono + std::copysign (monoFloor, mono));
+    return std::clamp (channel / (mono + std::copysign (monoFloor, mono)), -maxStereoRatio, maxStereoRatio);
 }
 
 // Where a one-pole follower stands after n steps toward a fixed target.

@@ -108,6 +108,18 @@ public:
         return out;
     }
 
+    // Plays and releases a note so the cutoff and pulse-width followers have settled
+    // on the current patch before the note under test.
+    void warmUp (int note = 69)
+    {
+        noteOn (note);
+        render (samples (60.0));
+        noteOff (note);
+        for (int i = 0; i < 2000 && ! voice().getAmpEnvelope().isIdle(); ++i)
+            render (blockSize);
+        render (samples (20.0));
+    }
+
     double seconds (int numSamples) const { return numSamples / rate; }
     int samples (double ms) const { return (int) std::lround (ms * 0.001 * rate); }
 
@@ -148,6 +160,13 @@ inline float peakOf (const std::vector<float>& x, int from, int to)
     for (int i = from; i < to; ++i)
         p = std::max (p, std::abs (x[(size_t) i]));
     return p;
+}
+
+// Largest magnitude within the window of `width` samples centred on `at`.
+inline float levelAt (const std::vector<float>& x, int at, int width)
+{
+    const int from = std::max (0, at - width / 2);
+    return peakOf (x, from, std::min ((int) x.size(), from + width));
 }
 
 inline double toDb (double ratio) { return 20.0 * std::log10 (std::max (ratio, 1.0e-12)); }
