@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Parameters.h"
+#include "core/SessionState.h"
 
 namespace
 {
@@ -436,37 +437,10 @@ void ZelvoraAudioProcessor::updateOutputPeaks (const juce::AudioBuffer<float>& b
 //==============================================================================
 void ZelvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::ValueTree root ("ZelvoraState");
-    root.setProperty ("version", 3, nullptr);
-    root.appendChild (parameters.copyState(), nullptr);
-    if (auto xml = root.createXml())
-        copyXmlToBinary (*xml, destData);
+    SessionState::write (*this, destData);
 }
 
 void ZelvoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-    {
-        const auto tree = juce::ValueTree::fromXml (*xml);
-        if (! tree.hasType ("ZelvoraState"))
-        {
-            if (tree.hasType (parameters.state.getType()) || tree.hasType ("PARAMETERS"))
-                parameters.replaceState (tree);
-        }
-        else
-        {
-            for (const auto& child : tree)
-            {
-                if (child.hasType ("PARAMETERS") || child.hasType (parameters.state.getType()))
-                {
-                    parameters.replaceState (child);
-                    break;
-                }
-            }
-            stateReplaced.store (true);
-        }
-    }
-
-    if (auto* volume = parameters.getParameter (ParamIDs::masterVolume))
-        volume->setValueNotifyingHost (volume->convertTo0to1 (resetMasterVolume));
+    SessionState::read (*this, data, sizeInBytes);
 }

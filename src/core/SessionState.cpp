@@ -1,0 +1,546 @@
+#include "core/SessionState.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <string_view>
+
+#include "core/Parameters.h"
+#include "core/PluginProcessor.h"
+
+//==============================================================================
+namespace
+{
+constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+constexpr size_t envelopeHeaderBytes = 8;
+
+bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Letters, digits and "_-:." as the framework's parser takes them; bytes of multi-byte characters
+// are taken as name characters too (the parser refuses the ones that are not letters).
+bool isNameChar (char c)
+{
+    const auto u = (unsigned char) c;
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-'
+        || u == ':' || u == '.' || u >= 0x80;
+}
+
+// A scan of the markup that follows the parser's reading of tags, quotes, comments, processing
+// instructions and CDATA closely enough to count depth, elements, attributes and names. Where it
+// is unsure it refuses: the parser would have failed on such text anyway.
+class MarkupScan
+{
+public:
+    MarkupScan (const char* t, size_t n) : text (t), size (n) {}
+
+    bool run()
+    {
+        bool rootOpened = false;
+        size_t i = 0;
+        while (i < size)
+        {
+            const auto* lt = static_cast<const char*> (std::memchr (text + i, '<', size - i));
+            if (lt == nullptr)
+                return true;
+            i = (size_t) (lt - text);
+
+            if (startsWith (i, "<!--"))
+            {
+                if (! skipPast (i, 4, "-->"))
+                    return false;
+                continue;
+            }
+            if (startsWith (i, "<![CDATA["))
+            {
+                if (! skipPast (i, 9, "]]>"))
+                    return false;
+                continue;
+            }
+            if (startsWith (i, "<!"))
+                return false;   // a DTD, or markup the parser does not take
+            if (startsWith (i, "<?"))
+            {
+                if (! skipPast (i, 2, "?>"))
+                    return false;
+                continue;
+            }
+            if (startsWith (i, "</"))
+            {
+                const auto* gt = static_cast<const char*> (std::memchr (text + i, '>', size - i));
+                if (gt == nullptr)
+                    return false;
+                i = (size_t) (gt - text) + 1;
+                // The parser stops reading once the document element is closed.
+                if (--depth <= 0 && rootOpened)
+                    return true;
+                continue;
+            }
+
+            bool selfClosing = false;
+            if (! readTag (i, selfClosing))
+                return false;
+            rootOpened = true;
+            if (selfClosing)
+            {
+                if (depth == 0)
+                    return true;
+            }
+            else if (++depth > StoredXml::maxDepth)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    const char* text;
+    size_t size;
+    int depth = 0;
+    int elements = 0;
+    int attributes = 0;
+    std::set<std::string_view> names;
+
+    bool startsWith (size_t i, const char* s) const
+    {
+        const size_t n = std::strlen (s);
+        return size - i >= n && std::memcmp (text + i, s, n) == 0;
+    }
+
+    bool skipPast (size_t& i, size_t offset, std::string_view terminator) const
+    {
+        const std::string_view rest (text + i + offset, size - i - offset);
+        const auto at = rest.find (terminator);
+        if (at == std::string_view::npos)
+            return false;
+        i += offset + at + terminator.size();
+        return true;
+    }
+
+    void skipSpace (size_t& j) const
+    {
+        while (j < size && isSpace (text[j]))
+            ++j;
+    }
+
+    bool readName (size_t& j)
+    {
+        const size_t start = j;
+        while (j < size && isNameChar (text[j]))
+            ++j;
+        if (j == start)
+            return false;
+        names.insert (std::string_view (text + start, j - start));
+        return (int) names.size() <= StoredXml::maxDistinctNames;
+    }
+
+    // An opening tag at i: its name and attributes, up to and including ">" or "/>".
+    bool readTag (size_t& i, bool& selfClosing)
+    {
+        if (++elements > StoredXml::maxElements)
+            return false;
+
+        size_t j = i + 1;
+        skipSpace (j);
+        if (! readName (j))
+            return false;
+
+        for (;;)
+        {
+            skipSpace (j);
+            if (j >= size)
+                return false;
+            if (text[j] == '/' && j + 1 < size && text[j + 1] == '>')
+            {
+                selfClosing = true;
+                i = j + 2;
+                return true;
+            }
+            if (text[j] == '>')
+            {
+                i = j + 1;
+                return true;
+            }
+            if (++attributes > StoredXml::maxAttributes || ! readName (j))
+                return false;
+            skipSpace (j);
+            if (j >= size || text[j] != '=')
+                return false;
+            ++j;
+            skipSpace (j);
+            if (j >= size || (text[j] != '"' && text[j] != '\''))
+                return false;
+            const auto* close = static_cast<const char*> (std::memchr (text + j + 1, text[j], size - j - 1));
+            if (close == nullptr)
+                return false;
+            j = (size_t) (close - text) + 1;
+        }
+    }
+};
+
+// Text as a number the way the framework's var conversions read it, except that NaN and
+// infinities (which its parser accepts) are reported as missing.
+bool parseNumber (const juce::String& text, double& result)
+{
+    const double d = text.getDoubleValue();
+    if (! std::isfinite (d))
+        return false;
+    result = d;
+    return true;
+}
+}
+
+//==============================================================================
+bool StoredXml::isWithinLimits (const char* text, size_t numBytes)
+{
+    if (text == nullptr)
+        return false;
+    const auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes));
+    const size_t length = zero != nullptr ? (size_t) (zero - text) : numBytes;
+    if (length > maxDocumentBytes)
+        return false;
+    return MarkupScan (text, length).run();
+}
+
+std::unique_ptr<juce::XmlElement> StoredXml::parse (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0 || numBytes > maxDocumentBytes)
+        return {};
+
+    auto* bytes = static_cast<const char*> (data);
+    if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        numBytes -= 3;
+    }
+    if (! isWithinLimits (bytes, numBytes))
+        return {};
+
+    // A zero-terminated copy: the framework's UTF-8 decoding reads past a truncated multi-byte
+    // character at the end, and must meet the terminator there rather than foreign memory.
+    juce::HeapBlock<char> copy (numBytes + 4, true);
+    std::memcpy (copy.get(), bytes, numBytes);
+    const auto text = juce::String (juce::CharPointer_UTF8 (copy.get()));
+    if (text.isEmpty())
+        return {};
+
+    return juce::XmlDocument (text).getDocumentElement();
+}
+
+std::unique_ptr<juce::XmlElement> StoredXml::parseBinaryEnvelope (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= (int) envelopeHeaderBytes)
+        return {};
+    if (juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+        return {};
+
+    const auto length = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length == 0 || length > (juce::uint32) std::numeric_limits<int>::max())
+        return {};
+
+    const auto available = (size_t) sizeInBytes - envelopeHeaderBytes;
+    return parse (juce::addBytesToPointer (data, (int) envelopeHeaderBytes), juce::jmin (available, (size_t) length));
+}
+
+int StoredXml::readInt (const juce::XmlElement& e, const char* name, int defaultValue)
+{
+    if (! e.hasAttribute (name))
+        return defaultValue;
+    double d = 0.0;
+    if (! parseNumber (e.getStringAttribute (name), d))
+        return defaultValue;
+    constexpr double lowest = (double) std::numeric_limits<int>::min();
+    constexpr double highest = (double) std::numeric_limits<int>::max();
+    return (int) std::trunc (juce::jlimit (lowest, highest, d));
+}
+
+int StoredXml::readInt (const juce::XmlElement& e, const char* name, int defaultValue, int minValue, int maxValue)
+{
+    return juce::jlimit (minValue, maxValue, readInt (e, name, defaultValue));
+}
+
+double StoredXml::readDouble (const juce::XmlElement& e, const char* name, double defaultValue)
+{
+    if (! e.hasAttribute (name))
+        return defaultValue;
+    double d = 0.0;
+    return parseNumber (e.getStringAttribute (name), d) ? d : defaultValue;
+}
+
+float StoredXml::readFloat (const juce::XmlElement& e, const char* name, float defaultValue)
+{
+    const auto f = (float) readDouble (e, name, (double) defaultValue);
+    return std::isfinite (f) ? f : defaultValue;
+}
+
+float StoredXml::readFloat (const juce::XmlElement& e, const char* name, float defaultValue, float minValue,
+                            float maxValue)
+{
+    return juce::jlimit (minValue, maxValue, readFloat (e, name, defaultValue));
+}
+
+bool StoredXml::readFlag (const juce::XmlElement& e, const char* name, bool defaultValue)
+{
+    if (! e.hasAttribute (name))
+        return defaultValue;
+    const auto text = e.getStringAttribute (name);
+    if (text.trim().equalsIgnoreCase ("true"))
+        return true;
+    return readInt (e, name, defaultValue ? 1 : 0) != 0;
+}
+
+const juce::XmlElement* StoredXml::findParameterElement (const juce::XmlElement& parent,
+                                                        const juce::AudioProcessorValueTreeState& tree)
+{
+    const auto ownType = tree.state.getType().toString();
+    for (auto* child : parent.getChildIterator())
+        if (child->hasTagName ("PARAMETERS") || child->hasTagName (ownType))
+            return child;
+    return nullptr;
+}
+
+juce::ValueTree StoredXml::sanitisedParameterState (const juce::XmlElement& stored,
+                                                    const juce::AudioProcessorValueTreeState& tree)
+{
+    static const juce::Identifier paramType ("PARAM"), idName ("id"), valueName ("value");
+
+    juce::ValueTree result (tree.state.getType());
+    std::set<juce::String> taken;
+    for (auto* child : stored.getChildIterator())
+    {
+        if (! child->hasAttribute ("id"))
+            continue;
+        const auto id = child->getStringAttribute ("id");
+        if (tree.getParameter (id) == nullptr || ! taken.insert (id).second)
+            continue;
+
+        juce::ValueTree param (paramType);
+        param.setProperty (idName, id, nullptr);
+        double value = 0.0;
+        if (child->hasAttribute ("value") && parseNumber (child->getStringAttribute ("value"), value))
+            param.setProperty (valueName, value, nullptr);
+        result.appendChild (param, nullptr);
+    }
+    return result;
+}
+
+//==============================================================================
+namespace
+{
+const juce::Identifier rootType ("ZelvoraState");
+const juce::Identifier sequencerType ("Sequencer");
+const juce::Identifier bankType ("Bank");
+const juce::Identifier stepType ("Step");
+const juce::Identifier fxWebType ("FXWeb");
+const juce::Identifier effectType ("Effect");
+constexpr std::array<const char*, numSeqBanks> bankLoopLengthNames { "loopLengthA", "loopLengthB", "loopLengthC",
+                                                                     "loopLengthD" };
+
+int flag (bool on) { return on ? 1 : 0; }
+
+juce::ValueTree writeStep (const SeqStep& s, int index)
+{
+    juce::ValueTree step (stepType);
+    step.setProperty ("index", index, nullptr);
+    step.setProperty ("note", s.note, nullptr);
+    step.setProperty ("octave", s.octave, nullptr);
+    step.setProperty ("toggled", flag (s.active), nullptr);
+    step.setProperty ("behavior", s.behaviour, nullptr);
+    step.setProperty ("stutter", s.stutterCount, nullptr);
+    step.setProperty ("pan", (double) s.pan, nullptr);
+    step.setProperty ("velocity", s.velocity, nullptr);
+    step.setProperty ("attack", s.attack, nullptr);
+    step.setProperty ("decay", s.decay, nullptr);
+    step.setProperty ("sustain", s.sustain, nullptr);
+    step.setProperty ("release", s.release, nullptr);
+    return step;
+}
+
+juce::ValueTree writeSequencer (const SequencerState& state, int noteInputMode)
+{
+    juce::ValueTree seq (sequencerType);
+    seq.setProperty ("currentBank", state.currentBank, nullptr);
+    seq.setProperty ("loopLength", state.loopLength, nullptr);
+    for (size_t b = 0; b < bankLoopLengthNames.size(); ++b)
+        seq.setProperty (bankLoopLengthNames[b], state.bankLoopLengths[b], nullptr);
+    seq.setProperty ("bpm", state.bpm, nullptr);
+    seq.setProperty ("noteDivision", state.noteDivision, nullptr);
+    seq.setProperty ("keyLockEnabled", flag (state.keyLockEnabled), nullptr);
+    seq.setProperty ("selectedKey", state.selectedKey, nullptr);
+    seq.setProperty ("selectedScale", state.selectedScale, nullptr);
+    seq.setProperty ("noteCutOnStep", flag (state.noteCutOnStep), nullptr);
+    seq.setProperty ("noteCutOnLoopEnd", flag (state.noteCutOnLoopEnd), nullptr);
+    seq.setProperty ("bankLoopEnabled", flag (state.bankLoopEnabled), nullptr);
+    seq.setProperty ("bankLoopStartBank", state.bankLoopStartBank, nullptr);
+    seq.setProperty ("bankLoopNumBanks", state.bankLoopNumBanks, nullptr);
+    seq.setProperty ("noteInputMode", noteInputMode, nullptr);
+
+    for (int b = 0; b < numSeqBanks; ++b)
+    {
+        juce::ValueTree bank (bankType);
+        bank.setProperty ("index", b, nullptr);
+        for (int i = 0; i < numSeqSteps; ++i)
+            bank.appendChild (writeStep (state.banks[(size_t) b][(size_t) i], i), nullptr);
+        seq.appendChild (bank, nullptr);
+    }
+    return seq;
+}
+
+juce::ValueTree writeFxWeb (const FxSnapshot& fx)
+{
+    juce::ValueTree web (fxWebType);
+    web.setProperty ("masterMix", (double) fx.masterMix, nullptr);
+    web.setProperty ("masterPan", (double) fx.masterPan, nullptr);
+    web.setProperty ("distortionOversample4x", flag (fx.distortionOversample4x), nullptr);
+    for (int i = 0; i < FxSnapshot::numEffects; ++i)
+    {
+        const auto& e = fx.effects[(size_t) i];
+        juce::ValueTree effect (effectType);
+        effect.setProperty ("index", i, nullptr);
+        effect.setProperty ("enabled", flag (e.enabled), nullptr);
+        effect.setProperty ("mix", (double) e.mix, nullptr);
+        effect.setProperty ("pan", (double) e.pan, nullptr);
+        effect.setProperty ("pitch", (double) e.pitch, nullptr);
+        web.appendChild (effect, nullptr);
+    }
+    return web;
+}
+
+// The eleven stored fields, each limited to its legal range: damaged values such as a stutter
+// count in the millions would otherwise reach the step player as they are.
+void readStep (const juce::XmlElement& e, SeqStep& s)
+{
+    using StoredXml::readInt;
+    s.note = readInt (e, "note", 60, 0, 127);
+    s.octave = readInt (e, "octave", 0, -4, 4);
+    s.active = StoredXml::readFlag (e, "toggled", false);
+    s.behaviour = readInt (e, "behavior", StepBehaviour::normal, StepBehaviour::normal, StepBehaviour::algo);
+    s.stutterCount = readInt (e, "stutter", 2, 2, 8);
+    s.pan = StoredXml::readFloat (e, "pan", 0.0f, -1.0f, 1.0f);
+    s.velocity = readInt (e, "velocity", 80, 0, 100);
+    s.attack = readInt (e, "attack", 10, 0, 100);
+    s.decay = readInt (e, "decay", 30, 0, 100);
+    s.sustain = readInt (e, "sustain", 70, 0, 100);
+    s.release = readInt (e, "release", 30, 0, 100);
+}
+
+void readSequencer (const juce::XmlElement& seq, SequencerState& state, std::atomic<int>& noteInputMode)
+{
+    using StoredXml::readFlag;
+    using StoredXml::readInt;
+
+    state.currentBank = readInt (seq, "currentBank", 0);
+    const int loopLength = readInt (seq, "loopLength", 16, 1, numSeqSteps);
+    for (size_t b = 0; b < bankLoopLengthNames.size(); ++b)
+        state.bankLoopLengths[b] = readInt (seq, bankLoopLengthNames[b], loopLength, 1, numSeqSteps);
+    state.bpm = StoredXml::readDouble (seq, "bpm", 120.0);
+    state.noteDivision = readInt (seq, "noteDivision", 2);
+    state.keyLockEnabled = readFlag (seq, "keyLockEnabled", false);
+    state.selectedKey = readInt (seq, "selectedKey", 0);
+    state.selectedScale = readInt (seq, "selectedScale", 0);
+    state.noteCutOnStep = readFlag (seq, "noteCutOnStep", false);
+    state.noteCutOnLoopEnd = readFlag (seq, "noteCutOnLoopEnd", false);
+    state.bankLoopEnabled = readFlag (seq, "bankLoopEnabled", false);
+    state.bankLoopStartBank = readInt (seq, "bankLoopStartBank", 0, 0, numSeqBanks - 1);
+    state.bankLoopNumBanks = readInt (seq, "bankLoopNumBanks", 2, 2, numSeqBanks);
+    noteInputMode.store (readInt (seq, "noteInputMode", 1, 0, 1));
+
+    state.loopLength = state.bankLoopLengths[(size_t) juce::jlimit (0, numSeqBanks - 1, state.currentBank)];
+
+    const auto banks = StoredXml::childrenByIndex<numSeqBanks> (seq);
+    for (size_t b = 0; b < banks.size(); ++b)
+    {
+        if (banks[b] == nullptr)
+            continue;
+        const auto steps = StoredXml::childrenByIndex<numSeqSteps> (*banks[b]);
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (steps[i] != nullptr)
+                readStep (*steps[i], state.banks[b][i]);
+    }
+}
+
+// Values are kept as stored; the engine limits them when the snapshot is applied.
+void readFxWeb (const juce::XmlElement& web, FxSnapshot& fx)
+{
+    fx.masterMix = StoredXml::readFloat (web, "masterMix", 0.0f);
+    fx.masterPan = StoredXml::readFloat (web, "masterPan", 0.0f);
+    fx.distortionOversample4x = StoredXml::readFlag (web, "distortionOversample4x", false);
+
+    const auto effects = StoredXml::childrenByIndex<FxSnapshot::numEffects> (web);
+    for (size_t i = 0; i < effects.size(); ++i)
+    {
+        if (effects[i] == nullptr)
+            continue;
+        auto& e = fx.effects[i];
+        e.enabled = StoredXml::readFlag (*effects[i], "enabled", false);
+        e.mix = StoredXml::readFloat (*effects[i], "mix", 0.0f);
+        e.pan = StoredXml::readFloat (*effects[i], "pan", 0.0f);
+        e.pitch = StoredXml::readFloat (*effects[i], "pitch", 0.0f);
+    }
+}
+
+void applyDocument (ZelvoraAudioProcessor& processor, const juce::XmlElement& xml)
+{
+    auto& tree = processor.getParameterTree();
+
+    // A bare parameter tree from an older version. Foreign documents are not taken: they would
+    // reset every parameter to its default.
+    if (! xml.hasTagName (rootType.toString()))
+    {
+        if (xml.hasTagName ("PARAMETERS") || xml.hasTagName (tree.state.getType().toString()))
+            tree.replaceState (StoredXml::sanitisedParameterState (xml, tree));
+        return;
+    }
+
+    if (auto* params = StoredXml::findParameterElement (xml, tree))
+        tree.replaceState (StoredXml::sanitisedParameterState (*params, tree));
+
+    auto& state = processor.getSequencerState();
+    {
+        const juce::ScopedLock sl (state.lock);
+
+        if (auto* seq = xml.getChildByName (sequencerType))
+            readSequencer (*seq, state, processor.noteInputMode);
+
+        if (auto* web = xml.getChildByName (fxWebType))
+        {
+            auto fx = processor.getFxSnapshot();
+            readFxWeb (*web, fx);
+            processor.setFxSnapshot (fx);
+        }
+    }
+
+    processor.stateReplaced.store (true);
+}
+}
+
+//==============================================================================
+juce::ValueTree SessionState::createDocument (ZelvoraAudioProcessor& processor)
+{
+    juce::ValueTree root (rootType);
+    root.setProperty ("version", version, nullptr);
+    root.appendChild (processor.getParameterTree().copyState(), nullptr);
+
+    auto& state = processor.getSequencerState();
+    const juce::ScopedLock sl (state.lock);
+    root.appendChild (writeSequencer (state, processor.noteInputMode.load()), nullptr);
+    root.appendChild (writeFxWeb (processor.getFxSnapshot()), nullptr);
+    return root;
+}
+
+void SessionState::write (ZelvoraAudioProcessor& processor, juce::MemoryBlock& destination)
+{
+    if (auto xml = createDocument (processor).createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+}
+
+void SessionState::read (ZelvoraAudioProcessor& processor, const void* data, int sizeInBytes)
+{
+    if (auto xml = StoredXml::parseBinaryEnvelope (data, sizeInBytes))
+        applyDocument (processor, *xml);
+
+    // Whatever was loaded, the instrument comes back audible.
+    if (auto* volume = processor.getParameterTree().getParameter (ParamIDs::masterVolume))
+        volume->setValueNotifyingHost (volume->convertTo0to1 (restoredMasterVolume));
+}
