@@ -112,171 +112,178 @@ void OscillatorBank::configure (const Settings& s) noexcept
         invRatio[0][i] = 1.0f / ratio[0][i];
         invRatio[1][i] = 1.0f / ratio[1][i];
     }
+    for (int g = 0; g < numGroups; ++g)
+    {
+        lowestRatio[g] = std::min (ratio[g][0], ratio[g][n - 1]);
+        highestRatio[g] = std::max (ratio[g][0], ratio[g][n - 1]);
+    }
 }
 
-void OscillatorBank::runWave (int group, float frequency, float pulseWidth) noexcept
+void OscillatorBank::runWave (int group, const float* frequency, const float* pulseWidth, int numSamples) noexcept
 {
     switch (wave[group])
     {
-        case oscshape::saw: runGroup<oscshape::saw> (group, frequency, pulseWidth); break;
-        case oscshape::square: runGroup<oscshape::square> (group, frequency, pulseWidth); break;
-        case oscshape::triangle: runGroup<oscshape::triangle> (group, frequency, pulseWidth); break;
-        case oscshape::pwm: runGroup<oscshape::pwm> (group, frequency, pulseWidth); break;
-        case oscshape::sub: runGroup<oscshape::sub> (group, frequency, pulseWidth); break;
-        case oscshape::noise: runGroup<oscshape::noise> (group, frequency, pulseWidth); break;
-        default: runGroup<oscshape::sine> (group, frequency, pulseWidth); break;
+        case oscshape::saw: runGroup<oscshape::saw> (group, frequency, pulseWidth, numSamples); break;
+        case oscshape::square: runGroup<oscshape::square> (group, frequency, pulseWidth, numSamples); break;
+        case oscshape::triangle: runGroup<oscshape::triangle> (group, frequency, pulseWidth, numSamples); break;
+        case oscshape::pwm: runGroup<oscshape::pwm> (group, frequency, pulseWidth, numSamples); break;
+        case oscshape::sub: runGroup<oscshape::sub> (group, frequency, pulseWidth, numSamples); break;
+        case oscshape::noise: runGroup<oscshape::noise> (group, frequency, pulseWidth, numSamples); break;
+        default: runGroup<oscshape::sine> (group, frequency, pulseWidth, numSamples); break;
     }
 }
 
 void OscillatorBank::process (float frequency, float pulseWidth, float oscMix, float& left, float& right) noexcept
 {
-    const float width = std::clamp (pulseWidth, oscshape::minPulseWidth, oscshape::maxPulseWidth);
+    float l = 0.0f, r = 0.0f;
+    process (&frequency, &pulseWidth, &oscMix, &l, &r, 1);
+    left += l;
+    right += r;
+}
+
+void OscillatorBank::process (const float* frequency, const float* pulseWidth, const float* oscMix,
+                              float* left, float* right, int numSamples) noexcept
+{
+    jassert (numSamples <= maxChunk);
     const int registers = (unisonCount + laneWidth - 1) / laneWidth;
 
-    runWave (0, frequency, width);
+    runWave (0, frequency, pulseWidth, numSamples);
+    runWave (1, frequency, pulseWidth, numSamples);
 
-    if (sync)
+    const auto& g1 = groups[0];
+    const auto& g2 = groups[1];
+    for (int i = 0; i < numSamples; ++i)
     {
-        auto& g1 = groups[0];
-        auto& g2 = groups[1];
+        Lane sumLeft (0.0f), sumRight (0.0f);
+        const Lane weight1 ((1.0f - oscMix[i]) * invSqrtCount);
+        const Lane weight2 (oscMix[i] * invSqrtCount);
         for (int r = 0; r < registers; ++r)
         {
             const int at = r * laneWidth;
-            const auto restart = LaneMask::fromRawArray (g1.wrapped + at);
-            Ops::select (restart, Lane (0.0f), Lane::fromRawArray (g2.phase + at)).copyToRawArray (g2.phase + at);
+            const Lane s = Lane::fromRawArray (g2.out[i] + at) * weight2 + Lane::fromRawArray (g1.out[i] + at) * weight1;
+            sumLeft += Lane::fromRawArray (gainLeft + at) * s;
+            sumRight += Lane::fromRawArray (gainRight + at) * s;
         }
+        left[i] = sumLeft.sum();
+        right[i] = sumRight.sum();
     }
-
-    runWave (1, frequency, width);
-
-    Lane sumLeft (0.0f), sumRight (0.0f);
-    const Lane weight1 ((1.0f - oscMix) * invSqrtCount);
-    const Lane weight2 (oscMix * invSqrtCount);
-    for (int r = 0; r < registers; ++r)
-    {
-        const int at = r * laneWidth;
-        const Lane s = Lane::fromRawArray (groups[1].out + at) * weight2 + Lane::fromRawArray (groups[0].out + at) * weight1;
-        sumLeft += Lane::fromRawArray (gainLeft + at) * s;
-        sumRight += Lane::fromRawArray (gainRight + at) * s;
-    }
-    left += sumLeft.sum();
-    right += sumRight.sum();
 }
 
 OscillatorBank::Path OscillatorBank::choosePath (int group, float frequency) const noexcept
 {
-    if (! isBandLimited (wave[group]))
+    // The lane ratios are monotonic, so the outer lanes bound every lane's frequency;
+    // the frequency limits sit either side of the threshold and need no checking.
+    if (! isBandLimited (wave[group]) || ! (frequency * highestRatio[group] > antiAliasAbove))
         return normalPath;
-    // The lane ratios are monotonic, so the outer lanes bound every lane's frequency.
-    const float a = limitFrequency (ratio[group][0] * frequency);
-    const float b = limitFrequency (ratio[group][unisonCount - 1] * frequency);
-    if (std::min (a, b) > antiAliasAbove)
-        return antiAliasPath;
-    return std::max (a, b) > antiAliasAbove ? mixedPath : normalPath;
+    return frequency * lowestRatio[group] > antiAliasAbove ? antiAliasPath : mixedPath;
 }
 
 template <int shape>
-void OscillatorBank::runGroup (int group, float frequency, float pulseWidth) noexcept
+void OscillatorBank::runGroup (int group, const float* frequency, const float* pulseWidthIn, int numSamples) noexcept
 {
     auto& g = groups[(size_t) group];
-    const Path path = choosePath (group, frequency);
     const int registers = (unisonCount + laneWidth - 1) / laneWidth;
-
-    const Lane width (pulseWidth);
+    const bool restartOnWrap = group == 1 && sync;
     const Lane smoothing (antiAliasSmoothing);
-    const Lane invFrequency (1.0f / frequency);
     const Lane rate ((float) sampleRate);
 
-    for (int r = 0; r < registers; ++r)
+    for (int i = 0; i < numSamples; ++i)
     {
-        const int at = r * laneWidth;
-        const Lane hz = Lane::min (Lane::max (Lane::fromRawArray (ratio[group] + at) * frequency, Lane (minFrequency)), Lane (maxFrequency));
-        const Lane inc = hz * invSampleRate;
-        // 1 / inc without a division: the reciprocal frequency limited the other way round.
-        const Lane invInc = Lane::min (Lane::max (Lane::fromRawArray (invRatio[group] + at) * invFrequency,
-                                                  Lane (1.0f / maxFrequency)),
-                                       Lane (1.0f / minFrequency))
-                            * rate;
-        const LaneMask on = LaneMask::fromRawArray (active + at);
-        const Lane t = Lane::fromRawArray (g.phase + at);
+        const float f = frequency[i];
+        const Path path = choosePath (group, f);
+        const Lane width (std::clamp (pulseWidthIn[i], oscshape::minPulseWidth, oscshape::maxPulseWidth));
+        const Lane invFrequency (1.0f / f);
 
-        // Normal path: one evaluation at the phase before the step; the sub phase runs at half speed.
-        Lane phase1 (0.0f), sub1 (0.0f), out1 (0.0f);
-        LaneMask wrap1 (0u);
-        if (path != antiAliasPath)
+        for (int r = 0; r < registers; ++r)
         {
-            const Lane next = t + inc;
-            wrap1 = Ops::atLeast (next, Lane (1.0f));
-            phase1 = oscshape::wrapUnit (next);
-            sub1 = oscshape::wrapUnit (Lane::fromRawArray (g.subPhase + at) + inc * 0.5f);
-            if constexpr (shape == oscshape::sub)
-                out1 = oscshape::sin2Pi (sub1);
-            else if constexpr (shape == oscshape::noise)
-                out1 = Lane (0.0f);
-            else
-                out1 = oscshape::evaluate<shape> (t, inc, invInc, width);
-        }
+            const int at = r * laneWidth;
+            const Lane hz = Lane::min (Lane::max (Lane::fromRawArray (ratio[group] + at) * f, Lane (minFrequency)), Lane (maxFrequency));
+            const Lane inc = hz * invSampleRate;
+            // 1 / inc without a division: the reciprocal frequency limited the other way round.
+            const Lane invInc = Lane::min (Lane::max (Lane::fromRawArray (invRatio[group] + at) * invFrequency,
+                                                      Lane (1.0f / maxFrequency)),
+                                           Lane (1.0f / minFrequency))
+                                * rate;
+            const LaneMask on = LaneMask::fromRawArray (active + at);
+            Lane t = Lane::fromRawArray (g.phase + at);
+            if (restartOnWrap)
+                t = Ops::select (LaneMask::fromRawArray (groups[0].wrapped[i] + at), Lane (0.0f), t);
 
-        // Anti-alias path: two evaluations at half the step, averaged and smoothed.
-        Lane phase2 (0.0f), state2 (0.0f);
-        LaneMask wrap2 (0u);
-        if constexpr (isBandLimited (shape))
-        {
-            if (path != normalPath)
+            // Normal path: one evaluation at the phase before the step; the sub phase runs at half speed.
+            Lane phase1 (0.0f), sub1 (0.0f), out1 (0.0f);
+            LaneMask wrap1 (0u);
+            if (path != antiAliasPath)
             {
-                const Lane h = inc * 0.5f;
-                const Lane invH = invInc * 2.0f;
-                const Lane mid = t + h;
-                const LaneMask firstWrap = Ops::atLeast (mid, Lane (1.0f));
-                const Lane t2 = oscshape::wrapUnit (mid);
-                const Lane c1 = oscshape::evaluate<shape> (t, h, invH, width);
-                const Lane c2 = oscshape::evaluate<shape> (t2, h, invH, width);
-                const Lane next = t2 + h;
-                wrap2 = firstWrap | Ops::atLeast (next, Lane (1.0f));
-                phase2 = oscshape::wrapUnit (next);
-                const Lane previous = Lane::fromRawArray (g.antiAliasState + at);
-                state2 = previous + ((c1 + c2) * 0.5f - previous) * smoothing;
+                const Lane next = t + inc;
+                wrap1 = Ops::atLeast (next, Lane (1.0f));
+                phase1 = oscshape::wrapUnit (next);
+                sub1 = oscshape::wrapUnit (Lane::fromRawArray (g.subPhase + at) + inc * 0.5f);
+                if constexpr (shape == oscshape::sub)
+                    out1 = oscshape::sin2Pi (sub1);
+                else if constexpr (isBandLimited (shape))
+                    out1 = oscshape::evaluate<shape> (t, inc, invInc, width);
+            }
+
+            // Anti-alias path: two evaluations at half the step, averaged and smoothed.
+            Lane phase2 (0.0f), state2 (0.0f);
+            LaneMask wrap2 (0u);
+            if constexpr (isBandLimited (shape))
+            {
+                if (path != normalPath)
+                {
+                    const Lane h = inc * 0.5f;
+                    const Lane invH = invInc * 2.0f;
+                    const Lane mid = t + h;
+                    const LaneMask firstWrap = Ops::atLeast (mid, Lane (1.0f));
+                    const Lane t2 = oscshape::wrapUnit (mid);
+                    const Lane c1 = oscshape::evaluate<shape> (t, h, invH, width);
+                    const Lane c2 = oscshape::evaluate<shape> (t2, h, invH, width);
+                    const Lane next = t2 + h;
+                    wrap2 = firstWrap | Ops::atLeast (next, Lane (1.0f));
+                    phase2 = oscshape::wrapUnit (next);
+                    const Lane previous = Lane::fromRawArray (g.antiAliasState + at);
+                    state2 = previous + ((c1 + c2) * 0.5f - previous) * smoothing;
+                }
+            }
+
+            const Lane oldPhase = Lane::fromRawArray (g.phase + at);
+            if (path == normalPath)
+            {
+                Ops::select (on, phase1, oldPhase).copyToRawArray (g.phase + at);
+                Ops::select (on, sub1, Lane::fromRawArray (g.subPhase + at)).copyToRawArray (g.subPhase + at);
+                out1.copyToRawArray (g.out[i] + at);
+                (wrap1 & on).copyToRawArray (g.wrapped[i] + at);
+            }
+            else if (path == antiAliasPath)
+            {
+                Ops::select (on, phase2, oldPhase).copyToRawArray (g.phase + at);
+                Ops::select (on, state2, Lane::fromRawArray (g.antiAliasState + at)).copyToRawArray (g.antiAliasState + at);
+                state2.copyToRawArray (g.out[i] + at);
+                (wrap2 & on).copyToRawArray (g.wrapped[i] + at);
+            }
+            else
+            {
+                const LaneMask twoStep = Ops::greaterThan (hz, Lane (antiAliasAbove));
+                Ops::select (on, Ops::select (twoStep, phase2, phase1), oldPhase).copyToRawArray (g.phase + at);
+                Ops::select (on & ~twoStep, sub1, Lane::fromRawArray (g.subPhase + at)).copyToRawArray (g.subPhase + at);
+                Ops::select (on & twoStep, state2, Lane::fromRawArray (g.antiAliasState + at)).copyToRawArray (g.antiAliasState + at);
+                Ops::select (twoStep, state2, out1).copyToRawArray (g.out[i] + at);
+                (Ops::select (twoStep, wrap2, wrap1) & on).copyToRawArray (g.wrapped[i] + at);
             }
         }
 
-        const Lane oldSub = Lane::fromRawArray (g.subPhase + at);
-        const Lane oldState = Lane::fromRawArray (g.antiAliasState + at);
-        if (path == normalPath)
-        {
-            Ops::select (on, phase1, t).copyToRawArray (g.phase + at);
-            Ops::select (on, sub1, oldSub).copyToRawArray (g.subPhase + at);
-            out1.copyToRawArray (g.out + at);
-            (wrap1 & on).copyToRawArray (g.wrapped + at);
-        }
-        else if (path == antiAliasPath)
-        {
-            Ops::select (on, phase2, t).copyToRawArray (g.phase + at);
-            Ops::select (on, state2, oldState).copyToRawArray (g.antiAliasState + at);
-            state2.copyToRawArray (g.out + at);
-            (wrap2 & on).copyToRawArray (g.wrapped + at);
-        }
-        else
-        {
-            const LaneMask twoStep = Ops::greaterThan (hz, Lane (antiAliasAbove));
-            Ops::select (on, Ops::select (twoStep, phase2, phase1), t).copyToRawArray (g.phase + at);
-            Ops::select (on & ~twoStep, sub1, oldSub).copyToRawArray (g.subPhase + at);
-            Ops::select (on & twoStep, state2, oldState).copyToRawArray (g.antiAliasState + at);
-            Ops::select (twoStep, state2, out1).copyToRawArray (g.out + at);
-            (Ops::select (twoStep, wrap2, wrap1) & on).copyToRawArray (g.wrapped + at);
-        }
+        if constexpr (shape == oscshape::noise)
+            drawNoise (g, i);
     }
-
-    if constexpr (shape == oscshape::noise)
-        drawNoise (g);
 }
 
-void OscillatorBank::drawNoise (Group& g) noexcept
+void OscillatorBank::drawNoise (Group& g, int sample) noexcept
 {
     for (int i = 0; i < unisonCount; ++i)
     {
         const float r = g.random[(size_t) i].nextFloat();
         g.noiseState[i] = (2.0f * r - 1.0f) * noiseNew + g.noiseState[i] * noiseHeld;
-        g.out[i] = g.noiseState[i];
+        g.out[sample][i] = g.noiseState[i];
     }
 }
 

@@ -8,14 +8,18 @@
 #include "voice/OscillatorShapes.h"
 
 // The sixteen oscillators of a voice (osc 1 and osc 2 of up to eight unison voices),
-// stored lane by lane so that each sample runs every unison voice's osc 1 side by side,
-// then hard sync, then every osc 2. Computes what sixteen VoiceOscillator objects would,
-// up to float rounding (the unison sums are added in a different order).
+// stored lane by lane so that the unison voices' osc 1 run side by side in SIMD registers,
+// then (with hard sync restarting each osc 2 where its osc 1 wrapped) every osc 2.
+// A chunk of samples runs osc 1 throughout, then osc 2, then the mix: nothing in osc 1
+// depends on osc 2, so this is the per-sample result. Computes what sixteen
+// VoiceOscillator objects would, up to float rounding (the unison sums are added in a
+// different order).
 class OscillatorBank
 {
 public:
     static constexpr int maxUnison = 8;
     static constexpr int numGroups = 2; // osc 1, osc 2
+    static constexpr int maxChunk = 64; // samples per process call
 
     struct Settings
     {
@@ -36,8 +40,12 @@ public:
     // Block-rate settings: unison layout, shapes and sync.
     void configure (const Settings& s) noexcept;
 
-    // One sample at the voice frequency: adds the unison voices' panned mix of osc 1 and
-    // osc 2 (weight oscMix on osc 2) into left and right.
+    // numSamples (up to maxChunk) at the voice's per-sample frequency, pulse width and
+    // osc mix (weight on osc 2): writes the unison voices' panned sum into left and right.
+    void process (const float* frequency, const float* pulseWidth, const float* oscMix,
+                  float* left, float* right, int numSamples) noexcept;
+
+    // One sample; adds into left and right.
     void process (float frequency, float pulseWidth, float oscMix, float& left, float& right) noexcept;
 
     // Moves every running oscillator on by numSamples at meanFrequency, as process would
@@ -59,18 +67,18 @@ private:
         alignas (32) float subPhase[maxUnison] {};
         alignas (32) float antiAliasState[maxUnison] {};
         alignas (32) float noiseState[maxUnison] {};
-        alignas (32) float out[maxUnison] {};      // this sample's output
-        alignas (32) uint32_t wrapped[maxUnison] {}; // all bits set where the phase wrapped
+        alignas (32) float out[maxChunk][maxUnison] {};      // each sample's output, lane by lane
+        alignas (32) uint32_t wrapped[maxChunk][maxUnison] {}; // all bits set where the phase wrapped
         std::array<juce::Random, maxUnison> random;
     };
 
     enum Path { normalPath, antiAliasPath, mixedPath };
 
-    void runWave (int group, float frequency, float pulseWidth) noexcept;
+    void runWave (int group, const float* frequency, const float* pulseWidth, int numSamples) noexcept;
     template <int shape>
-    void runGroup (int group, float frequency, float pulseWidth) noexcept;
-    Path choosePath (int group, float frequency) const noexcept;
-    void drawNoise (Group& g) noexcept;
+    void runGroup (int group, const float* frequency, const float* pulseWidth, int numSamples) noexcept;
+    inline Path choosePath (int group, float frequency) const noexcept;
+    void drawNoise (Group& g, int sample) noexcept;
 
     double sampleRate = 44100.0;
     float invSampleRate = 1.0f / 44100.0f;
@@ -82,6 +90,8 @@ private:
     std::array<Group, numGroups> groups;
     alignas (32) float ratio[numGroups][maxUnison] {};
     alignas (32) float invRatio[numGroups][maxUnison] {};
+    float lowestRatio[numGroups] { 1.0f, 1.0f };
+    float highestRatio[numGroups] { 1.0f, 1.0f };
     alignas (32) float pan[maxUnison] {};
     alignas (32) float gainLeft[maxUnison] {};
     alignas (32) float gainRight[maxUnison] {};

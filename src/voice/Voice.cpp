@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "voice/VoiceMath.h"
+
 namespace
 {
 constexpr float pitchWheelCentre = 8192.0f;
@@ -116,7 +118,7 @@ void SynthVoice::prepareVoice (double rate)
 
     filter.resetFilter();
     smoothedCutoff = smoothedQ = 0.0f;
-    tunedCutoff = dampedQ = focusFrequency = -1.0f;
+    tunedCutoff = dampedQ = focusFrequency = gainTuning = pannedAt = -2.0f;
 
     lfo.reset();
     modOsc.reset();
@@ -251,7 +253,7 @@ void SynthVoice::computeBlockValues() noexcept
 }
 
 //==============================================================================
-SynthVoice::Modulation SynthVoice::stepModulators() noexcept
+forcedinline SynthVoice::Modulation SynthVoice::stepModulators() noexcept
 {
     Modulation m;
     lfo.advance();
@@ -264,7 +266,7 @@ SynthVoice::Modulation SynthVoice::stepModulators() noexcept
     return m;
 }
 
-void SynthVoice::stepPitch (const Modulation& m) noexcept
+forcedinline void SynthVoice::stepPitch (const Modulation& m) noexcept
 {
     float octaves = 0.0f;
     if (block.lfoTarget == lfoPitch)
@@ -275,7 +277,7 @@ void SynthVoice::stepPitch (const Modulation& m) noexcept
     currentFrequency += (target - currentFrequency) * block.glideCoeff;
 }
 
-void SynthVoice::stepPulseWidth (float lfoValue) noexcept
+forcedinline void SynthVoice::stepPulseWidth (float lfoValue) noexcept
 {
     float target = block.pulseWidth;
     if (block.lfoTarget == lfoPulseWidth)
@@ -283,7 +285,7 @@ void SynthVoice::stepPulseWidth (float lfoValue) noexcept
     pulseWidthFollower += (target - pulseWidthFollower) * pulseWidthCoeff;
 }
 
-float SynthVoice::cutoffTarget (const Modulation& m, float filterEnvLevel) noexcept
+forcedinline float SynthVoice::cutoffTarget (const Modulation& m, float filterEnvLevel) noexcept
 {
     if (! (block.cutoff > 0.0f))
         return minCutoff;
@@ -313,7 +315,7 @@ float SynthVoice::cutoffTarget (const Modulation& m, float filterEnvLevel) noexc
     return std::clamp (c, minCutoff, maxCutoff);
 }
 
-void SynthVoice::stepFilterFollowers (float cutoffTargetHz) noexcept
+forcedinline void SynthVoice::stepFilterFollowers (float cutoffTargetHz) noexcept
 {
     targetCutoff = cutoffTargetHz;
     targetQ = block.targetQ;
@@ -321,7 +323,7 @@ void SynthVoice::stepFilterFollowers (float cutoffTargetHz) noexcept
     smoothedQ += (targetQ - smoothedQ) * followerCoeff;
 }
 
-float SynthVoice::filterTuning() noexcept
+forcedinline float SynthVoice::filterTuning() noexcept
 {
     const float hz = std::min (smoothedCutoff, maxCutoffShareOfRate * (float) voiceSampleRate);
     if (hz != tunedCutoff)
@@ -332,7 +334,7 @@ float SynthVoice::filterTuning() noexcept
     return tuning;
 }
 
-float SynthVoice::filterDamping() noexcept
+forcedinline float SynthVoice::filterDamping() noexcept
 {
     if (smoothedQ != dampedQ)
     {
@@ -359,63 +361,109 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample
         clearCurrentNote();
 }
 
+// Each chunk first runs everything that moves with time alone (modulators, pitch,
+// envelopes, followers: nothing in them hears the audio), then the audio itself. Every
+// state still steps once per sample in the order of the chain.
 void SynthVoice::renderFullChain (juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
 
     const int channels = out.getNumChannels();
-    float* left = channels > 0 ? out.getWritePointer (0) : nullptr;
-    float* right = channels > 1 ? out.getWritePointer (1) : nullptr;
+    float* left = channels > 0 ? out.getWritePointer (0, startSample) : nullptr;
+    float* right = channels > 1 ? out.getWritePointer (1, startSample) : nullptr;
     const BlockValues& b = block;
-    const float oscMixCoeff = followerCoeff;
 
-    for (int i = startSample; i < startSample + numSamples; ++i)
+    constexpr int chunk = OscillatorBank::maxChunk;
+    alignas (32) float frequency[chunk], pulseWidth[chunk], oscMix[chunk];
+    alignas (32) float tuning[chunk], damping[chunk], filterGain[chunk];
+    alignas (32) float amplitude[chunk], shaperGain[chunk], panLeft[chunk], panRight[chunk];
+    alignas (32) float sumLeft[chunk], sumRight[chunk];
+
+    for (int done = 0; done < numSamples; done += chunk)
     {
-        const Modulation m = stepModulators();
-        stepPitch (m);
-        stepPulseWidth (m.lfo);
+        const int n = std::min (chunk, numSamples - done);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const Modulation m = stepModulators();
+            stepPitch (m);
+            stepPulseWidth (m.lfo);
+            oscMixFollower += (b.oscMix - oscMixFollower) * followerCoeff;
+            frequency[i] = currentFrequency;
+            pulseWidth[i] = pulseWidthFollower;
+            oscMix[i] = oscMixFollower;
+
+            stepFilterFollowers (cutoffTarget (m, filterEnv.next()));
+            tuning[i] = filterTuning();
+            damping[i] = filterDamping();
+            filterGain[i] = filterGainFor (tuning[i], damping[i]);
+
+            amplitude[i] = ampEnv.next() * velocity * b.level * b.resCompGain;
+
+            float amplitudeMod = 1.0f;
+            float panTarget = b.panBase;
+            if (b.modActive)
+            {
+                if (b.modDestination == modAmp)
+                    amplitudeMod = (m.mod + 1.0f) * 0.5f * b.modDepth + (1.0f - b.modDepth);
+                else if (b.modDestination == modPan)
+                    panTarget = std::clamp (b.modDepth * m.mod + b.panBase, -1.0f, 1.0f);
+            }
+            if (m.decayNow > 0.0f)
+                amplitudeMod *= m.decayNow;
+            gainFollower += (b.gainTarget - gainFollower) * followerCoeff;
+            shaperGain[i] = amplitudeMod * gainFollower * shaperDrive;
+
+            panFollower += (panTarget - panFollower) * followerCoeff;
+            panGainsFor (panFollower);
+            panLeft[i] = panGainLeft;
+            panRight[i] = panGainRight;
+        }
 
         // Oscillators and unison: a stereo pair whose image is re-applied after the filter.
-        oscMixFollower += (b.oscMix - oscMixFollower) * oscMixCoeff;
-        float sumLeft = 0.0f, sumRight = 0.0f;
-        oscillators.process (currentFrequency, pulseWidthFollower, oscMixFollower, sumLeft, sumRight);
-        const float mono = (sumLeft + sumRight) * 0.5f;
-        const float leftRatio = stereoRatio (sumLeft, mono);
-        const float rightRatio = stereoRatio (sumRight, mono);
+        oscillators.process (frequency, pulseWidth, oscMix, sumLeft, sumRight, n);
 
-        stepFilterFollowers (cutoffTarget (m, filterEnv.next()));
-        const float g = filterTuning();
-        const float k = filterDamping();
-        const float driven = 2.0f * std::tanh (b.driveGain * mono * 0.5f);
-        const float filtered = filter.process (driven, g, k, b.filterMode);
-
-        const float ampLevel = ampEnv.next();
-        const float s = ampLevel * velocity * filtered * b.level * b.resCompGain;
-
-        float amplitudeMod = 1.0f;
-        float panTarget = b.panBase;
-        if (b.modActive)
+        for (int i = 0; i < n; ++i)
         {
-            if (b.modDestination == modAmp)
-                amplitudeMod = (m.mod + 1.0f) * 0.5f * b.modDepth + (1.0f - b.modDepth);
-            else if (b.modDestination == modPan)
-                panTarget = std::clamp (b.modDepth * m.mod + b.panBase, -1.0f, 1.0f);
+            const float mono = (sumLeft[i] + sumRight[i]) * 0.5f;
+            const float leftRatio = stereoRatio (sumLeft[i], mono);
+            const float rightRatio = stereoRatio (sumRight[i], mono);
+
+            const float driven = 2.0f * voicemath::tanh (b.driveGain * mono * 0.5f);
+            const float filtered = filter.process (driven, tuning[i], damping[i], filterGain[i], b.filterMode);
+            const float s = amplitude[i] * filtered;
+
+            // Output shaper: a cubic soft clip folded beyond 1, then a gentle tanh.
+            const float x = std::clamp (s, -shaperInputLimit, shaperInputLimit);
+            const float cubic = x - x * x * x * (1.0f / 3.0f);
+            const float v = std::clamp (voicemath::tanh (cubic * shaperGain[i]) * shaperOutputScale, -voiceOutputLimit, voiceOutputLimit);
+
+            if (left != nullptr)
+                left[done + i] += panLeft[i] * v * leftRatio;
+            if (right != nullptr)
+                right[done + i] += panRight[i] * v * rightRatio;
         }
-        if (m.decayNow > 0.0f)
-            amplitudeMod *= m.decayNow;
+    }
+}
 
-        // Output shaper: a cubic soft clip folded beyond 1, then a gentle tanh.
-        const float x = std::clamp (s, -shaperInputLimit, shaperInputLimit);
-        const float cubic = x - x * x * x * (1.0f / 3.0f);
-        gainFollower += (b.gainTarget - gainFollower) * followerCoeff;
-        const float v = std::clamp (std::tanh (cubic * amplitudeMod * gainFollower * shaperDrive) * shaperOutputScale,
-                                    -voiceOutputLimit, voiceOutputLimit);
+forcedinline float SynthVoice::filterGainFor (float g, float k) noexcept
+{
+    if (g != gainTuning || k != gainDamping)
+    {
+        gainTuning = g;
+        gainDamping = k;
+        gainValue = VoiceFilter::gainFor (g, k);
+    }
+    return gainValue;
+}
 
-        panFollower += (panTarget - panFollower) * followerCoeff;
-        if (left != nullptr)
-            left[i] += std::sqrt ((1.0f - panFollower) * 0.5f) * v * leftRatio;
-        if (right != nullptr)
-            right[i] += std::sqrt ((1.0f + panFollower) * 0.5f) * v * rightRatio;
+forcedinline void SynthVoice::panGainsFor (float pan) noexcept
+{
+    if (pan != pannedAt)
+    {
+        pannedAt = pan;
+        panGainLeft = std::sqrt ((1.0f - pan) * 0.5f);
+        panGainRight = std::sqrt ((1.0f + pan) * 0.5f);
     }
 }
 

@@ -103,6 +103,8 @@ private:
     void stepFilterFollowers (float cutoffTargetHz) noexcept;
     float filterTuning() noexcept;
     float filterDamping() noexcept;
+    float filterGainFor (float g, float k) noexcept;
+    void panGainsFor (float pan) noexcept;
 
     double voiceSampleRate = 44100.0;
     VoiceParams params;
@@ -127,6 +129,8 @@ private:
     float tunedCutoff = -1.0f, tuning = 0.0f;
     float dampedQ = -1.0f, damping = 1.0f;
     float focusFrequency = -1.0f, focusFactor = 1.0f, focusExponentCached = 0.0f;
+    float gainTuning = -2.0f, gainDamping = -2.0f, gainValue = 1.0f;
+    float pannedAt = -2.0f, panGainLeft = 0.0f, panGainRight = 0.0f;
 
     float noteFrequency = 440.0f;
     float currentFrequency = 440.0f;

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "VoiceTestRig.h"
 #include "voice/OscillatorBank.h"
+#include "voice/VoiceMath.h"
 #include "voice/VoiceOscillator.h"
 
 using namespace voicetest;
@@ -357,7 +359,7 @@ TEST (Oscillator, BankMatchesSixteenSingleOscillators)
     }
 }
 
-TEST (Oscillator, LaneSineIsTheLibrarySineToFloatPrecision)
+TEST (Approximation, SineAndTanhMatchTheLibraryToFloatPrecision)
 {
     double worst = 0.0;
     for (int i = 0; i < (1 << 20); ++i)
@@ -366,4 +368,14 @@ TEST (Oscillator, LaneSineIsTheLibrarySineToFloatPrecision)
         worst = std::max (worst, std::abs ((double) oscshape::sin2Pi (t) - std::sin (2.0 * juce::MathConstants<double>::pi * t)));
     }
     EXPECT_LT (worst, 3e-7);
+
+    double worstTanh = 0.0;
+    for (int i = -(1 << 20); i <= (1 << 20); ++i)
+    {
+        const float x = (float) i / (float) (1 << 16); // -16 .. 16
+        const double exact = std::tanh ((double) x);
+        worstTanh = std::max (worstTanh, std::abs ((double) voicemath::tanh (x) - exact) / std::max (std::abs (exact), 0.0625));
+    }
+    EXPECT_LT (worstTanh, 1e-6);
+    EXPECT_TRUE (std::isnan (voicemath::tanh (std::numeric_limits<float>::quiet_NaN())));
 }

@@ -103,11 +103,13 @@ TEST (Voice, OutputStaysWithin06BeforePanning)
     struct Case
     {
         int wave, note, unison;
-        float detune, cutoff, resonance;
+        float detune, spread, cutoff, resonance;
     };
     const Case cases[] = {
-        { 1, 28, 1, 0.0f, 300.0f, 10.0f },   { 1, 16, 1, 0.0f, 60.0f, 3.0f },    { 2, 40, 8, 50.0f, 2000.0f, 10.0f },
-        { 4, 60, 8, 0.0f, 5000.0f, 10.0f },  { 0, 100, 1, 0.0f, 20000.0f, 1.0f }, { 6, 35, 4, 20.0f, 150.0f, 12.0f },
+        { 1, 28, 1, 0.0f, 0.0f, 300.0f, 10.0f },    { 1, 16, 1, 0.0f, 0.0f, 60.0f, 3.0f },
+        { 2, 40, 8, 50.0f, 0.0f, 2000.0f, 10.0f },  { 4, 60, 8, 0.0f, 0.0f, 5000.0f, 10.0f },
+        { 0, 100, 1, 0.0f, 0.0f, 20000.0f, 1.0f },  { 6, 35, 4, 20.0f, 0.0f, 150.0f, 12.0f },
+        { 1, 40, 8, 50.0f, 1.0f, 400.0f, 8.0f },    { 2, 52, 3, 25.0f, 0.7f, 2500.0f, 2.5f },
     };
     for (const auto& c : cases)
     {
@@ -117,6 +119,7 @@ TEST (Voice, OutputStaysWithin06BeforePanning)
         p.detuneCents = 7.0f;
         p.unisonCount = c.unison;
         p.unisonDetune = c.detune;
+        p.unisonSpread = c.spread;
         p.cutoff = c.cutoff;
         p.resonance = c.resonance;
         p.gain = 12.0f;
@@ -128,7 +131,9 @@ TEST (Voice, OutputStaysWithin06BeforePanning)
         rig.noteOn (c.note, 127);
         const auto out = rig.render (rig.samples (1000.0));
         const float loudest = peakOf (out.left, 0, out.size());
-        EXPECT_LE (loudest, 0.6f) << "wave " << c.wave << " note " << c.note;
+        // A spread unison image may carry up to twice the voice in one channel, never more.
+        const float limit = c.spread > 0.0f ? 2.0f * 0.6f : 0.6f;
+        EXPECT_LE (loudest, limit) << "wave " << c.wave << " note " << c.note;
         EXPECT_GT (loudest, 0.4f) << "wave " << c.wave << " note " << c.note; // pushed hard
         EXPECT_EQ (peakOf (out.right, 0, out.size()), 0.0f);
     }
