@@ -58,9 +58,10 @@ float finiteOr (float value, float fallback) noexcept
 
 // A parameter block with every value the voice reads made finite, so that no NaN can
 // settle in a filter or follower state.
+constexpr VoiceParams defaultParams {};
+
 VoiceParams sanitised (const VoiceParams& p) noexcept
 {
-    static const VoiceParams defaults;
     VoiceParams s = p;
     for (float VoiceParams::*field : { &VoiceParams::gain, &VoiceParams::pulseWidth, &VoiceParams::oscMix,
                                        &VoiceParams::unisonDetune, &VoiceParams::unisonSpread, &VoiceParams::detuneCents,
@@ -73,7 +74,7 @@ VoiceParams sanitised (const VoiceParams& p) noexcept
                                        &VoiceParams::harmonicFocus, &VoiceParams::phaseMemory, &VoiceParams::resComp,
                                        &VoiceParams::modDepth, &VoiceParams::modSpeed, &VoiceParams::modDecayMs,
                                        &VoiceParams::modPan, &VoiceParams::modLevel, &VoiceParams::PitchShift })
-        s.*field = finiteOr (p.*field, defaults.*field);
+        s.*field = finiteOr (p.*field, defaultParams.*field);
     return s;
 }
 
