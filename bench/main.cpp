@@ -6,6 +6,7 @@
 #include "BenchUtil.h"
 #include "FxWebBench.h"
 #include "MasterBench.h"
+#include "VoiceBench.h"
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 
@@ -64,6 +65,8 @@ int main (int argc, char* argv[])
         chordScenario (false);
         chordScenario (true);
     }
+    if (wants ("voice"))
+        runVoiceBench();
     if (wants ("fxweb"))
         runFxWebBench();
     if (wants ("master"))

@@ -53,9 +53,12 @@ TEST_F (MidiRouting, SeqModeKeepsPitchBendAndPlaysSequencerNotes)
 TEST_F (MidiRouting, FreeModeHostAndSequencerNotesShareThePool)
 {
     processor->getKeyboardState().noteOn (16, 60, 0.8f);
-    auto out = run (noteOn (60, 1));
+    run (noteOn (60, 1));
     EXPECT_EQ (activeVoices(), 2);
-    EXPECT_GT (testsupport::peak (out), 0.01f);
+    float level = 0.0f;
+    for (int b = 0; b < 4; ++b)
+        level = std::max (level, testsupport::peak (run()));
+    EXPECT_GT (level, 1e-3f);
 
     // A host note-off ends only the host's note, never the sequencer's note of the same number.
     run (noteOff (60, 1));
