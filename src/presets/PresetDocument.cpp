@@ -1,0 +1,255 @@
+#include "presets/PresetDocument.h"
+
+#include "core/SessionState.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr std::array<const char*, numSeqBanks> bankLoopLengthNames { "loopLengthA", "loopLengthB", "loopLengthC",
+                                                                     "loopLengthD" };
+constexpr float defaultMasterMix = 1.0f;
+constexpr int maxRecordedValues = 1024;
+
+int flag (bool on) { return on ? 1 : 0; }
+
+void writeStep (juce::XmlElement& step, const SeqStep& s, int index, bool withAutomation)
+{
+    step.setAttribute ("index", index);
+    step.setAttribute ("note", s.note);
+    step.setAttribute ("octave", s.octave);
+    step.setAttribute ("toggled", flag (s.active));
+    step.setAttribute ("behavior", s.behaviour);
+    step.setAttribute ("stutter", s.stutterCount);
+    step.setAttribute ("pan", (double) s.pan);
+    step.setAttribute ("velocity", s.velocity);
+    step.setAttribute ("attack", s.attack);
+    step.setAttribute ("decay", s.decay);
+    step.setAttribute ("sustain", s.sustain);
+    step.setAttribute ("release", s.release);
+
+    if (! withAutomation)
+        return;
+
+    if (s.sound.stored)
+    {
+        auto* sound = step.createNewChildElement ("Automation");
+        const auto& ids = StepSound::parameterIds();
+        for (size_t k = 0; k < ids.size(); ++k)
+        {
+            const bool isChoice = k == 1 || k == 2;   // osc1Wave, osc2Wave
+            if (isChoice)
+                sound->setAttribute (ids[k], (int) s.sound.values[k]);
+            else
+                sound->setAttribute (ids[k], (double) s.sound.values[k]);
+        }
+    }
+
+    if (! s.recordedValues.empty())
+    {
+        auto* knobs = step.createNewChildElement ("KnobAutomation");
+        for (const auto& [id, value] : s.recordedValues)
+            if (juce::XmlElement::isValidXmlName (id))   // anything else would make the file unreadable
+                knobs->setAttribute (id, (double) value);
+    }
+}
+
+void readStepSound (const juce::XmlElement& e, StepSound& sound)
+{
+    const auto& ids = StepSound::parameterIds();
+    const auto& defaults = StepSound::defaultValues();
+    sound.stored = true;
+    for (size_t k = 0; k < ids.size(); ++k)
+    {
+        const bool isChoice = k == 1 || k == 2;
+        sound.values[k] = isChoice ? (float) StoredXml::readInt (e, ids[k], (int) defaults[k])
+                                   : StoredXml::readFloat (e, ids[k], defaults[k]);
+    }
+}
+
+void readStep (const juce::XmlElement& e, SeqStep& s)
+{
+    using StoredXml::readInt;
+    // Limited to the ranges the step player is built for.
+    s.note = readInt (e, "note", 60, 0, 127);
+    s.octave = readInt (e, "octave", 0, -4, 4);
+    s.active = StoredXml::readFlag (e, "toggled", false);
+    s.behaviour = readInt (e, "behavior", StepBehaviour::normal, StepBehaviour::normal, StepBehaviour::algo);
+    s.stutterCount = readInt (e, "stutter", 2, 2, 8);
+    s.pan = StoredXml::readFloat (e, "pan", 0.0f, -1.0f, 1.0f);
+    s.velocity = readInt (e, "velocity", 80, 0, 100);
+    s.attack = readInt (e, "attack", 10, 0, 100);
+    s.decay = readInt (e, "decay", 30, 0, 100);
+    s.sustain = readInt (e, "sustain", 70, 0, 100);
+    s.release = readInt (e, "release", 30, 0, 100);
+
+    if (auto* sound = e.getChildByName ("Automation"))
+        readStepSound (*sound, s.sound);
+    else
+        s.sound.stored = false;
+
+    if (auto* knobs = e.getChildByName ("KnobAutomation"))
+    {
+        // Attributes are reached by position (linear each), so only as many as there could be
+        // parameters are looked at; the first entry for a name counts.
+        s.recordedValues.clear();
+        const int n = juce::jmin (knobs->getNumAttributes(), maxRecordedValues);
+        for (int a = 0; a < n; ++a)
+        {
+            const double value = knobs->getAttributeValue (a).getDoubleValue();
+            if (std::isfinite (value))
+                s.recordedValues.emplace (knobs->getAttributeName (a), (float) juce::jlimit (0.0, 1.0, value));
+        }
+    }
+}
+
+SequencerStateFields readSettings (const juce::XmlElement& seq)
+{
+    using StoredXml::readFlag;
+    using StoredXml::readInt;
+
+    SequencerStateFields f;
+    const int loopLength = readInt (seq, "loopLength", 16, 1, numSeqSteps);
+    for (size_t b = 0; b < bankLoopLengthNames.size(); ++b)
+        f.bankLoopLengths[b] = readInt (seq, bankLoopLengthNames[b], loopLength, 1, numSeqSteps);
+    f.bpm = juce::jlimit (SequencerModel::minBpm, SequencerModel::maxBpm, StoredXml::readDouble (seq, "bpm", 120.0));
+    f.noteDivision = readInt (seq, "noteDivision", 2, 0, StepTiming::numDivisions - 1);
+    f.keyLockEnabled = readFlag (seq, "keyLockEnabled", false);
+    f.selectedKey = readInt (seq, "selectedKey", 0, 0, Scales::numKeys - 1);
+    f.selectedScale = readInt (seq, "selectedScale", 0, 0, Scales::numScales - 1);
+    f.noteCutOnStep = readFlag (seq, "noteCutOnStep", false);
+    f.noteCutOnLoopEnd = readFlag (seq, "noteCutOnLoopEnd", false);
+    f.bankLoopEnabled = readFlag (seq, "bankLoopEnabled", false);
+    f.bankLoopStartBank = readInt (seq, "bankLoopStartBank", 0, 0, numSeqBanks - 1);
+    f.bankLoopNumBanks = readInt (seq, "bankLoopNumBanks", 2, 2, numSeqBanks);
+    return f;
+}
+
+void readSequencer (const juce::XmlElement& seq, SequencerModel& model)
+{
+    model.applySettings (readSettings (seq));
+
+    const auto banks = StoredXml::childrenByIndex<numSeqBanks> (seq);
+    for (size_t b = 0; b < banks.size(); ++b)
+    {
+        if (banks[b] == nullptr)
+            continue;
+        SeqBank bank = model.getBank ((int) b);
+        const auto steps = StoredXml::childrenByIndex<numSeqSteps> (*banks[b]);
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (steps[i] != nullptr)
+                readStep (*steps[i], bank.steps[i]);
+        model.setBank ((int) b, bank);
+    }
+
+    model.reloadBank (StoredXml::readInt (seq, "currentBank", 0, 0, numSeqBanks - 1));
+}
+
+void readFxWeb (const juce::XmlElement& web, SequencerModel& model)
+{
+    auto fx = model.getFxMirror();
+    fx.masterMix = StoredXml::readFloat (web, "masterMix", defaultMasterMix, 0.0f, 1.0f);
+    fx.masterPan = StoredXml::readFloat (web, "masterPan", 0.0f, -1.0f, 1.0f);
+
+    const auto effects = StoredXml::childrenByIndex<FxBankSnapshot::numEffects> (web);
+    for (size_t i = 0; i < effects.size(); ++i)
+    {
+        if (effects[i] == nullptr)
+            continue;
+        const auto& e = *effects[i];
+        fx.enabled[i] = StoredXml::readFlag (e, "enabled", false);
+        fx.level[i] = StoredXml::readFloat (e, "mix", 0.0f, 0.0f, 1.0f);
+        fx.pan[i] = StoredXml::readFloat (e, "pan", 0.0f, -1.0f, 1.0f);
+        fx.pitch[i] = StoredXml::readFloat (e, "pitch", 0.0f, -FxBankSnapshot::maxPitch, FxBankSnapshot::maxPitch);
+    }
+    model.setFxMirror (fx);
+    model.pushFxMirrorToEngine();
+}
+}
+
+//==============================================================================
+SequencerStateFields PresetDocument::currentSettings (const SequencerModel& model)
+{
+    SequencerStateFields f;
+    f.currentBank = juce::jlimit (0, numSeqBanks - 1, model.getCurrentBank());
+    for (int b = 0; b < numSeqBanks; ++b)
+        f.bankLoopLengths[(size_t) b] = model.getBank (b).loopLength;
+    if (isValidBank (model.getCurrentBank()))
+        f.bankLoopLengths[(size_t) f.currentBank] = model.getCurrentLoopLength();
+    f.loopLength = f.bankLoopLengths[(size_t) f.currentBank];
+    f.bpm = model.getBpm();
+    f.noteDivision = model.getNoteDivision();
+    f.keyLockEnabled = model.getKeyLock().enabled;
+    f.selectedKey = model.getKeyLock().key;
+    f.selectedScale = model.getKeyLock().scale;
+    f.noteCutOnStep = model.isNoteCutOnStep();
+    f.noteCutOnLoopEnd = model.isNoteCutOnLoopEnd();
+    f.bankLoopEnabled = model.isBankLoopEnabled();
+    f.bankLoopStartBank = model.getBankLoopStartBank();
+    f.bankLoopNumBanks = model.getBankLoopNumBanks();
+    return f;
+}
+
+std::unique_ptr<juce::XmlElement> PresetDocument::createEditorState (const SequencerModel& model, bool withAutomation)
+{
+    auto editor = std::make_unique<juce::XmlElement> (editorStateType);
+    const auto s = currentSettings (model);
+
+    auto* seq = editor->createNewChildElement ("Sequencer");
+    seq->setAttribute ("currentBank", s.currentBank);
+    seq->setAttribute ("loopLength", s.loopLength);
+    for (size_t b = 0; b < bankLoopLengthNames.size(); ++b)
+        seq->setAttribute (bankLoopLengthNames[b], s.bankLoopLengths[b]);
+    seq->setAttribute ("bpm", s.bpm);
+    seq->setAttribute ("noteDivision", s.noteDivision);
+    seq->setAttribute ("keyLockEnabled", flag (s.keyLockEnabled));
+    seq->setAttribute ("selectedKey", s.selectedKey);
+    seq->setAttribute ("selectedScale", s.selectedScale);
+    seq->setAttribute ("noteCutOnStep", flag (s.noteCutOnStep));
+    seq->setAttribute ("noteCutOnLoopEnd", flag (s.noteCutOnLoopEnd));
+    seq->setAttribute ("bankLoopEnabled", flag (s.bankLoopEnabled));
+    seq->setAttribute ("bankLoopStartBank", s.bankLoopStartBank);
+    seq->setAttribute ("bankLoopNumBanks", s.bankLoopNumBanks);
+
+    for (int b = 0; b < numSeqBanks; ++b)
+    {
+        auto* bank = seq->createNewChildElement ("Bank");
+        bank->setAttribute ("index", b);
+        for (int i = 0; i < numSeqSteps; ++i)
+            writeStep (*bank->createNewChildElement ("Step"), model.getBank (b).steps[(size_t) i], i, withAutomation);
+    }
+
+    const auto& fx = model.getFxMirror();
+    auto* web = editor->createNewChildElement ("FXWeb");
+    web->setAttribute ("masterMix", (double) fx.masterMix);
+    web->setAttribute ("masterPan", (double) fx.masterPan);
+    for (int i = 0; i < FxBankSnapshot::numEffects; ++i)
+    {
+        auto* effect = web->createNewChildElement ("Effect");
+        effect->setAttribute ("index", i);
+        effect->setAttribute ("enabled", flag (fx.enabled[(size_t) i]));
+        effect->setAttribute ("mix", (double) fx.level[(size_t) i]);
+        effect->setAttribute ("pan", (double) fx.pan[(size_t) i]);
+        effect->setAttribute ("pitch", (double) fx.pitch[(size_t) i]);
+    }
+    return editor;
+}
+
+std::unique_ptr<juce::XmlElement> PresetDocument::createPreset (const SequencerModel& model,
+                                                                juce::AudioProcessorValueTreeState& parameters)
+{
+    auto root = std::make_unique<juce::XmlElement> (rootType);
+    root->setAttribute ("version", version);
+    if (auto params = parameters.copyState().createXml())
+        root->addChildElement (params.release());
+    root->addChildElement (createEditorState (model, true).release());
+    return root;
+}
+
+void PresetDocument::readEditorState (const juce::XmlElement& editorState, SequencerModel& model)
+{
+    if (auto* seq = editorState.getChildByName ("Sequencer"))
+        readSequencer (*seq, model);
+    if (auto* web = editorState.getChildByName ("FXWeb"))
+        readFxWeb (*web, model);
+}

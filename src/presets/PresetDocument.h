@@ -1,0 +1,30 @@
+#pragma once
+
+#include "sequencer/SequencerModel.h"
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The "EditorState" part shared by preset files and scenes: the model's sequencer settings, its
+// bank store (with each step's step sound and recorded knob values in preset files) and its FX
+// web view settings; and the preset document around it.
+namespace PresetDocument
+{
+    inline constexpr int version = 3;
+    inline constexpr const char* rootType = "ZelvoraPreset";
+    inline constexpr const char* editorStateType = "EditorState";
+
+    // With `withAutomation` false (scenes) steps carry no "Automation" or "KnobAutomation".
+    std::unique_ptr<juce::XmlElement> createEditorState (const SequencerModel& model, bool withAutomation);
+
+    // "ZelvoraPreset": the parameter tree (copied under its lock) and the editor state.
+    std::unique_ptr<juce::XmlElement> createPreset (const SequencerModel& model,
+                                                    juce::AudioProcessorValueTreeState& parameters);
+
+    // Reads an "EditorState" into the model: the sequencer settings (limited to their ranges), the
+    // banks and steps found by index, the current bank (made current as a load does) and the FX
+    // web view settings, which are sent to the engine. Missing parts leave the model as it is.
+    // Does not hand anything to the processor; the caller pushes when it is done.
+    void readEditorState (const juce::XmlElement& editorState, SequencerModel& model);
+
+    // The model's current sequencer settings as a stored copy would hold them.
+    SequencerStateFields currentSettings (const SequencerModel& model);
+}

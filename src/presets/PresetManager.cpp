@@ -1,0 +1,175 @@
+#include "presets/PresetManager.h"
+
+#include "core/SessionState.h"
+#include "presets/FxPresetFile.h"
+#include "presets/PresetDocument.h"
+#include "presets/SafeFileWriter.h"
+
+namespace
+{
+// Reads at most maxBytes + 1 bytes, so a device or a growing file cannot make it read forever.
+bool readBounded (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+    in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
+    return (juce::int64) data.getSize() <= maxBytes;
+}
+}
+
+PresetManager::PresetManager (SequencerModel& m, juce::AudioProcessorValueTreeState& p, juce::File folder)
+    : model (m), parameters (p), presetFolder (std::move (folder)), scenes (m, p)
+{
+    scanPresetFolder();
+}
+
+juce::File PresetManager::defaultPresetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("ZELVORA")
+        .getChildFile ("Presets");
+}
+
+juce::File PresetManager::getPresetFolder() const
+{
+    if (! presetFolder.isDirectory())
+        presetFolder.createDirectory();
+    return presetFolder;
+}
+
+juce::File PresetManager::withExtension (const juce::File& file)
+{
+    return file.hasFileExtension (extension) ? file : file.getSiblingFile (file.getFileName() + extension);
+}
+
+//==============================================================================
+bool PresetManager::savePreset (const juce::File& file)
+{
+    model.commitPadsToBank();
+    const auto xml = PresetDocument::createPreset (model, parameters);
+    return SafeFileWriter::replaceWithText (withExtension (file), xml->toString());
+}
+
+juce::Result PresetManager::loadPreset (const juce::File& file)
+{
+    return loadPresetFile (file, model, parameters);
+}
+
+juce::Result PresetManager::loadPresetFile (const juce::File& file, SequencerModel& model,
+                                            juce::AudioProcessorValueTreeState& parameters)
+{
+    if (! file.existsAsFile())
+        return juce::Result::fail ("no such file: " + file.getFullPathName());
+
+    juce::MemoryBlock data;
+    if (file.getSize() > maxPresetFileBytes || ! readBounded (file, maxPresetFileBytes, data))
+        return juce::Result::fail ("not a preset (unreadable or larger than 4 MB): " + file.getFullPathName());
+
+    const auto xml = StoredXml::parse (data.getData(), data.getSize());
+    if (xml == nullptr || ! xml->hasTagName (PresetDocument::rootType))
+        return juce::Result::fail ("not a ZELVORA preset: " + file.getFullPathName());
+
+    // Only a readable preset clears the knob automation: a failed load loses nothing.
+    model.clearAllAutomation();
+
+    if (auto* params = StoredXml::findParameterElement (*xml, parameters))
+        parameters.replaceState (StoredXml::sanitisedParameterState (*params, parameters));
+
+    if (auto* editorState = xml->getChildByName (PresetDocument::editorStateType))
+        PresetDocument::readEditorState (*editorState, model);
+
+    model.pushSequencerState();
+    return juce::Result::ok();
+}
+
+//==============================================================================
+void PresetManager::scanPresetFolder()
+{
+    presetList.clear();
+    if (presetFolder.isDirectory())
+    {
+        presetList = presetFolder.findChildFiles (juce::File::findFiles, false, wildcard);
+        presetList.sort();
+    }
+    position = -1;
+}
+
+bool PresetManager::loadPresetAt (int index)
+{
+    if (! juce::isPositiveAndBelow (index, presetList.size()) || presetList.getReference (index).isDirectory())
+        return false;
+
+    const bool loaded = loadPreset (presetList.getReference (index)).wasOk();
+    if (onFolderPresetLoaded)
+        onFolderPresetLoaded();
+    return loaded;
+}
+
+bool PresetManager::nextPreset()
+{
+    if (presetList.isEmpty())
+        scanPresetFolder();
+    if (presetList.isEmpty())
+        return false;
+    position = (position + 1) % presetList.size();
+    return loadPresetAt (position);
+}
+
+bool PresetManager::previousPreset()
+{
+    if (presetList.isEmpty())
+        scanPresetFolder();
+    if (presetList.isEmpty())
+        return false;
+    position = (position > 0 ? position : presetList.size()) - 1;
+    return loadPresetAt (position);
+}
+
+//==============================================================================
+bool PresetManager::applyFactoryPreset (int index)
+{
+    if (! FactoryPresets::apply (index, model, parameters))
+        return false;
+    if (index == FactoryPresets::initZero && onKnobModesReset)
+        onKnobModesReset();
+    return true;
+}
+
+juce::String PresetManager::loadFactoryPresetOrFile (const juce::String& nameOrPath, SequencerModel& model,
+                                                     juce::AudioProcessorValueTreeState& parameters)
+{
+    const int factory = FactoryPresets::indexOf (nameOrPath);
+    if (factory >= 0)
+    {
+        FactoryPresets::apply (factory, model, parameters);
+        return {};
+    }
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (nameOrPath);
+    if (! file.existsAsFile())
+        return "no factory preset or preset file named \"" + nameOrPath + "\"";
+
+    const auto result = loadPresetFile (file, model, parameters);
+    return result.wasOk() ? juce::String() : result.getErrorMessage();
+}
+
+//==============================================================================
+bool PresetManager::saveFxPreset (const juce::File& file)
+{
+    return FxPresetFile::save (file, model.getFxMirror());
+}
+
+bool PresetManager::loadFxPreset (const juce::File& file)
+{
+    const auto settings = FxPresetFile::load (file);
+    if (! settings.has_value())
+        return false;
+
+    model.setFxMirror (*settings);
+    model.pushFxMirrorToEngine();
+    // Hand them over too, or a session saved now would keep the old FX settings.
+    model.commitPadsToBank();
+    model.pushSequencerState();
+    return true;
+}

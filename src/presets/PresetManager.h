@@ -1,0 +1,90 @@
+#pragma once
+
+#include "presets/FactoryPresets.h"
+#include "presets/SceneStore.h"
+#include "sequencer/SequencerModel.h"
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <functional>
+
+// Preset files (".zelvora"), the preset folder and browsing it, the factory presets, FX preset
+// files and the scenes: everything the editor's preset controls do, as operations on the
+// sequencer model and the processor's parameter tree. Message thread only. The model reaches the
+// processor through its own host; every load ends by handing the model's sequencer data and FX
+// settings to the processor.
+//
+//     PresetManager presets (model, processor.getParameterTree());
+//     presets.savePreset (file);         // also called with a name without extension
+//     presets.nextPreset();              // browse the preset folder
+//     presets.applyFactoryPreset (FactoryPresets::twangBass);
+//
+// The offline renderer loads a preset by name or path with loadFactoryPresetOrFile.
+class PresetManager
+{
+public:
+    static constexpr const char* extension = ".zelvora";
+    static constexpr const char* wildcard = "*.zelvora";
+    // Preset files are a few kilobytes; anything larger is refused before it is parsed.
+    static constexpr juce::int64 maxPresetFileBytes = 4 * 1024 * 1024;
+
+    PresetManager (SequencerModel& model, juce::AudioProcessorValueTreeState& parameters,
+                   juce::File presetFolder = defaultPresetFolder());
+
+    // "ZELVORA/Presets" in the user's application-data folder.
+    static juce::File defaultPresetFolder();
+    // The folder the file dialogs start in, created when missing.
+    juce::File getPresetFolder() const;
+
+    //==============================================================================
+    // The name with ".zelvora" added when it does not already end in it.
+    static juce::File withExtension (const juce::File& file);
+
+    // Stores the pads into the current bank and writes the preset (through a temporary file) to
+    // the file, with the extension added when missing. False when it could not be written.
+    bool savePreset (const juce::File& file);
+
+    // Reads a preset file into the parameter tree, the model and the FX web. A file that is
+    // missing, too large, does not parse or is not a preset changes nothing and says why.
+    juce::Result loadPreset (const juce::File& file);
+    static juce::Result loadPresetFile (const juce::File& file, SequencerModel& model,
+                                        juce::AudioProcessorValueTreeState& parameters);
+
+    //==============================================================================
+    // The sorted list of preset files in the folder (not recursive); position -1 afterwards.
+    void scanPresetFolder();
+    const juce::Array<juce::File>& getPresetList() const { return presetList; }
+    int getPosition() const { return position; }
+    bool loadPresetAt (int index);
+    // "Next preset in folder" / "Previous preset in folder": scan when the list is empty, then
+    // step with wrap-around and load. False when there is nothing to load.
+    bool nextPreset();
+    bool previousPreset();
+
+    //==============================================================================
+    bool applyFactoryPreset (int index);
+
+    // Loads a factory preset by its exact name, or else a preset file by path (relative paths
+    // from the working directory). Returns an empty string on success, else a one-line reason.
+    static juce::String loadFactoryPresetOrFile (const juce::String& nameOrPath, SequencerModel& model,
+                                                 juce::AudioProcessorValueTreeState& parameters);
+
+    //==============================================================================
+    // FX presets: the FX web view's mix settings. Loading sends them to the engine and hands
+    // them to the processor.
+    bool saveFxPreset (const juce::File& file);
+    bool loadFxPreset (const juce::File& file);
+
+    SceneStore& getScenes() { return scenes; }
+
+    // Editor hooks: "Init (Zero)" has reset the LP and HP knob modes; a preset from the folder
+    // was loaded (the factory menu goes back to its first item).
+    std::function<void()> onKnobModesReset;
+    std::function<void()> onFolderPresetLoaded;
+
+private:
+    SequencerModel& model;
+    juce::AudioProcessorValueTreeState& parameters;
+    juce::File presetFolder;
+    juce::Array<juce::File> presetList;
+    int position = -1;
+    SceneStore scenes;
+};

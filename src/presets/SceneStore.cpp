@@ -1,0 +1,44 @@
+#include "presets/SceneStore.h"
+
+#include "presets/PresetDocument.h"
+
+SceneStore::SceneStore (SequencerModel& m, juce::AudioProcessorValueTreeState& p) : model (m), parameters (p) {}
+
+void SceneStore::saveScene (int slotNumber)
+{
+    if (slotNumber < 1 || slotNumber > numSlots)
+        return;
+
+    auto& slot = slots[(size_t) (slotNumber - 1)];
+    slot.parameters = parameters.copyState();
+    model.commitPadsToBank();
+    slot.editorState = PresetDocument::createEditorState (model, false);
+    slot.filled = true;
+}
+
+void SceneStore::loadScene (int slotIndex)
+{
+    if (! isFilled (slotIndex))
+        return;
+
+    const auto& slot = slots[(size_t) slotIndex];
+    model.clearAllAutomation();
+    parameters.replaceState (slot.parameters.createCopy());
+    PresetDocument::readEditorState (*slot.editorState, model);
+    model.pushSequencerState();
+}
+
+bool SceneStore::isFilled (int slotIndex) const
+{
+    return slotIndex >= 0 && slotIndex < numSlots && slots[(size_t) slotIndex].filled;
+}
+
+juce::String SceneStore::saveMenuItemText (int slotIndex, bool filled)
+{
+    return "Scene " + juce::String (slotIndex + 1) + (filled ? " [*]" : " [-]");
+}
+
+juce::String SceneStore::loadMenuItemText (int slotIndex, bool filled)
+{
+    return "Scene " + juce::String (slotIndex + 1) + (filled ? " [*]" : " [empty]");
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "sequencer/SequencerModel.h"
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Four in-memory snapshots of the parameter tree and the editor's sequencer and FX web settings
+// (without step sounds and recorded knob values). They live as long as the editor.
+class SceneStore
+{
+public:
+    static constexpr int numSlots = 4;
+    static constexpr const char* saveMenuHeading = "Save to Scene";
+    static constexpr const char* loadMenuHeading = "Load Scene";
+
+    SceneStore (SequencerModel& model, juce::AudioProcessorValueTreeState& parameters);
+
+    // Slot numbers as the menus show them: 1..4. Other numbers are ignored.
+    void saveScene (int slotNumber);
+    // Slot index 0..3; an empty slot or another number does nothing. Clears the knob automation,
+    // restores the parameters and the editor state and hands it all to the processor.
+    void loadScene (int slotIndex);
+
+    bool isFilled (int slotIndex) const;
+    // Menu item texts for slot index 0..3: "Scene 1 [*]" when filled, else " [-]" (save menu) or
+    // " [empty]" (load menu, where empty slots are disabled).
+    static juce::String saveMenuItemText (int slotIndex, bool filled);
+    static juce::String loadMenuItemText (int slotIndex, bool filled);
+
+private:
+    struct Slot
+    {
+        bool filled = false;
+        juce::ValueTree parameters;
+        std::unique_ptr<juce::XmlElement> editorState;
+    };
+
+    SequencerModel& model;
+    juce::AudioProcessorValueTreeState& parameters;
+    std::array<Slot, numSlots> slots;
+};
