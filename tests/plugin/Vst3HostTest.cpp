@@ -126,4 +126,36 @@ TEST_F (Vst3Host, PlaysNotesAndRoundTripsItsState)
     EXPECT_NEAR (cutoff->getValue(), 1.0f, 1e-4f);
     instance->releaseResources();
 }
+
+TEST_F (Vst3Host, MidiControllersReachTheProcessor)
+{
+    // The wrapper carries controllers as parameters; the plug-in must still see them as MIDI.
+    // Master Volume starts at 0, so the note is silent until controller 7 turns it up.
+    for (auto [name, value] : { std::pair { "Level", 0.5f }, { "Cutoff", 1.0f }, { "Amp Sustain", 1.0f }, { "Master Volume", 0.0f } })
+        findParameter (name)->setValueNotifyingHost (value);
+    instance->setPlayConfigDetails (0, 2, 48000.0, 512);
+    instance->prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    auto playBlocks = [&] (juce::MidiBuffer midi, int blocks) {
+        float peak = 0.0f;
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+            midi.clear();
+            peak = std::max (peak, buffer.getMagnitude (0, 512));
+        }
+        return peak;
+    };
+
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 110), 0);
+    EXPECT_EQ (playBlocks (note, 4), 0.0f);
+
+    juce::MidiBuffer cc;
+    cc.addEvent (juce::MidiMessage::controllerEvent (1, 7, 127), 0);
+    EXPECT_GT (playBlocks (cc, 6), 0.01f);
+    instance->releaseResources();
+}
 }
