@@ -1,0 +1,436 @@
+#include "PresetFixture.h"
+
+#include "presets/PresetDocument.h"
+#include "presets/SafeFileWriter.h"
+
+namespace
+{
+SeqBank distinctBank (int b)
+{
+    SeqBank bank;
+    bank.loopLength = 3 + b * 4;
+    for (int i = 0; i < numSeqSteps; ++i)
+    {
+        auto& s = bank.steps[(size_t) i];
+        s.note = 30 + b * 20 + i;
+        s.octave = (i % 5) - 2;
+        s.active = (i + b) % 3 == 0;
+        s.behaviour = i % 5;
+        s.stutterCount = 2 + i % 7;
+        s.pan = (float) (i - 8) / 10.0f;
+        s.velocity = 5 * i + b;
+        s.attack = i;
+        s.decay = 2 * i;
+        s.sustain = 3 * i;
+        s.release = 100 - i;
+    }
+    return bank;
+}
+}
+
+class PresetFileTest : public PresetFixture
+{
+protected:
+    // Bank B carries a step sound on step 5 and recorded knob values on steps 2 and 9.
+    void fillModel()
+    {
+        for (int b = 0; b < numSeqBanks; ++b)
+        {
+            auto bank = distinctBank (b);
+            if (b == 1)
+            {
+                bank.steps[5].sound.stored = true;
+                bank.steps[5].sound.values = { 0.25f, 3, 5, 0.3f, 0.6f, 7.5f, 1500, 2.5f, 4, -6, 12, 150, 0.4f, 300 };
+                bank.steps[2].recordedValues = { { "cutoff", 0.125f }, { "resonance", 0.75f } };
+                bank.steps[9].recordedValues = { { "fx3_p1", 1.0f } };
+            }
+            model->setBank (b, bank);
+        }
+        auto settings = PresetDocument::currentSettings (*model);
+        settings.bpm = 97.5;
+        settings.noteDivision = 3;
+        settings.keyLockEnabled = true;
+        settings.selectedKey = 4;
+        settings.selectedScale = 9;
+        settings.noteCutOnLoopEnd = true;
+        settings.bankLoopEnabled = true;
+        settings.bankLoopStartBank = 1;
+        settings.bankLoopNumBanks = 3;
+        model->applySettings (settings);
+        model->reloadBank (1);
+
+        FxBankSnapshot fx;
+        fx.masterMix = 0.6f;
+        fx.masterPan = 0.2f;
+        for (int i = 0; i < FxBankSnapshot::numEffects; ++i)
+        {
+            fx.enabled[(size_t) i] = i % 2 == 1;
+            fx.level[(size_t) i] = 0.07f * (float) i;
+            fx.pan[(size_t) i] = -0.5f + 0.08f * (float) i;
+            fx.pitch[(size_t) i] = (float) (i - 6);
+        }
+        model->setFxMirror (fx);
+        setPlain ("cutoff", 4321.0f);
+        setPlain ("osc2Wave", 4.0f);
+    }
+};
+
+TEST_F (PresetFileTest, RoundTripRestoresPatternsStepSoundsKnobAutomationSettingsFxAndParameters)
+{
+    fillModel();
+    const float savedCutoff = plain ("cutoff");
+    const auto savedFx = model->getFxMirror();
+    ASSERT_TRUE (presets->savePreset (file ("Round Trip")));
+    const auto saved = file ("Round Trip.zelvora");
+    ASSERT_TRUE (saved.existsAsFile());
+
+    presets->applyFactoryPreset (FactoryPresets::initZero);
+    ASSERT_EQ (model->getBank (1).steps[5].sound.stored, false);
+
+    ASSERT_TRUE (presets->loadPreset (saved).wasOk());
+
+    for (int b = 0; b < numSeqBanks; ++b)
+    {
+        const auto want = distinctBank (b);
+        EXPECT_EQ (model->getBank (b).loopLength, want.loopLength) << "bank " << b;
+        for (int i = 0; i < numSeqSteps; ++i)
+            EXPECT_TRUE (model->getBank (b).steps[(size_t) i].samePatternAs (want.steps[(size_t) i]))
+                << "bank " << b << " step " << i;
+    }
+    const auto& b1 = model->getBank (1);
+    EXPECT_TRUE (b1.steps[5].sound.stored);
+    EXPECT_EQ (b1.steps[5].sound.values,
+               (std::array<float, 14> { 0.25f, 3, 5, 0.3f, 0.6f, 7.5f, 1500, 2.5f, 4, -6, 12, 150, 0.4f, 300 }));
+    EXPECT_FALSE (b1.steps[4].sound.stored);
+    EXPECT_EQ (b1.steps[2].recordedValues, (std::map<juce::String, float> { { "cutoff", 0.125f }, { "resonance", 0.75f } }));
+    EXPECT_EQ (b1.steps[9].recordedValues, (std::map<juce::String, float> { { "fx3_p1", 1.0f } }));
+
+    // The current bank is B again; its pads get the recorded values but not the step sounds.
+    EXPECT_EQ (model->getCurrentBank(), 1);
+    EXPECT_EQ (model->getCurrentLoopLength(), 7);
+    EXPECT_EQ (model->getPad (2).recordedValues.size(), 2u);
+    EXPECT_FALSE (model->getPad (5).sound.stored);
+
+    EXPECT_DOUBLE_EQ (model->getBpm(), 97.5);
+    EXPECT_EQ (model->getBpmText(), "97.5");
+    EXPECT_EQ (model->getNoteDivision(), 3);
+    EXPECT_TRUE (model->getKeyLock().enabled);
+    EXPECT_EQ (model->getKeyLock().key, 4);
+    EXPECT_EQ (model->getKeyLock().scale, 9);
+    EXPECT_FALSE (model->isNoteCutOnStep());
+    EXPECT_TRUE (model->isNoteCutOnLoopEnd());
+    EXPECT_TRUE (model->isBankLoopEnabled());
+    EXPECT_EQ (model->getBankLoopStartBank(), 1);
+    EXPECT_EQ (model->getBankLoopNumBanks(), 3);
+
+    EXPECT_EQ (model->getFxMirror(), savedFx);
+    EXPECT_FLOAT_EQ (processor.getFxWeb().getEffectPitch (11), 5.0f);
+    EXPECT_FLOAT_EQ (processor.getFxSnapshot().masterMix, 0.6f) << "the load hands the FX settings over";
+    EXPECT_FLOAT_EQ (plain ("cutoff"), savedCutoff);
+    EXPECT_FLOAT_EQ (plain ("osc2Wave"), 4.0f);
+
+    const auto handedOver = processor.getSequencerState().copyFields();
+    EXPECT_EQ (handedOver.currentBank, 1);
+    EXPECT_TRUE (handedOver.banks[3][15].samePatternAs (distinctBank (3).steps[15]));
+}
+
+TEST_F (PresetFileTest, FileIsPlainXmlWithTheDocumentedLayout)
+{
+    fillModel();
+    ASSERT_TRUE (presets->savePreset (file ("Layout.zelvora")));
+    const auto text = file ("Layout.zelvora").loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("ZelvoraPreset"));
+    EXPECT_EQ (xml->getIntAttribute ("version"), 3);
+    EXPECT_TRUE (xml->getChildElement (0)->hasTagName ("PARAMS"));
+    auto* editor = xml->getChildByName ("EditorState");
+    ASSERT_NE (editor, nullptr);
+    auto* seq = editor->getChildByName ("Sequencer");
+    ASSERT_NE (seq, nullptr);
+    EXPECT_FALSE (seq->hasAttribute ("noteInputMode"));
+    EXPECT_EQ (seq->getNumAttributes(), 16);
+    auto* web = editor->getChildByName ("FXWeb");
+    ASSERT_NE (web, nullptr);
+    EXPECT_FALSE (web->hasAttribute ("distortionOversample4x"));
+    EXPECT_EQ (web->getNumChildElements(), 12);
+
+    auto* bankB = seq->getChildElement (1);
+    EXPECT_NE (bankB->getChildElement (5)->getChildByName ("Automation"), nullptr);
+    EXPECT_EQ (bankB->getChildElement (5)->getChildByName ("Automation")->getStringAttribute ("osc1Wave"), "3");
+    EXPECT_EQ (bankB->getChildElement (4)->getChildByName ("Automation"), nullptr);
+    auto* knobs = bankB->getChildElement (2)->getChildByName ("KnobAutomation");
+    ASSERT_NE (knobs, nullptr);
+    EXPECT_DOUBLE_EQ (knobs->getDoubleAttribute ("resonance"), 0.75);
+}
+
+TEST_F (PresetFileTest, SavingStoresThePadsFirst)
+{
+    model->setStepNote (3, 99);
+    ASSERT_TRUE (presets->savePreset (file ("pads")));
+    model->clearBank (0);
+    ASSERT_TRUE (presets->loadPreset (file ("pads.zelvora")).wasOk());
+    EXPECT_EQ (model->getBank (0).steps[3].note, 99);
+}
+
+TEST_F (PresetFileTest, ExtensionIsAddedOnlyWhenMissing)
+{
+    const juce::File dir ("/tmp/x");
+    EXPECT_EQ (PresetManager::withExtension (dir.getChildFile ("bass")).getFileName(), "bass.zelvora");
+    EXPECT_EQ (PresetManager::withExtension (dir.getChildFile ("bass.zelvora")).getFileName(), "bass.zelvora");
+    EXPECT_EQ (PresetManager::withExtension (dir.getChildFile ("Bass 1.5")).getFileName(), "Bass 1.5.zelvora");
+    EXPECT_EQ (PresetManager::withExtension (dir.getChildFile ("LOUD.ZELVORA")).getFileName(), "LOUD.ZELVORA");
+
+    ASSERT_TRUE (presets->savePreset (file ("plain")));
+    EXPECT_TRUE (file ("plain.zelvora").existsAsFile());
+    EXPECT_FALSE (file ("plain").exists());
+}
+
+//==============================================================================
+struct PresetLimitCase
+{
+    const char* attributes;
+    double bpm;
+    int division;
+    int scale;
+    std::array<int, 4> loopLengths;
+};
+
+class PresetLimitTest : public PresetFixture, public ::testing::WithParamInterface<PresetLimitCase>
+{
+};
+
+TEST_P (PresetLimitTest, SettingsAreLimited)
+{
+    const auto& c = GetParam();
+    writeText (file ("limits.zelvora"), presetWith (juce::String ("<Sequencer ") + c.attributes + "/>"));
+    ASSERT_TRUE (presets->loadPreset (file ("limits.zelvora")).wasOk());
+    EXPECT_DOUBLE_EQ (model->getBpm(), c.bpm);
+    EXPECT_EQ (model->getNoteDivision(), c.division);
+    EXPECT_EQ (model->getKeyLock().scale, c.scale);
+    for (int b = 0; b < numSeqBanks; ++b)
+        EXPECT_EQ (model->getBank (b).loopLength, c.loopLengths[(size_t) b]) << "bank " << b;
+    EXPECT_EQ (processor.getSequencerState().copyFields().bpm, c.bpm) << "handed over";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Limits, PresetLimitTest,
+    ::testing::Values (PresetLimitCase { "bpm=\"10\"", 20.0, 2, 0, { 16, 16, 16, 16 } },
+                       PresetLimitCase { "bpm=\"500\" noteDivision=\"9\"", 300.0, 5, 0, { 16, 16, 16, 16 } },
+                       PresetLimitCase { "selectedScale=\"20\" noteDivision=\"-1\"", 120.0, 0, 13, { 16, 16, 16, 16 } },
+                       PresetLimitCase { "loopLength=\"6\" loopLengthC=\"99\"", 120.0, 2, 0, { 6, 6, 16, 6 } },
+                       PresetLimitCase { "bpm=\"nan\" loopLength=\"inf\"", 120.0, 2, 0, { 16, 16, 16, 16 } }));
+
+TEST_F (PresetFileTest, StepWithoutAutomationLosesItsStepSound)
+{
+    SeqBank bank;
+    bank.steps[0].sound.stored = true;
+    bank.steps[1].sound.stored = true;
+    model->setBank (0, bank);
+    writeText (file ("s.zelvora"), presetWith ("<Sequencer><Bank index=\"0\"><Step index=\"0\"/>"
+                                               "<Step index=\"1\"><Automation cutoff=\"nan\" osc1Wave=\"2\"/></Step>"
+                                               "</Bank></Sequencer>"));
+    ASSERT_TRUE (presets->loadPreset (file ("s.zelvora")).wasOk());
+    EXPECT_FALSE (model->getBank (0).steps[0].sound.stored);
+    const auto& sound = model->getBank (0).steps[1].sound;
+    EXPECT_TRUE (sound.stored);
+    EXPECT_EQ (sound.values[1], 2.0f);
+    EXPECT_EQ (sound.values[6], 1000.0f) << "an unreadable value takes the default";
+    EXPECT_EQ (sound.values[0], 0.5f);
+}
+
+TEST_F (PresetFileTest, DamagedStepsAndKnobValuesAreLimited)
+{
+    writeText (file ("d.zelvora"),
+               presetWith ("<Sequencer><Bank index=\"0\"><Step index=\"0\" stutter=\"2000000000\" octave=\"1e12\" "
+                           "note=\"-4\" pan=\"-9\"><KnobAutomation cutoff=\"nan\" resonance=\"7\" gain=\"-1\"/>"
+                           "</Step></Bank></Sequencer>"));
+    ASSERT_TRUE (presets->loadPreset (file ("d.zelvora")).wasOk());
+    const auto& s = model->getBank (0).steps[0];
+    EXPECT_EQ (s.stutterCount, 8);
+    EXPECT_EQ (s.octave, 4);
+    EXPECT_EQ (s.note, 0);
+    EXPECT_EQ (s.pan, -1.0f);
+    EXPECT_EQ (s.recordedValues, (std::map<juce::String, float> { { "gain", 0.0f }, { "resonance", 1.0f } }));
+}
+
+TEST_F (PresetFileTest, FxWebTakesDefaultsAndLimits)
+{
+    writeText (file ("fx.zelvora"), presetWith ("<FXWeb masterPan=\"-3\"><Effect index=\"4\" enabled=\"1\" mix=\"2\" "
+                                                "pitch=\"-40\"/></FXWeb>"));
+    ASSERT_TRUE (presets->loadPreset (file ("fx.zelvora")).wasOk());
+    const auto& fx = model->getFxMirror();
+    EXPECT_EQ (fx.masterMix, 1.0f);
+    EXPECT_EQ (fx.masterPan, -1.0f);
+    EXPECT_TRUE (fx.enabled[4]);
+    EXPECT_EQ (fx.level[4], 1.0f);
+    EXPECT_EQ (fx.pitch[4], -24.0f);
+    EXPECT_FLOAT_EQ (processor.getFxWeb().getEffectPitch (4), -24.0f);
+}
+
+// Files that cannot be read as presets change nothing at all: not even the knob automation.
+TEST_F (PresetFileTest, UnreadableFilesChangeNothing)
+{
+    SeqBank bank = model->getBank (0);
+    bank.steps[2].recordedValues["cutoff"] = 0.5f;
+    bank.steps[2].sound.stored = true;
+    bank.steps[2].note = 33;
+    model->setBank (0, bank);
+    setPlain ("cutoff", 999.0f);
+    const float cutoff = plain ("cutoff");
+
+    writeText (file ("garbage.zelvora"), "not xml at all <<<");
+    writeText (file ("wrong.zelvora"), "<ZelvoraState><PARAMS/></ZelvoraState>");
+    juce::String deep;
+    for (int i = 0; i < 10000; ++i)
+        deep << "<EditorState>";
+    writeText (file ("deep.zelvora"), "<ZelvoraPreset>" + deep);
+    {
+        juce::FileOutputStream out (file ("big.zelvora"));
+        out.writeText (presetWith ("<Sequencer bpm=\"60\"/>"), false, false, nullptr);
+        for (int i = 0; i < 5 * 1024; ++i)
+            out.writeRepeatedByte (' ', 1024);
+    }
+    juce::FileOutputStream (file ("binary.zelvora")).write ("\xff\xfe\x00\x01\x80\x81", 6);
+
+    for (const auto* name : { "missing.zelvora", "garbage.zelvora", "wrong.zelvora", "deep.zelvora", "big.zelvora",
+                              "binary.zelvora" })
+    {
+        const auto result = presets->loadPreset (file (name));
+        EXPECT_TRUE (result.failed()) << name;
+        EXPECT_EQ (model->getBank (0).steps[2].note, 33) << name;
+        EXPECT_EQ (model->getBank (0).steps[2].recordedValues.size(), 1u) << name;
+        EXPECT_TRUE (model->getBank (0).steps[2].sound.stored) << name;
+        EXPECT_FLOAT_EQ (plain ("cutoff"), cutoff) << name;
+        EXPECT_DOUBLE_EQ (model->getBpm(), 120.0) << name;
+    }
+    EXPECT_TRUE (presets->loadPreset (folder).failed()) << "a folder is not a preset";
+}
+
+TEST_F (PresetFileTest, SuccessfulLoadClearsAllKnobAutomationFirst)
+{
+    SeqBank bank = model->getBank (2);
+    bank.steps[7].recordedValues["cutoff"] = 0.5f;
+    bank.steps[7].sound.stored = true;
+    model->setBank (2, bank);
+    writeText (file ("empty.zelvora"), presetWith (""));
+    ASSERT_TRUE (presets->loadPreset (file ("empty.zelvora")).wasOk());
+    EXPECT_TRUE (model->getBank (2).steps[7].recordedValues.empty());
+    EXPECT_FALSE (model->getBank (2).steps[7].sound.stored);
+}
+
+//==============================================================================
+class PresetBrowsingTest : public PresetFixture
+{
+protected:
+    // Each file sets a distinct BPM so the loaded one can be told apart.
+    void writePresets()
+    {
+        writeText (file ("c.zelvora"), presetWith ("<Sequencer bpm=\"130\"/>"));
+        writeText (file ("a.zelvora"), presetWith ("<Sequencer bpm=\"110\"/>"));
+        writeText (file ("b.zelvora"), presetWith ("<Sequencer bpm=\"120.5\"/>"));
+        writeText (file ("notes.txt"), "x");
+        file ("folder.zelvora").createDirectory();
+        presets->scanPresetFolder();
+    }
+};
+
+TEST_F (PresetBrowsingTest, ScanListsPresetFilesSortedFromPositionMinusOne)
+{
+    writePresets();
+    ASSERT_EQ (presets->getPresetList().size(), 3);
+    EXPECT_EQ (presets->getPresetList()[0].getFileName(), "a.zelvora");
+    EXPECT_EQ (presets->getPresetList()[2].getFileName(), "c.zelvora");
+    EXPECT_EQ (presets->getPosition(), -1);
+}
+
+TEST_F (PresetBrowsingTest, PreviousRightAfterAScanLoadsTheLastAndWrapsBack)
+{
+    writePresets();
+    ASSERT_TRUE (presets->previousPreset());
+    EXPECT_DOUBLE_EQ (model->getBpm(), 130.0);
+    ASSERT_TRUE (presets->previousPreset());
+    EXPECT_DOUBLE_EQ (model->getBpm(), 120.5);
+    presets->previousPreset();
+    ASSERT_TRUE (presets->previousPreset());
+    EXPECT_DOUBLE_EQ (model->getBpm(), 130.0);
+}
+
+TEST_F (PresetBrowsingTest, NextRightAfterAScanLoadsTheFirstAndWraps)
+{
+    writePresets();
+    int folderLoads = 0;
+    presets->onFolderPresetLoaded = [&] { ++folderLoads; };
+    std::vector<double> seen;
+    for (int k = 0; k < 4; ++k)
+    {
+        ASSERT_TRUE (presets->nextPreset());
+        seen.push_back (model->getBpm());
+    }
+    EXPECT_EQ (seen, (std::vector<double> { 110.0, 120.5, 130.0, 110.0 }));
+    EXPECT_EQ (folderLoads, 4);
+}
+
+TEST_F (PresetBrowsingTest, EmptyListIsScannedAgainAndAnEmptyFolderDoesNothing)
+{
+    EXPECT_FALSE (presets->nextPreset());
+    EXPECT_FALSE (presets->previousPreset());
+    writeText (file ("late.zelvora"), presetWith ("<Sequencer bpm=\"90\"/>"));
+    ASSERT_TRUE (presets->nextPreset()) << "an empty list is scanned again";
+    EXPECT_DOUBLE_EQ (model->getBpm(), 90.0);
+    EXPECT_FALSE (presets->loadPresetAt (5));
+}
+
+TEST_F (PresetBrowsingTest, PresetFolderIsCreatedWhenAskedFor)
+{
+    const auto nested = folder.getChildFile ("ZELVORA").getChildFile ("Presets");
+    PresetManager other (*model, processor.getParameterTree(), nested);
+    EXPECT_FALSE (nested.exists()) << "scanning does not create it";
+    EXPECT_EQ (other.getPresetFolder(), nested);
+    EXPECT_TRUE (nested.isDirectory());
+    EXPECT_TRUE (PresetManager::defaultPresetFolder().getFullPathName().endsWith ("ZELVORA/Presets"));
+}
+
+//==============================================================================
+TEST_F (PresetFileTest, SafeWriterReplacesWholeFilesAndLeavesNoTemporaryFile)
+{
+    const auto target = file ("t.zelvora");
+    ASSERT_TRUE (SafeFileWriter::replaceWithText (target, juce::String::repeatedString ("long line ", 500)));
+    ASSERT_TRUE (SafeFileWriter::replaceWithText (target, "short"));
+    EXPECT_EQ (target.loadFileAsString(), "short");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*.tmp"), 0);
+    EXPECT_FALSE (SafeFileWriter::temporaryFileFor (target).getFileName().endsWith (".zelvora"));
+}
+
+TEST_F (PresetFileTest, FailedWritesLeaveTargetsAlone)
+{
+    const auto dir = file ("dir.zelvora");
+    ASSERT_TRUE (dir.createDirectory());
+    EXPECT_FALSE (presets->savePreset (dir));
+    EXPECT_TRUE (dir.isDirectory());
+    EXPECT_FALSE (presets->savePreset (file ("no/such/folder/x.zelvora")));
+    EXPECT_FALSE (file ("no").exists());
+}
+
+//==============================================================================
+TEST_F (PresetFileTest, RendererLoadsFactoryPresetsByNameAndFilesByPath)
+{
+    EXPECT_EQ (PresetManager::loadFactoryPresetOrFile ("Super Lead", *model, processor.getParameterTree()), "");
+    expectPlain (plain ("cutoff"), 2500.0f, "Super Lead cutoff");
+
+    writeText (file ("r.zelvora"), presetWith ("<Sequencer bpm=\"88\"/>"));
+    EXPECT_EQ (PresetManager::loadFactoryPresetOrFile (file ("r.zelvora").getFullPathName(), *model,
+                                                       processor.getParameterTree()),
+               "");
+    EXPECT_DOUBLE_EQ (model->getBpm(), 88.0);
+
+    EXPECT_TRUE (PresetManager::loadFactoryPresetOrFile ("super lead", *model, processor.getParameterTree())
+                     .contains ("super lead"));
+    writeText (file ("bad.zelvora"), "junk");
+    EXPECT_NE (PresetManager::loadFactoryPresetOrFile (file ("bad.zelvora").getFullPathName(), *model,
+                                                       processor.getParameterTree()),
+               "");
+}
