@@ -179,6 +179,48 @@ private:
     }
 };
 
+// Well-formed UTF-8 only: the framework's decoder turns malformed sequences into characters
+// (a zero among them) that its XML parser then reads past the end of its text.
+bool isWellFormedUtf8 (const char* text, size_t size)
+{
+    const auto* s = reinterpret_cast<const unsigned char*> (text);
+    size_t i = 0;
+    while (i < size)
+    {
+        const unsigned lead = s[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t extra = 0;
+        juce::uint32 cp = 0;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1, cp = lead & 0x1f;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            extra = 2, cp = lead & 0x0f;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            extra = 3, cp = lead & 0x07;
+        else
+            return false;
+
+        if (size - i - 1 < extra)
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const unsigned b = s[i + k];
+            if ((b & 0xc0) != 0x80)
+                return false;
+            cp = (cp << 6) | (b & 0x3f);
+        }
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) || (extra == 3 && (cp < 0x10000 || cp > 0x10ffff)))
+            return false;
+        i += 1 + extra;
+    }
+    return true;
+}
+
 // Text as a number the way the framework's var conversions read it, except that NaN and
 // infinities (which its parser accepts) are reported as missing.
 bool parseNumber (const juce::String& text, double& result)
@@ -198,7 +240,7 @@ bool StoredXml::isWithinLimits (const char* text, size_t numBytes)
         return false;
     const auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes));
     const size_t length = zero != nullptr ? (size_t) (zero - text) : numBytes;
-    if (length > maxDocumentBytes)
+    if (length > maxDocumentBytes || ! isWellFormedUtf8 (text, length))
         return false;
     return MarkupScan (text, length).run();
 }

@@ -10,8 +10,8 @@ class ZelvoraAudioProcessor;
 // Reading stored XML that may come from anywhere: a host's session, a file picked from disk,
 // bytes from a crashed write. The framework's parser recurses once per nesting level, expands DTD
 // entities recursively and pools every distinct name for good, so documents are checked before
-// they reach it: too large, too deep, too many elements, attributes or distinct names, or a DTD,
-// and the document is treated as unreadable. Attributes are read with defaults: text that is not a
+// they reach it: malformed UTF-8, too large, too deep, too many elements, attributes or distinct
+// names, or a DTD, and the document is treated as unreadable. Attributes are read with defaults: text that is not a
 // number reads as 0 (as the framework's var conversions do), NaN and infinities read as the default.
 namespace StoredXml
 {
@@ -21,7 +21,8 @@ namespace StoredXml
     inline constexpr int maxAttributes = 200000;
     inline constexpr int maxDistinctNames = 4096;
 
-    // True when the text (up to its first zero byte) stays within the limits above and has no DTD.
+    // True when the text (up to its first zero byte) is well-formed UTF-8, stays within the limits
+    // above and has no DTD.
     bool isWithinLimits (const char* text, size_t numBytes);
 
     // Parses UTF-8 text (a leading byte-order mark is skipped); nothing when it is over the limits

@@ -66,9 +66,19 @@ juce::Result PresetManager::loadPresetFile (const juce::File& file, SequencerMod
     if (file.getSize() > maxPresetFileBytes || ! readBounded (file, maxPresetFileBytes, data))
         return juce::Result::fail ("not a preset (unreadable or larger than 4 MB): " + file.getFullPathName());
 
-    const auto xml = StoredXml::parse (data.getData(), data.getSize());
+    const auto result = loadPresetData (data.getData(), data.getSize(), model, parameters);
+    return result.wasOk() ? result : juce::Result::fail (result.getErrorMessage() + ": " + file.getFullPathName());
+}
+
+juce::Result PresetManager::loadPresetData (const void* data, size_t numBytes, SequencerModel& model,
+                                            juce::AudioProcessorValueTreeState& parameters)
+{
+    if (numBytes > (size_t) maxPresetFileBytes)
+        return juce::Result::fail ("not a preset (larger than 4 MB)");
+
+    const auto xml = StoredXml::parse (data, numBytes);
     if (xml == nullptr || ! xml->hasTagName (PresetDocument::rootType))
-        return juce::Result::fail ("not a ZELVORA preset: " + file.getFullPathName());
+        return juce::Result::fail ("not a ZELVORA preset");
 
     // Only a readable preset clears the knob automation: a failed load loses nothing.
     model.clearAllAutomation();

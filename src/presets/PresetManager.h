@@ -47,6 +47,9 @@ public:
     juce::Result loadPreset (const juce::File& file);
     static juce::Result loadPresetFile (const juce::File& file, SequencerModel& model,
                                         juce::AudioProcessorValueTreeState& parameters);
+    // The same for a file's bytes.
+    static juce::Result loadPresetData (const void* data, size_t numBytes, SequencerModel& model,
+                                        juce::AudioProcessorValueTreeState& parameters);
 
     //==============================================================================
     // The sorted list of preset files in the folder (not recursive); position -1 afterwards.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "ProcessorFixture.h"
@@ -10,17 +11,20 @@ namespace
 {
 constexpr juce::uint32 envelopeMagic = 0x21324356;
 
-// Text inside the framework's binary envelope, exactly as a host hands it back.
-juce::MemoryBlock envelope (const juce::String& text)
+// Bytes inside the framework's binary envelope, exactly as a host hands them back.
+juce::MemoryBlock envelope (const std::string& bytes)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.writeInt ((int) envelopeMagic);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeInt ((int) bytes.size());
+    out.write (bytes.data(), bytes.size());
     out.writeByte (0);
     return block;
 }
+
+juce::MemoryBlock envelope (const juce::String& text) { return envelope (text.toStdString()); }
+juce::MemoryBlock envelope (const char* text) { return envelope (std::string (text)); }
 
 // Every stored field of every step differs from its neighbours and from the defaults.
 SeqStep distinctStep (int bank, int i)
@@ -411,12 +415,25 @@ TEST_F (SessionStateTest, UnreadableDataLeavesStateButSetsMasterVolume)
     EXPECT_FLOAT_EQ (masterVolume(), 100.0f);
 }
 
-TEST_F (SessionStateTest, TruncatedMultiByteCharacterAtTheEndIsReadSafely)
+// The framework decodes malformed UTF-8 into characters its parser then reads past the end of
+// the text with; such documents are refused whole.
+TEST_F (SessionStateTest, MalformedUtf8IsRefused)
 {
-    auto block = envelope ("<ZelvoraState><Sequencer loopLength=\"5\"/></ZelvoraState>\xe2");
-    load (block);
-    EXPECT_EQ (processor->getSequencerState().copyFields().loopLength, 5);
-    // A length larger than the data is limited to the bytes present.
+    for (const std::string bad : { "\xe2", "\xc0\x80", "\xc0\xf2", "\x80", "\xed\xa0\x80", "\xf5\x80\x80\x80" })
+    {
+        setMasterVolume (7.0f);
+        load (envelope ("<ZelvoraState><Sequencer loopLength=\"5\" x=\"" + bad + "\"/></ZelvoraState>"));
+        EXPECT_EQ (processor->getSequencerState().copyFields().loopLength, 16) << juce::String::toHexString (bad.data(), (int) bad.size());
+        EXPECT_FLOAT_EQ (masterVolume(), 100.0f);
+    }
+
+    loadText (juce::String (juce::CharPointer_UTF8 ("<ZelvoraState><Sequencer loopLength=\"5\" name=\"\xc3\xa9\xf0\x9f\x8e\xb8\"/></ZelvoraState>")));
+    EXPECT_EQ (processor->getSequencerState().copyFields().loopLength, 5) << "well-formed UTF-8 is read";
+}
+
+TEST_F (SessionStateTest, LengthBeyondTheDataIsLimitedToTheBytesPresent)
+{
+    auto block = envelope ("<ZelvoraState><Sequencer loopLength=\"5\"/></ZelvoraState>");
     static_cast<juce::uint32*> (block.getData())[1] = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x7fffffff);
     load (block);
     EXPECT_EQ (processor->getSequencerState().copyFields().loopLength, 5);
