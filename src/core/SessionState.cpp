@@ -367,6 +367,21 @@ juce::ValueTree StoredXml::sanitisedParameterState (const juce::XmlElement& stor
     return result;
 }
 
+void StoredXml::readStepFields (const juce::XmlElement& e, SeqStep& s)
+{
+    s.note = readInt (e, "note", 60, 0, 127);
+    s.octave = readInt (e, "octave", 0, -4, 4);
+    s.active = readFlag (e, "toggled", false);
+    s.behaviour = readInt (e, "behavior", StepBehaviour::normal, StepBehaviour::normal, StepBehaviour::algo);
+    s.stutterCount = readInt (e, "stutter", 2, 2, 8);
+    s.pan = readFloat (e, "pan", 0.0f, -1.0f, 1.0f);
+    s.velocity = readInt (e, "velocity", 80, 0, 100);
+    s.attack = readInt (e, "attack", 10, 0, 100);
+    s.decay = readInt (e, "decay", 30, 0, 100);
+    s.sustain = readInt (e, "sustain", 70, 0, 100);
+    s.release = readInt (e, "release", 30, 0, 100);
+}
+
 //==============================================================================
 namespace
 {
@@ -449,24 +464,6 @@ juce::ValueTree writeFxWeb (const FxSnapshot& fx)
     return web;
 }
 
-// The eleven stored fields, each limited to its legal range: damaged values such as a stutter
-// count in the millions would otherwise reach the step player as they are.
-void readStep (const juce::XmlElement& e, SeqStep& s)
-{
-    using StoredXml::readInt;
-    s.note = readInt (e, "note", 60, 0, 127);
-    s.octave = readInt (e, "octave", 0, -4, 4);
-    s.active = StoredXml::readFlag (e, "toggled", false);
-    s.behaviour = readInt (e, "behavior", StepBehaviour::normal, StepBehaviour::normal, StepBehaviour::algo);
-    s.stutterCount = readInt (e, "stutter", 2, 2, 8);
-    s.pan = StoredXml::readFloat (e, "pan", 0.0f, -1.0f, 1.0f);
-    s.velocity = readInt (e, "velocity", 80, 0, 100);
-    s.attack = readInt (e, "attack", 10, 0, 100);
-    s.decay = readInt (e, "decay", 30, 0, 100);
-    s.sustain = readInt (e, "sustain", 70, 0, 100);
-    s.release = readInt (e, "release", 30, 0, 100);
-}
-
 void readSequencer (const juce::XmlElement& seq, SequencerState& state, std::atomic<int>& noteInputMode)
 {
     using StoredXml::readFlag;
@@ -498,7 +495,7 @@ void readSequencer (const juce::XmlElement& seq, SequencerState& state, std::ato
         const auto steps = StoredXml::childrenByIndex<numSeqSteps> (*banks[b]);
         for (size_t i = 0; i < steps.size(); ++i)
             if (steps[i] != nullptr)
-                readStep (*steps[i], state.banks[b][i]);
+                StoredXml::readStepFields (*steps[i], state.banks[b][i]);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <memory>
 
+#include "sequencer/SeqStep.h"
+
 class ZelvoraAudioProcessor;
 
 // Reading stored XML that may come from anywhere: a host's session, a file picked from disk,
@@ -57,6 +59,11 @@ namespace StoredXml
         }
         return found;
     }
+
+    // The eleven stored fields of a "Step" element, each limited to its legal range (damaged values
+    // such as a stutter count in the millions would otherwise reach the step player as they are).
+    // The step's other fields are left alone.
+    void readStepFields (const juce::XmlElement& e, SeqStep& step);
 
     // The first child that holds a parameter tree: of type "PARAMETERS" (older documents) or of
     // the tree's own type.

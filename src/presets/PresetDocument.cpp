@@ -13,6 +13,9 @@ constexpr int maxRecordedValues = 1024;
 
 int flag (bool on) { return on ? 1 : 0; }
 
+// "osc1Wave" and "osc2Wave" are stored as choice indices, the rest of a step sound as decimals.
+bool isChoiceValue (size_t k) { return k == 1 || k == 2; }
+
 void writeStep (juce::XmlElement& step, const SeqStep& s, int index, bool withAutomation)
 {
     step.setAttribute ("index", index);
@@ -37,8 +40,7 @@ void writeStep (juce::XmlElement& step, const SeqStep& s, int index, bool withAu
         const auto& ids = StepSound::parameterIds();
         for (size_t k = 0; k < ids.size(); ++k)
         {
-            const bool isChoice = k == 1 || k == 2;   // osc1Wave, osc2Wave
-            if (isChoice)
+            if (isChoiceValue (k))
                 sound->setAttribute (ids[k], (int) s.sound.values[k]);
             else
                 sound->setAttribute (ids[k], (double) s.sound.values[k]);
@@ -61,27 +63,14 @@ void readStepSound (const juce::XmlElement& e, StepSound& sound)
     sound.stored = true;
     for (size_t k = 0; k < ids.size(); ++k)
     {
-        const bool isChoice = k == 1 || k == 2;
-        sound.values[k] = isChoice ? (float) StoredXml::readInt (e, ids[k], (int) defaults[k])
+        sound.values[k] = isChoiceValue (k) ? (float) StoredXml::readInt (e, ids[k], (int) defaults[k])
                                    : StoredXml::readFloat (e, ids[k], defaults[k]);
     }
 }
 
 void readStep (const juce::XmlElement& e, SeqStep& s)
 {
-    using StoredXml::readInt;
-    // Limited to the ranges the step player is built for.
-    s.note = readInt (e, "note", 60, 0, 127);
-    s.octave = readInt (e, "octave", 0, -4, 4);
-    s.active = StoredXml::readFlag (e, "toggled", false);
-    s.behaviour = readInt (e, "behavior", StepBehaviour::normal, StepBehaviour::normal, StepBehaviour::algo);
-    s.stutterCount = readInt (e, "stutter", 2, 2, 8);
-    s.pan = StoredXml::readFloat (e, "pan", 0.0f, -1.0f, 1.0f);
-    s.velocity = readInt (e, "velocity", 80, 0, 100);
-    s.attack = readInt (e, "attack", 10, 0, 100);
-    s.decay = readInt (e, "decay", 30, 0, 100);
-    s.sustain = readInt (e, "sustain", 70, 0, 100);
-    s.release = readInt (e, "release", 30, 0, 100);
+    StoredXml::readStepFields (e, s);
 
     if (auto* sound = e.getChildByName ("Automation"))
         readStepSound (*sound, s.sound);
