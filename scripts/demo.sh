@@ -17,8 +17,6 @@ cp -r "$artefacts/LV2/ZELVORA.lv2" "$HOME/.lv2/"
 echo "installed $HOME/.vst3/ZELVORA.vst3 and $HOME/.lv2/ZELVORA.lv2"
 
 out="$root/zelvora-demo.wav"
-"$build/tools/render/zelvora-render" --out "$out" \
-    --set osc1Wave=Saw --set osc2Wave=Square --set oscMix=0.4 --set modLevel=1 --set masterVolume=100 \
-    --set cutoff=900 --set resonance=2 --set filtEnvAmt=24 --set ampSustain=0.8 --set ampRelease=120 \
-    --set ampAttack=2 --set ampDecay=300 --set filtDecay=250 --set unisonCount=3 --set unisonDetune=12
-echo "rendered $out"
+"$build/tools/render/zelvora-render" --out "$out" --preset "ZelvoraSeq I" --sequence --seconds 12 \
+    --midi-out "$root/zelvora-demo.mid"
+echo "rendered $out (the factory sequence \"ZelvoraSeq I\") and its notes in zelvora-demo.mid"

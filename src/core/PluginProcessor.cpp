@@ -14,7 +14,6 @@ constexpr double clickSeconds = 0.003;
 constexpr double clickOmega = 5529.203; // 2 pi x 880 Hz
 constexpr float clickLevel = 0.35f;
 constexpr float loadSmoothing = 0.1f;
-constexpr float resetMasterVolume = 100.0f;
 constexpr int seqCaptureReserveBytes = 4096;
 
 ZelvoraAudioProcessor::EditorFactory editorFactory = nullptr;

@@ -6,6 +6,8 @@ namespace
 constexpr double gateFraction = 0.8;
 constexpr double shiftFraction = 1.0 / 3.0;       // swing delay, in sixteenths
 constexpr double stutterGateFraction = 0.7;
+constexpr int maxStutterRepeats = 16;
+constexpr int maxStepVelocity = 127;
 constexpr int snagReleaseLeadMs = 5;              // a held note ends this much before the next step
 constexpr double echoSpacingFraction = 0.5;       // of a sixteenth
 constexpr float echoThreshold = 0.1f;             // midiDelay at or below this: no echoes
@@ -85,7 +87,8 @@ void appendNotes (std::vector<StepEvent>& out, const std::array<SeqStep, numSeqS
 {
     const auto& step = pads[(size_t) stepIndex];
     const int n = step.soundingNote();
-    const float v = (float) step.velocity / 100.0f;
+    // Steps can come from files: keep a damaged velocity or repeat count from flooding the clock.
+    const float v = (float) juce::jlimit (0, maxStepVelocity, step.velocity) / 100.0f;
     const double s = StepTiming::sixteenthMs (bpm);
     const int gate = StepTiming::gateMs (bpm);
 
@@ -102,7 +105,7 @@ void appendNotes (std::vector<StepEvent>& out, const std::array<SeqStep, numSeqS
 
         case StepBehaviour::stutter:
         {
-            const int k = step.stutterCount;
+            const int k = std::min (step.stutterCount, maxStutterRepeats);
             if (k < 1)
                 break;
             const int w = (int) (s / k);

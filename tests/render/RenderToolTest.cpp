@@ -192,3 +192,37 @@ TEST_F (RenderTool, PatternAndMidiOutNeedSequenceMode)
     EXPECT_TRUE (result.output.contains ("need --sequence")) << result.output;
 }
 }
+
+namespace
+{
+TEST_F (RenderTool, FactorySequencePresetPlaysItsPattern)
+{
+    juce::TemporaryFile midiOut (".mid");
+    const auto result = runRender ({ "--out", wavFile.getFile().getFullPathName(), "--preset", "ZelvoraSeq I", "--sequence",
+                                     "--midi-out", midiOut.getFile().getFullPathName(), "--seconds", "3" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    auto reader = readWav();
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    EXPECT_GT (testsupport::peak (audio), 0.05f);
+    EXPECT_TRUE (testsupport::allFinite (audio));
+
+    juce::FileInputStream in (midiOut.getFile());
+    juce::MidiFile midi;
+    ASSERT_TRUE (midi.readFrom (in));
+    int notes = 0;
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (auto* e : *midi.getTrack (t))
+            notes += e->message.isNoteOn() ? 1 : 0;
+    EXPECT_GT (notes, 4);
+}
+
+TEST_F (RenderTool, UnknownPresetIsReported)
+{
+    const auto result = runRender ({ "--out", wavFile.getFile().getFullPathName(), "--preset", "No Such Preset" });
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_TRUE (result.output.contains ("No Such Preset")) << result.output;
+}
+}

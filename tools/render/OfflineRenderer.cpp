@@ -6,6 +6,7 @@
 
 #include "core/PluginProcessor.h"
 #include "core/ProcessorSequencerHost.h"
+#include "presets/PresetManager.h"
 #include "sequencer/OfflineSequencer.h"
 #include "sequencer/PatternFile.h"
 
@@ -157,29 +158,35 @@ juce::String OfflineRenderer::run()
     ZelvoraAudioProcessor processor;
     processor.setPlayConfigDetails (0, 2, sr, block);
 
+    // A session first, then a preset, then the pattern file and --set values on top.
     if (options.state.existsAsFile())
         if (auto err = loadState (processor, options.state); err.isNotEmpty())
             return err;
+
+    // The sequencer plays exactly as the editor's clock would, advanced block by block. Presets
+    // load through the same model, since they carry patterns as well as the sound.
+    ProcessorSequencerHost host (processor);
+    std::unique_ptr<OfflineSequencer> sequencer;
+    if (options.sequence || options.preset.isNotEmpty())
+        sequencer = std::make_unique<OfflineSequencer> (host);
+
+    if (options.preset.isNotEmpty())
+        if (auto err = PresetManager::loadFactoryPresetOrFile (options.preset, sequencer->getModel(), processor.getParameterTree());
+            err.isNotEmpty())
+            return err;
+
+    if (options.pattern.existsAsFile())
+    {
+        const auto result = PatternFile::load (options.pattern.loadFileAsString(), sequencer->getModel(), host);
+        for (const auto& problem : result.problems)
+            std::cerr << "zelvora-render: " << options.pattern.getFileName() << ": " << problem << std::endl;
+        if (result.statementsApplied == 0)
+            return "no pattern statements in " + options.pattern.getFullPathName();
+    }
+
     for (const auto& [id, text] : options.sets)
         if (auto err = applyPlainValue (processor, id, text); err.isNotEmpty())
             return err;
-
-    // The sequencer plays exactly as the editor's clock would, advanced block by block.
-    ProcessorSequencerHost host (processor);
-    std::unique_ptr<OfflineSequencer> sequencer;
-    if (options.sequence)
-    {
-        sequencer = std::make_unique<OfflineSequencer> (host);
-        if (options.pattern.existsAsFile())
-        {
-            const auto text = options.pattern.loadFileAsString();
-            const auto result = PatternFile::load (text, sequencer->getModel(), host);
-            for (const auto& problem : result.problems)
-                std::cerr << "zelvora-render: " << options.pattern.getFileName() << ": " << problem << std::endl;
-            if (result.statementsApplied == 0)
-                return "no pattern statements in " + options.pattern.getFullPathName();
-        }
-    }
 
     std::vector<TimedEvent> events;
     if (options.midi.existsAsFile())
@@ -213,7 +220,7 @@ juce::String OfflineRenderer::run()
     stream.release(); // the writer owns it now
 
     const bool showProgress = (double) totalSamples / sr > progressAboveSeconds;
-    if (sequencer != nullptr)
+    if (options.sequence)
         sequencer->start();
 
     juce::AudioBuffer<float> buffer (2, block);
@@ -231,7 +238,7 @@ juce::String OfflineRenderer::run()
             midi.addEvent (events[next].message, (int) std::max<juce::int64> (0, events[next].sample - pos));
             ++next;
         }
-        if (sequencer != nullptr)
+        if (options.sequence)
             sequencer->advanceToSample (pos, sr);
         playHead.setSamplePosition (pos);
         processor.processBlock (buffer, midi);
@@ -252,7 +259,7 @@ juce::String OfflineRenderer::run()
         std::cerr << "\n";
     processor.setPlayHead (nullptr);
 
-    if (sequencer != nullptr && options.midiOut != juce::File())
+    if (options.sequence && options.midiOut != juce::File())
     {
         options.midiOut.getParentDirectory().createDirectory();
         juce::TemporaryFile temp (options.midiOut);

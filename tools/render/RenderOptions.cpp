@@ -11,7 +11,7 @@ constexpr double maxSeconds = 3600.0;
 juce::String RenderOptions::usage()
 {
     return "usage: zelvora-render --out FILE.wav [--midi FILE.mid] [--seconds S] [--sample-rate SR] "
-           "[--block N] [--set ID=VALUE ...] [--state FILE] "
+           "[--block N] [--set ID=VALUE ...] [--state FILE] [--preset NAME|FILE] "
            "[--sequence [--pattern FILE] [--midi-out FILE.mid]]";
 }
 
@@ -59,6 +59,13 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
             if (! v)
                 return std::nullopt;
             o.midiOut = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
+        }
+        else if (flag == "--preset")
+        {
+            auto v = value();
+            if (! v)
+                return std::nullopt;
+            o.preset = *v;
         }
         else if (flag == "--midi" || flag == "--state" || flag == "--pattern")
         {

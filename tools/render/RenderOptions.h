@@ -14,6 +14,7 @@ struct RenderOptions
     juce::File state;
     juce::File pattern;
     juce::File midiOut;
+    juce::String preset;    // a factory preset's name or a preset file
     bool sequence = false;  // play the sequencer's pattern from time 0
     std::optional<double> seconds;
     double sampleRate = 48000.0;
