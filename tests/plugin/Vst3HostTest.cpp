@@ -44,7 +44,6 @@ protected:
 
     inline static juce::PluginDescription description;
     inline static std::unique_ptr<juce::AudioPluginInstance> instance;
-    juce::ScopedJuceInitialiser_GUI messageManager;
 };
 
 TEST_F (Vst3Host, ReportsItsIdentity)
@@ -156,6 +155,24 @@ TEST_F (Vst3Host, MidiControllersReachTheProcessor)
     juce::MidiBuffer cc;
     cc.addEvent (juce::MidiMessage::controllerEvent (1, 7, 127), 0);
     EXPECT_GT (playBlocks (cc, 6), 0.01f);
+    instance->releaseResources();
+}
+
+TEST_F (Vst3Host, OpensItsEditorAtItsSize)
+{
+    // The editor also owns the sequencer; opening and closing it must leave the instance playable.
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 1000);
+        EXPECT_EQ (editor->getHeight(), 850);
+        instance->editorBeingDeleted (editor.get());
+    }
+    instance->setPlayConfigDetails (0, 2, 48000.0, 512);
+    instance->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    instance->processBlock (buffer, midi);
     instance->releaseResources();
 }
 }
