@@ -5,6 +5,7 @@
 #include <array>
 
 #include "voice/Voice.h"
+#include "voice/VoicePoolSynthesiser.h"
 
 // The pool of eight voices, rendered at the host rate or at twice it and decimated.
 class OversampledSynth
@@ -29,7 +30,7 @@ public:
 
     void setVoiceParams (const VoiceParams& p) noexcept;
 
-    juce::Synthesiser synth;
+    VoicePoolSynthesiser synth;
 
     double getHostSampleRate() const noexcept { return hostSampleRate; }
     int getHostBlockSize() const noexcept { return hostBlockSize; }

@@ -1,0 +1,202 @@
+// processBlock allocates nothing once prepared: this test binary replaces the global operator
+// new and counts the calls made on the audio thread (here, the test's own thread) while it runs.
+#include "ProcessorFixture.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool countingOnThisThread = false;
+std::atomic<long> allocations { 0 };
+
+__attribute__((noinline)) void allocationSeen() noexcept { asm volatile (""); }
+inline void noteAllocation() noexcept
+{
+    if (countingOnThisThread)
+    {
+        allocations.fetch_add (1, std::memory_order_relaxed);
+        allocationSeen();
+    }
+}
+}
+
+// JUCE's containers allocate with malloc and realloc, the standard library with operator new:
+// count them all by wrapping glibc's allocator.
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+void __libc_free (void*);
+
+void* malloc (std::size_t size)
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+void* calloc (std::size_t count, std::size_t size)
+{
+    noteAllocation();
+    return __libc_calloc (count, size);
+}
+void* realloc (void* p, std::size_t size)
+{
+    noteAllocation();
+    return __libc_realloc (p, size);
+}
+void* memalign (std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    return memalign (alignment, size);
+}
+int posix_memalign (void** out, std::size_t alignment, std::size_t size)
+{
+    *out = memalign (alignment, size);
+    return *out != nullptr ? 0 : ENOMEM;
+}
+void free (void* p)
+{
+    __libc_free (p);
+}
+}
+
+void* operator new (std::size_t size)
+{
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[] (std::size_t size) { return operator new (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+class Allocation : public ProcessorFixture
+{
+protected:
+    // Everything on: unison, every effect, the global chain, the master stages.
+    void loadBusyPatch()
+    {
+        setParam (ParamIDs::osc1Wave, 1.0f);
+        setParam (ParamIDs::osc2Wave, 6.0f);
+        setParam (ParamIDs::unisonCount, 8.0f);
+        setParam (ParamIDs::unisonDetune, 20.0f);
+        setParam (ParamIDs::cutoff, 1200.0f);
+        setParam (ParamIDs::filtEnvAmt, 24.0f);
+        setParam (ParamIDs::lfoTarget, 2.0f);
+        setParam (ParamIDs::lfoDepth, 0.5f);
+        setParam (ParamIDs::modDepth, 0.5f);
+        setParam (ParamIDs::fxEnabled, 1.0f);
+        setParam (ParamIDs::fxLow, 0.5f);
+        setParam (ParamIDs::delayMix, 0.3f);
+        setParam (ParamIDs::chorusMix, 0.5f);
+        setParam (ParamIDs::eqLow, 3.0f);
+        setParam (ParamIDs::eqLowPass, 30.0f);
+        setParam (ParamIDs::eqHighPass, 20.0f);
+        setParam (ParamIDs::monoLowBand, 50.0f);
+
+        FxSnapshot fx;
+        for (auto& e : fx.effects)
+            e = { true, 0.8f, 0.2f, 7.0f };
+        fx.distortionOversample4x = true;
+        processor->setFxSnapshot (fx);
+
+        processor->deClickOn = true;
+        processor->safeOn = true;
+        processor->deZipOn = true;
+        processor->limiterMode = 2;
+    }
+
+    long countedRun (juce::MidiBuffer& midi, int numSamples = blockSize)
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        allocations = 0;
+        countingOnThisThread = true;
+        processor->processBlock (buffer, midi);
+        countingOnThisThread = false;
+        EXPECT_TRUE (testsupport::allFinite (buffer));
+        return allocations.load();
+    }
+};
+
+TEST_F (Allocation, TheCounterSeesAllocationsInsideTheLibraries)
+{
+    // A MIDI buffer without reserved room grows inside JUCE's own code.
+    juce::MidiBuffer unreserved;
+    allocations = 0;
+    countingOnThisThread = true;
+    unreserved.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    countingOnThisThread = false;
+    EXPECT_GE (allocations.load(), 1);
+}
+
+TEST_F (Allocation, ProcessBlockAllocatesNothingWhilePlaying)
+{
+    loadBusyPatch();
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    for (int b = 0; b < 20; ++b)
+        countedRun (midi); // let prepare-time lazies settle
+
+    long total = 0;
+    for (int b = 0; b < 200; ++b)
+    {
+        midi.clear();
+        if (b % 10 == 0)
+            for (int n = 0; n < 9; ++n) // one more than the pool: stealing too
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36 + 5 * n, (juce::uint8) 100), n * 7);
+        if (b % 10 == 5)
+            for (int n = 0; n < 9; ++n)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 36 + 5 * n), n);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, 4096 + 40 * b), 3);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, b % 128), 4);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 91, b % 128), 5);
+        for (int c = 0; c < 6; ++c)
+            midi.addEvent (juce::MidiMessage::midiClock(), 10 * c);
+        if (b == 100)
+            processor->requestOversample (true);
+        if (b == 150)
+            processor->limiterMode = 0;
+        processor->clickRequest = (b % 50 == 0);
+        total += countedRun (midi);
+    }
+    EXPECT_EQ (total, 0);
+}
+
+TEST_F (Allocation, SequencerModeAndKeyboardNotesAllocateNothing)
+{
+    loadBusyPatch();
+    processor->noteInputMode = 1;
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    for (int b = 0; b < 20; ++b)
+        countedRun (midi);
+
+    long total = 0;
+    for (int b = 0; b < 100; ++b)
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60 + b % 4, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 1);
+        if (b % 8 == 0)
+            processor->getKeyboardState().noteOn (16, 40 + b % 12, 0.9f);
+        if (b % 8 == 4)
+            processor->getKeyboardState().allNotesOff (16);
+        total += countedRun (midi);
+    }
+    EXPECT_EQ (total, 0);
+}
+}
