@@ -19,7 +19,7 @@ struct TempFolder
 {
     TempFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("zelvora_health_test", "", false))
+                      .getChildFile ("zelvora_health_test_" + juce::Uuid().toString()))
     {
     }
     ~TempFolder() { folder.deleteRecursively(); }

@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("zelvora-presets-test", "", false);
+                     .getChildFile ("zelvora-presets-test-" + juce::Uuid().toString());
         ASSERT_TRUE (folder.createDirectory());
         model = std::make_unique<SequencerModel> (host, clock);
         presets = std::make_unique<PresetManager> (*model, processor.getParameterTree(), folder);
