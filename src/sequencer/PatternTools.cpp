@@ -27,12 +27,16 @@ void setNoteInRange (SeqStep& s, int note) { s.note = juce::jlimit (0, 127, note
 
 bool PatternTools::MutateMenu::isCrossbreed (int id, int& bankA, int& bankB)
 {
-    const int code = id - crossbreedBase;
-    if (code < 0 || code >= 16)
-        return false;
-    bankA = code / 4;
-    bankB = code % 4;
-    return bankA < bankB;
+    for (const auto& c : crossbreeds)
+    {
+        if (c.id == id)
+        {
+            bankA = c.bankA;
+            bankB = c.bankB;
+            return true;
+        }
+    }
+    return false;
 }
 
 void PatternTools::seed (std::uint32_t s)

@@ -26,7 +26,10 @@ public:
         static constexpr int rhythmSubtle = 20, rhythmMedium = 21, rhythmWild = 22;
         static constexpr int velocitySubtle = 30, velocityMedium = 31, velocityWild = 32;
         static constexpr int evolveDenser = 40, evolveSparser = 41;
-        static constexpr int crossbreedBase = 50;   // 50 + 4a + b for banks a < b
+        // The six crossbreed items and the two banks each mixes, in menu order.
+        struct Crossbreed { int id, bankA, bankB; };
+        static constexpr std::array<Crossbreed, 6> crossbreeds { { { 51, 0, 1 }, { 52, 0, 2 }, { 53, 0, 3 },
+                                                                   { 56, 1, 2 }, { 57, 1, 3 }, { 59, 2, 3 } } };
         static bool isCrossbreed (int id, int& bankA, int& bankB);
     };
 

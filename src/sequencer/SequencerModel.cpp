@@ -9,6 +9,11 @@ constexpr double midiBpmTolerance = 0.5;
 int clampLoopLength (int length) { return juce::jlimit (1, numSeqSteps, length); }
 int clampBank (int bank) { return juce::jlimit (0, numSeqBanks - 1, bank); }
 int clampNumLoopBanks (int n) { return juce::jlimit (2, numSeqBanks, n); }
+
+// Changes that the processor's copy (and so a saved session) must follow.
+constexpr int sessionChanges = SequencerModel::padsChanged | SequencerModel::bankChanged
+                             | SequencerModel::transportChanged | SequencerModel::settingsChanged
+                             | SequencerModel::fxChanged;
 }
 
 SequencerModel::SequencerModel (SequencerHost& h, SequencerClock& c) : host (h), clock (c)
@@ -24,6 +29,9 @@ SequencerModel::SequencerModel (SequencerHost& h, SequencerClock& c) : host (h),
 
 SequencerModel::~SequencerModel()
 {
+    // Edits of the last moments still reach the session.
+    flushSessionPush (false);
+
     ++runGeneration;
     playing = false;
     host.setNoteInputMode (SequencerHost::freeMode);
@@ -41,6 +49,8 @@ void SequencerModel::seedRandom (std::uint32_t seed)
 
 void SequencerModel::notify (int changes)
 {
+    if ((changes & sessionChanges) != 0 && (changes & stateReloaded) == 0)
+        scheduleSessionPush();
     listeners.call ([this, changes] (Listener& l) { l.sequencerModelChanged (*this, changes); });
 }
 
@@ -108,6 +118,11 @@ void SequencerModel::setBank (int bank, const SeqBank& contents)
 
 void SequencerModel::applySettings (const SequencerStateFields& s)
 {
+    const double oldBpm = bpm;
+    const int oldDivision = noteDivision;
+    const int oldKey = keyLock.key;
+    const int oldScale = keyLock.scale;
+
     for (size_t b = 0; b < banks.size(); ++b)
         banks[b].loopLength = clampLoopLength (s.bankLoopLengths[b]);
 
@@ -124,6 +139,13 @@ void SequencerModel::applySettings (const SequencerStateFields& s)
     bankLoopStartBank = clampBank (s.bankLoopStartBank);
     bankLoopNumBanks = clampNumLoopBanks (s.bankLoopNumBanks);
     bankLoopPosition = 0;
+
+    if (keyLock.key != oldKey || keyLock.scale != oldScale)
+        updateKeyScaleText();
+    // A running clock takes a loaded tempo or division at once, like the gates and echoes do.
+    if (playing && (bpm != oldBpm || noteDivision != oldDivision))
+        restartStepTimer();
+
     notify (transportChanged | settingsChanged);
 }
 
@@ -195,7 +217,47 @@ void SequencerModel::refreshFromSequencerState()
     pushFxMirrorToEngine();
     fxSets = s.fxBankSnapshots;
 
+    // The store now equals the processor's copy; an edit pushed now would only undo a restore.
+    sessionPushPending = false;
     notify (stateReloaded | padsChanged | bankChanged | transportChanged | settingsChanged | fxChanged);
+}
+
+void SequencerModel::scheduleSessionPush()
+{
+    if (sessionPushPending)
+        return;
+    sessionPushPending = true;
+
+    std::weak_ptr<int> alive = aliveToken;
+    clock.callAfterDelay (sessionPushDelayMs, [this, alive] {
+        if (alive.lock() != nullptr)
+            flushSessionPush (true);
+    });
+}
+
+void SequencerModel::flushSessionPush (bool mayReloadState)
+{
+    // Loads run on this thread from start to end, so a push never sees a half-written store;
+    // the bank check only guards the moment a load forces the current bank to reload.
+    if (! sessionPushPending || ! isValidBank (currentBank))
+        return;
+    sessionPushPending = false;
+
+    bool replaced = false;
+    {
+        auto& state = host.getSequencerState();
+        const juce::ScopedLock sl (state.lock);
+        // A state the host restored after the edits wins over them.
+        replaced = host.takeStateReplaced();
+        if (! replaced)
+        {
+            commitPadsToBank();
+            pushSequencerState();
+        }
+    }
+
+    if (replaced && mayReloadState)
+        refreshFromSequencerState();
 }
 
 //==============================================================================

@@ -4,12 +4,14 @@
 #include "sequencer/KeyLock.h"
 #include "sequencer/KnobAutomation.h"
 #include "sequencer/PatternTools.h"
+#include "sequencer/SequencerPanelMenus.h"
 #include "sequencer/SequencerClock.h"
 #include "sequencer/SequencerHost.h"
 #include "sequencer/StepEventPlanner.h"
 #include "sequencer/StepMenu.h"
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The editor's non-visual sequencer: the bank store, the sixteen step pads (the working copy of
 // the current bank), clipboards and undo, the step clock and step playback, key lock, the
@@ -70,6 +72,28 @@ public:
     static constexpr int numTimeSignatures = 6;   // "4/4", "3/4", "6/8", "5/4", "7/8", "3/8"
     static constexpr int transitionImmediate = 0;
     static constexpr int transitionProbability = 2;
+    // Edits reach the processor's copy this long after the first edit of a burst.
+    static constexpr int sessionPushDelayMs = 50;
+
+    // The six pattern-tool buttons.
+    enum class ToolButton { noteRan, panRan, stepRan, veloRan, invert, behavRan };
+
+    // A colour a button shows for a while before returning to its own.
+    struct ButtonFlash
+    {
+        juce::uint32 colour;
+        int durationMs;
+    };
+    static constexpr juce::uint32 severityFlashColour = 0xffffa500;
+    static constexpr int severityFlashMs = 200;
+
+    // What the knob menu asks of the editor, which owns the knobs' attachments.
+    enum class KnobMenuAction
+    {
+        none,
+        rebindLowPassKnob,    // the LP mode parameter was flipped: re-attach the LP knob
+        rebindHighPassKnob    // the same for the HP knob
+    };
 
     // Reads the processor's copy into the store and pads and starts the idle timer.
     SequencerModel (SequencerHost& host, SequencerClock& clock);
@@ -222,6 +246,33 @@ public:
     bool undoPatternTool();
 
     //==============================================================================
+    // Menus: a description for the view to show, and a handler for the chosen id. A dismissed
+    // menu (id 0) and ids a menu does not offer change nothing.
+    MenuDescription describeStepMenu (int step) const;
+    StepMenu::Result handleStepMenu (int step, int id) { return applyStepMenuResult (step, id); }
+
+    MenuDescription describeBankPadMenu (int bank) const;
+    void handleBankPadMenu (int bank, int id);
+
+    // The bank knob's menu acts on the bank the knob shows (its value - 1).
+    MenuDescription describeBankKnobMenu (int knobBank) const;
+    void handleBankKnobMenu (int knobBank, int id);
+
+    MenuDescription describeLoopKnobMenu() const;
+    void handleLoopKnobMenu (int id);
+
+    MenuDescription describeKeyScaleMenu() const;
+    void handleKeyScaleMenu (int id);
+
+    void toolButtonClicked (ToolButton tool);               // the tool's main action
+    bool toolButtonRightClicked (ToolButton tool);          // true: show the tool's menu ("StepRan" undoes instead)
+    MenuDescription describeToolMenu (ToolButton tool) const;
+    std::optional<ButtonFlash> handleToolMenu (ToolButton tool, int id);   // a flash for the tool's button
+
+    MenuDescription describeKnobMenu (const juce::String& parameterId) const;
+    KnobMenuAction handleKnobMenu (const juce::String& parameterId, int id);
+
+    //==============================================================================
     // Knob automation layer
     void armKnobRecording (const juce::String& parameterId);
     void clearRecordedValues (const juce::String& parameterId);
@@ -308,6 +359,14 @@ private:
     void setPlayLook (const char* text, juce::uint32 colour);
     void takeOverBpm (double newBpm, bool writeParameter);
     void afterPadEdit (int changes = padsChanged);
+    void setMidiSyncFlag (bool on);
+    void updateKeyScaleText();
+    SequencerPanelMenus::BankLoopSettings bankLoopSettings() const;
+
+    // Edits reach the processor's copy in one push per burst, after the burst.
+    bool sessionPushPending = false;
+    void scheduleSessionPush();
+    void flushSessionPush (bool mayReloadState);
     SeqStep* padAt (int i) { return isValidStep (i) ? &pads[(size_t) i] : nullptr; }
     void switchToNextBankForAutoAdvance();
     bool autoAdvanceDue();

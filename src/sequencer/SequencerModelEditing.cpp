@@ -202,7 +202,7 @@ void SequencerModel::setDawSync (bool on)
     dawSync = on;
     if (on)
     {
-        midiSync = false;
+        setMidiSyncFlag (false);
         const double hostBpm = host.getHostBpm();
         if (hostBpm >= minBpm && hostBpm <= maxBpm)
         {
@@ -216,12 +216,21 @@ void SequencerModel::setDawSync (bool on)
 
 void SequencerModel::setMidiSync (bool on)
 {
-    midiSync = on;
     if (on)
         dawSync = false;
-    if (playing)
-        restartStepTimer();   // 1 ms poll with SYNC on, the step interval without
+    setMidiSyncFlag (on);
     notify (settingsChanged);
+}
+
+void SequencerModel::setMidiSyncFlag (bool on)
+{
+    if (midiSync == on)
+        return;
+    midiSync = on;
+    // Whoever switches SYNC, the timer swaps between the 1 ms poll and the step interval; a
+    // poll left running would advance a step every millisecond.
+    if (playing)
+        restartStepTimer();
 }
 
 void SequencerModel::setInputMode (int mode)
@@ -255,10 +264,15 @@ void SequencerModel::setKeyLockEnabled (bool on)
     notify (settingsChanged);
 }
 
+void SequencerModel::updateKeyScaleText()
+{
+    keyScaleText = juce::String (Scales::keyName (keyLock.key)) + " " + Scales::get (keyLock.scale).name;
+}
+
 void SequencerModel::setKey (int key)
 {
     keyLock.key = juce::jlimit (0, Scales::numKeys - 1, key);
-    keyScaleText = juce::String (Scales::keyName (keyLock.key)) + " " + Scales::get (keyLock.scale).name;
+    updateKeyScaleText();
     if (keyLock.enabled)
         quantizeAllPads();
     notify (settingsChanged);
@@ -267,7 +281,7 @@ void SequencerModel::setKey (int key)
 void SequencerModel::setScale (int scale)
 {
     keyLock.scale = juce::jlimit (0, Scales::numScales - 1, scale);
-    keyScaleText = juce::String (Scales::keyName (keyLock.key)) + " " + Scales::get (keyLock.scale).name;
+    updateKeyScaleText();
     if (keyLock.enabled)
         quantizeAllPads();
     notify (settingsChanged);
@@ -386,6 +400,8 @@ void SequencerModel::setStepRamp (int i, int ramp, const OverTimeRamp& value)
     r.end = juce::jlimit (0, 100, value.end);
     r.duration = juce::jlimit (0.25f, 1.0f, value.duration);
     r.enabled = value.enabled;
+    // Ramps repaint nothing, but the processor's copy keeps them.
+    scheduleSessionPush();
 }
 
 void SequencerModel::copyStep (int i)
@@ -420,6 +436,8 @@ StepMenu::Result SequencerModel::applyStepMenuResult (int i, int itemId)
     const auto result = StepMenu::apply (itemId, *p, stepClipboard);
     if (result == StepMenu::Result::changed)
         afterPadEdit();
+    else if (result == StepMenu::Result::rampChanged)
+        scheduleSessionPush();
     return result;
 }
 

@@ -1,4 +1,5 @@
 #include "sequencer/StepMenu.h"
+#include <functional>
 
 namespace
 {
@@ -8,6 +9,101 @@ constexpr float panCentreZone = 0.01f;
 constexpr std::array<float, 4> rampDurations { 0.25f, 0.5f, 0.75f, 1.0f };
 
 bool inRange (int id, int lo, int hi) { return id >= lo && id <= hi; }
+
+constexpr int lowestMenuOctave = -1;
+constexpr int highestMenuOctave = 9;
+constexpr int maxStutterInMenu = 8;
+constexpr int menuValueStep = 10;
+constexpr std::array<const char*, 4> envelopeNames { "Attack", "Decay", "Sustain", "Release" };
+constexpr std::array<const char*, 4> durationLabels { "25%", "50%", "75%", "100%" };
+
+juce::String bracketed (const juce::String& title, const juce::String& value) { return title + " [" + value + "]"; }
+
+// "0", "10" .. "100" with the current value ticked; a value between the tens follows after a
+// separator as "55 (current)".
+MenuDescription tensWithCurrent (int current, const std::function<int (int)>& idFor)
+{
+    MenuDescription m;
+    for (int v = 0; v <= maxPercent; v += menuValueStep)
+        m.add (juce::String (v), idFor (v), v == current);
+    if (current % menuValueStep != 0)
+    {
+        m.addSeparator();
+        m.add (juce::String (current) + " (current)", idFor (current), true);
+    }
+    return m;
+}
+
+MenuDescription overTimeMenu (const OverTimeRamp& ramp, int base)
+{
+    MenuDescription m;
+    m.add (ramp.enabled ? "Disable" : "Enable", base, ramp.enabled);
+    m.addSeparator();
+
+    MenuDescription start, end, duration;
+    for (int v = 0; v <= maxPercent; v += menuValueStep)
+    {
+        start.add (juce::String (v), base + StepMenu::rampStartOffset + v, ramp.start == v);
+        end.add (juce::String (v), base + StepMenu::rampEndOffset + v, ramp.end == v);
+    }
+    for (size_t k = 0; k < rampDurations.size(); ++k)
+        duration.add (durationLabels[k], base + StepMenu::rampDurationOffset + (int) k, ramp.duration == rampDurations[k]);
+
+    m.addSubmenu (bracketed ("Start", juce::String (ramp.start)), std::move (start));
+    m.addSubmenu (bracketed ("End", juce::String (ramp.end)), std::move (end));
+    m.addSubmenu (bracketed ("Duration", juce::String ((int) (ramp.duration * 100.0f)) + "%"), std::move (duration));
+    return m;
+}
+
+juce::String overTimeState (const OverTimeRamp& ramp) { return ramp.enabled ? "ON" : "OFF"; }
+
+MenuDescription noteMenu (const SeqStep& pad, const KeyLock& keyLock)
+{
+    MenuDescription m;
+    for (int octave = lowestMenuOctave; octave <= highestMenuOctave; ++octave)
+    {
+        MenuDescription notes;
+        for (int j = 0; j < 12; ++j)
+        {
+            const int n = 12 * (octave + 1) + j;
+            if (n > 127)
+                break;
+            if (keyLock.enabled && ! keyLock.isNoteInScale (n))
+                continue;
+            notes.add (Scales::noteName (n), StepMenu::noteBase + n, n == pad.note);
+        }
+        if (! notes.items.empty())
+            m.addSubmenu ("Octave " + juce::String (octave), std::move (notes));
+    }
+    return m;
+}
+
+MenuDescription behaviourMenu (const SeqStep& pad)
+{
+    using namespace StepMenu;
+    const bool isStutter = pad.behaviour == StepBehaviour::stutter;
+
+    MenuDescription stutter;
+    for (int k = 2; k <= maxStutterInMenu; ++k)
+        stutter.add (juce::String (k) + "x", stutterBase + k, isStutter && pad.stutterCount == k);
+
+    MenuDescription m;
+    m.add ("Normal", behaviourNormal, pad.behaviour == StepBehaviour::normal);
+    m.add ("Shift (Swing)", behaviourShift, pad.behaviour == StepBehaviour::shift);
+    m.addSubmenu ("Stutter", std::move (stutter), isStutter);
+    m.add ("Snag (Hold)", behaviourSnag, pad.behaviour == StepBehaviour::snag);
+    m.add ("Skip", behaviourSkip, pad.behaviour == StepBehaviour::skip);
+    m.add ("Algo (Coming Soon)", behaviourAlgo, pad.behaviour == StepBehaviour::algo, false);
+    return m;
+}
+
+MenuDescription octaveMenu (const SeqStep& pad)
+{
+    MenuDescription m;
+    for (int o = -4; o <= 4; ++o)
+        m.add ((o >= 0 ? "+" : "") + juce::String (o), StepMenu::octaveBase + o, pad.octave == o);
+    return m;
+}
 }
 
 namespace StepMenu
@@ -67,6 +163,40 @@ void resetStep (SeqStep& pad)
     const bool wasActive = pad.active;
     pad.copyPatternFrom (SeqStep::padDefaults());
     pad.active = wasActive;
+}
+
+MenuDescription describe (const SeqStep& pad, const KeyLock& keyLock, bool clipboardValid)
+{
+    MenuDescription m;
+    m.addSubmenu ("Note", noteMenu (pad, keyLock));
+    m.addSubmenu ("Behavior", behaviourMenu (pad));
+    m.addSubmenu ("Octave Offset", octaveMenu (pad));
+    m.addSeparator();
+    m.add (bracketed ("Pan...", panText (pad.pan)), panEditor);
+    m.addSubmenu (bracketed ("Velocity", juce::String (pad.velocity)),
+                  tensWithCurrent (pad.velocity, [] (int v) { return velocityBase + v; }));
+    m.addSeparator();
+
+    for (int e = 0; e < numEnvelopes; ++e)
+    {
+        const int value = getEnvelope (pad, e);
+        auto sub = tensWithCurrent (value, [e] (int v) { return envelopeItemId (e, v); });
+        const auto& ramp = pad.ramps[(size_t) (StepRamp::attack + e)];
+        sub.addSeparator();
+        sub.addSubmenu (bracketed ("OverTime", overTimeState (ramp)), overTimeMenu (ramp, rampItemBase (StepRamp::attack + e)));
+        m.addSubmenu (bracketed (envelopeNames[(size_t) e], juce::String (value)), std::move (sub));
+    }
+
+    const auto& panRamp = pad.ramps[StepRamp::pan];
+    m.addSubmenu (bracketed ("Pan OverTime", overTimeState (panRamp)), overTimeMenu (panRamp, rampItemBase (StepRamp::pan)));
+
+    m.addSeparator();
+    m.add ("Copy", copy);
+    m.add ("Paste", paste, false, clipboardValid);
+    m.add ("Clear (Reset to Default)", clear);
+    m.addSeparator();
+    m.add ("Current: " + Scales::noteName (pad.soundingNote()), current, false, false);
+    return m;
 }
 
 Result apply (int id, SeqStep& pad, StepClipboard& clipboard)

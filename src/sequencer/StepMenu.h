@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sequencer/KeyLock.h"
+#include "sequencer/MenuDescription.h"
 #include "sequencer/SeqStep.h"
 
 // The step clipboard: every editable field of a step except its active state.
@@ -47,6 +49,10 @@ namespace StepMenu
         copied,          // the clipboard was filled
         openPanEditor    // show the pan editor for this pad
     };
+
+    // The menu of one pad: every field with its current value ticked. With key lock on, the
+    // "Note" submenu lists only scale notes and leaves out octaves that have none.
+    MenuDescription describe (const SeqStep& pad, const KeyLock& keyLock, bool clipboardValid);
 
     Result apply (int id, SeqStep& pad, StepClipboard& clipboard);
 

@@ -333,7 +333,7 @@ TEST_F (SequencerFixture, CrossbreedWritesTheMixIntoTheCurrentBank)
     model->switchToBank (2);
     model->setStepEnvelope (4, 1, 77);
 
-    model->mutateMenuResult (PatternTools::MutateMenu::crossbreedBase + 4 * 0 + 1);
+    model->mutateMenuResult (51);   // "Bank A x Bank B"
 
     int fromA = 0;
     for (const auto& p : model->getPads())
