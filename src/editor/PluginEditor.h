@@ -4,29 +4,173 @@
 
 #include "core/PluginSequencerClock.h"
 #include "core/ProcessorSequencerHost.h"
+#include "editor/EditorLayout.h"
+#include "editor/look/MasterVolumeLookAndFeel.h"
+#include "editor/look/SeqButtonLookAndFeel.h"
+#include "editor/look/SleekComboBoxLookAndFeel.h"
+#include "editor/look/ZelvoraLookAndFeel.h"
+#include "editor/look/ZelvoraTooltipLookAndFeel.h"
+#include "editor/ClickButton.h"
+#include "editor/synth/SynthPanel.h"
+#include "presets/PresetManager.h"
 #include "sequencer/SequencerModel.h"
 
 class ZelvoraAudioProcessor;
 
-class ZelvoraAudioProcessorEditor : public juce::AudioProcessorEditor
+// The plug-in window. It creates, styles and places every control, paints the background and
+// forwards gestures; what the instrument does lives in the sequencer model, the preset manager
+// and the parameters. Every control has a component ID (its layout name, or "knob:" + parameter
+// id for knobs) so tests and tools can find it.
+class ZelvoraAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    private juce::Timer,
+                                    private SequencerModel::Listener
 {
 public:
-    static constexpr int defaultWidth = 1000;
-    static constexpr int defaultHeight = 850;
+    static constexpr int defaultWidth = EditorLayout::defaultWidth;
+    static constexpr int defaultHeight = EditorLayout::defaultHeight;
+    static constexpr int timerIntervalMs = 20;
+    static constexpr float minUiScale = 0.5f;
+    static constexpr float maxUiScale = 2.0f;
 
-    explicit ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor& processor);
-    ~ZelvoraAudioProcessorEditor() override = default;
+    ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor& processor, juce::AudioProcessorValueTreeState& parameters,
+                                 juce::MidiKeyboardState& keyboardState);
+    ~ZelvoraAudioProcessorEditor() override;
 
-    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+    void setUiScale (float scale);
+    float getUiScale() const { return uiScale; }
+
+    // The "UI Scale" menu and the scale each of its items stands for (0 for anything else).
+    static MenuDescription uiScaleMenu (float currentScale);
+    static float uiScaleForMenuItem (int id);
+
+    // Rebind the LP / HP knob to the filter or the stereo-band parameter its mode selects.
+    void applyLpKnobMode();
+    void applyHpKnobMode();
+
+    // One run of the window timer's duties (tests call it to step the display deterministically).
+    void runTimerDuties() { timerCallback(); }
+
+    SequencerModel& getModel() noexcept { return model; }
+    PresetManager& getPresetManager() noexcept { return presets; }
+    const EditorLayout& getLayout() const noexcept { return layout; }
+
+    class CpuMeter;
+    class SpectrumDisplay;
+    class HealthMeter;
+    class KnobAutoListener;
+    class BankKnobMouseListener;
+    class LoopKnobMouseListener;
+
+    CpuMeter& getCpuMeter() noexcept { return *cpuMeter; }
+    SpectrumDisplay& getSpectrumDisplay() noexcept { return *spectrumDisplay; }
+    HealthMeter& getHealthMeter() noexcept { return *healthMeter; }
 
 private:
+    void timerCallback() override;
+    void sequencerModelChanged (SequencerModel&, int changes) override;
+
+    // Construction, by region
+    void setUpHeader();
+    void setUpTools();
+    void setUpSequencerStrip();
+    void setUpTooltips();
+
+    // Showing what the model holds
+    void refreshTransport();
+    void refreshSettings();
+    void refreshBankControls();
+    void refreshAutomationBanks();
+    void refreshFxButtons();
+    void refreshInputModeButtons();
+    void refreshProcessorSwitches();
+
+    // Header and TOOLS gestures
+    void saveClicked (const juce::ModifierKeys&);
+    void loadClicked (const juce::ModifierKeys&);
+    void factoryPresetChosen();
+    void fxSaveClicked();
+    void fxLoadClicked();
+    void toggleSoundCaptureShortcut();
+
+    void showKnobMenu (juce::Slider& knob, const juce::String& parameterId);
+    void showBankKnobMenu();
+    void showLoopKnobMenu();
+    void toggleKnobMode (const juce::String& parameterId);
+
+    void paintStatusIndicator (juce::Graphics&);
+    void paintOctaveArrows (juce::Graphics&);
+
+    //==============================================================================
     ZelvoraAudioProcessor& zelvora;
+    juce::AudioProcessorValueTreeState& parameterTree;
+    juce::MidiKeyboardState& keyboard;
 
     // The sequencer lives with the editor: it starts with it and, when the editor closes,
     // stops, releases its notes and hands note input back to the host.
     ProcessorSequencerHost sequencerHost;
     PluginSequencerClock sequencerClock;
     SequencerModel model;
+    PresetManager presets;
+
+    float uiScale = 1.0f;
+    EditorLayout layout;
+
+    // Look-and-feels outlive every component that uses them.
+    ZelvoraLookAndFeel zelvoraLook;
+    SeqButtonLookAndFeel seqButtonLook;
+    SleekComboBoxLookAndFeel sleekComboLook;
+    ZelvoraTooltipLookAndFeel tooltipLook;
+    MasterVolumeLookAndFeel volumeLook, bankKnobLook, loopKnobLook;
+
+    // Header
+    ClickButton saveButton { "Save" }, loadButton { "Load" };
+    juce::ComboBox presetBox;
+    juce::TextButton previousButton { "<" }, nextButton { ">" };
+    std::array<juce::TextButton, 4> automationBankButtons;
+    juce::TextButton dawButton { "DAW" }, syncButton { "SYNC" };
+    juce::ComboBox divisionBox, signatureBox;
+    juce::Label divisionCaption, signatureCaption, bpmCaption;
+    juce::TextEditor bpmBox;
+    juce::TextButton playButton { "PLAY" };
+
+    // Sequencer strip
+    juce::TextButton keyLockButton { "Lock" }, keyScaleButton { "C Maj" };
+    juce::TextButton octaveUpButton, octaveDownButton;
+    ClickButton noteRandomButton { "NoteRan" }, panRandomButton { "PanRan" }, stepShuffleButton { "StepRan" },
+        velocityRandomButton { "VeloRan" }, invertButton { "Invert" }, behaviourRandomButton { "BehavRan" };
+    juce::Slider bankKnob, loopKnob;
+    juce::Label bankCaption, loopCaption;
+
+    // TOOLS
+    juce::TextButton fxSaveButton { "FX Save" }, fxLoadButton { "FX Load" }, fxCompareButton { "A" },
+        fxLockButton { "Lock" };
+    juce::TextButton deClickButton { "DClk" }, deZipButton { "DZip" }, safeButton { "Safe" };
+    juce::TextButton seqButton { "SEQ" }, freeButton { "FREE" };
+    juce::TextButton oversample4xButton { "4x OS" }, render2xButton { "2x HQ" };
+    juce::Label limiterCaption;
+    juce::ComboBox limiterBox;
+
+    // The synth, master and volume knobs with their captions, boxes, switches and attachments.
+    SynthPanel synthPanel;
+
+    std::unique_ptr<HealthMeter> healthMeter;
+    std::unique_ptr<SpectrumDisplay> spectrumDisplay;
+    std::unique_ptr<CpuMeter> cpuMeter;
+
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<KnobAutoListener> knobListener;
+    std::unique_ptr<BankKnobMouseListener> bankKnobListener;
+    std::unique_ptr<LoopKnobMouseListener> loopKnobListener;
+
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+    // Display state the timer only touches when it changes
+    bool recBlinkOn = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelvoraAudioProcessorEditor)
 };

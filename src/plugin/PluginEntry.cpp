@@ -5,7 +5,7 @@ namespace
 {
 juce::AudioProcessorEditor* makeEditor (ZelvoraAudioProcessor& processor)
 {
-    return new ZelvoraAudioProcessorEditor (processor);
+    return new ZelvoraAudioProcessorEditor (processor, processor.getParameterTree(), processor.getKeyboardState());
 }
 }
 

@@ -42,3 +42,21 @@ juce::String SceneStore::loadMenuItemText (int slotIndex, bool filled)
 {
     return "Scene " + juce::String (slotIndex + 1) + (filled ? " [*]" : " [empty]");
 }
+
+MenuDescription SceneStore::saveMenu() const
+{
+    MenuDescription menu;
+    menu.addHeader (saveMenuHeading);
+    for (int i = 0; i < numSlots; ++i)
+        menu.add (saveMenuItemText (i, isFilled (i)), i + 1);
+    return menu;
+}
+
+MenuDescription SceneStore::loadMenu() const
+{
+    MenuDescription menu;
+    menu.addHeader (loadMenuHeading);
+    for (int i = 0; i < numSlots; ++i)
+        menu.add (loadMenuItemText (i, isFilled (i)), i + 1, false, isFilled (i));
+    return menu;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sequencer/MenuDescription.h"
 #include "sequencer/SequencerModel.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,6 +26,13 @@ public:
     // " [empty]" (load menu, where empty slots are disabled).
     static juce::String saveMenuItemText (int slotIndex, bool filled);
     static juce::String loadMenuItemText (int slotIndex, bool filled);
+
+    // The Save and Load buttons' right-click menus (item ids 1..4 are the slot numbers) and what
+    // a chosen id does.
+    MenuDescription saveMenu() const;
+    MenuDescription loadMenu() const;
+    void saveMenuResult (int id) { saveScene (id); }
+    void loadMenuResult (int id) { loadScene (id - 1); }
 
 private:
     struct Slot

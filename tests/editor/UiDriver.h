@@ -4,6 +4,12 @@
 
 #include "editor/PopupMenuBuilder.h"
 
+namespace juce
+{
+// The framework's own step of its message loop (its modal loops are compiled out).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 // Drives components as a user would. Two ways in:
 //  - `Window` puts a component on the (Xvfb) desktop and sends mouse events through its peer,
 //    so they take the framework's whole path: hit-testing, buttons' own state machines, listeners.
@@ -15,7 +21,12 @@ namespace UiDriver
 // Runs the message loop for a while (timers, async menus, callAfterDelay).
 inline void pump (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
+    do
+    {
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounter() < end);
 }
 
 inline juce::MouseEvent mouseEventFor (juce::Component& c, juce::Point<float> pos,
@@ -37,7 +48,9 @@ class Window
 public:
     explicit Window (juce::Component& c) : content (c)
     {
-        content.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        // With a title bar: under a bare X server the framework's undecorated-window hints can
+        // name an atom that does not exist.
+        content.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         content.setVisible (true);
         pump (30);
     }

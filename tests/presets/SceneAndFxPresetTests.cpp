@@ -78,6 +78,39 @@ TEST_F (SceneTest, MenuTextsShowWhichSlotsAreFilled)
     EXPECT_EQ (SceneStore::loadMenuItemText (3, scenes().isFilled (3)), "Scene 4 [empty]");
 }
 
+TEST_F (SceneTest, MenusListTheFourSlotsAndLoadOnlyFilledOnes)
+{
+    scenes().saveScene (2);
+
+    const auto save = scenes().saveMenu();
+    ASSERT_EQ (save.items.size(), 5u);
+    EXPECT_EQ (save.items[0].kind, MenuDescription::Item::Kind::header);
+    EXPECT_EQ (save.items[0].text, "Save to Scene");
+    const auto load = scenes().loadMenu();
+    ASSERT_EQ (load.items.size(), 5u);
+    EXPECT_EQ (load.items[0].text, "Load Scene");
+
+    const char* saveTexts[] = { "Scene 1 [-]", "Scene 2 [*]", "Scene 3 [-]", "Scene 4 [-]" };
+    const char* loadTexts[] = { "Scene 1 [empty]", "Scene 2 [*]", "Scene 3 [empty]", "Scene 4 [empty]" };
+    for (int id = 1; id <= 4; ++id)
+    {
+        SCOPED_TRACE (id);
+        ASSERT_NE (save.findId (id), nullptr);
+        EXPECT_EQ (save.findId (id)->text, saveTexts[id - 1]);
+        EXPECT_TRUE (save.findId (id)->enabled);
+        ASSERT_NE (load.findId (id), nullptr);
+        EXPECT_EQ (load.findId (id)->text, loadTexts[id - 1]);
+        EXPECT_EQ (load.findId (id)->enabled, id == 2);
+    }
+
+    // Item ids are slot numbers in both menus.
+    scenes().saveMenuResult (4);
+    EXPECT_TRUE (scenes().isFilled (3));
+    model->setBpmText ("90");
+    scenes().loadMenuResult (4);
+    EXPECT_NE (model->getBpm(), 90.0);
+}
+
 //==============================================================================
 namespace
 {
