@@ -20,6 +20,15 @@ juce::Font SleekComboBoxLookAndFeel::getComboBoxFont (juce::ComboBox&)
     return ZelvoraFonts::serifItalic (fontHeight);
 }
 
+void SleekComboBoxLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    constexpr int arrowWidth = 12;
+    label.setBounds (1, 1, std::max (box.getWidth() - arrowWidth - 1, 0), box.getHeight() - 2);
+    label.setBorderSize ({ 1, 2, 1, 0 });
+    label.setJustificationType (juce::Justification::centred);
+    label.setFont (getComboBoxFont (box));
+}
+
 void SleekComboBoxLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
                                              int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
 {

@@ -12,4 +12,6 @@ public:
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+    // The boxes are 38 and 45 pixels wide: the arrow gets 12 of them, the text the rest.
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
 };

@@ -83,3 +83,40 @@ juce::Label* ZelvoraLookAndFeel::createSliderTextBox (juce::Slider& slider)
     label->setFont (juce::Font ((float) juce::jmax (8, slider.getTextBoxHeight() - 1)));
     return label;
 }
+
+int ZelvoraLookAndFeel::comboArrowWidth (const juce::ComboBox& box)
+{
+    return box.getWidth() < 90 ? 16 : 28;
+}
+
+juce::Font ZelvoraLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    return juce::Font (std::min (13.0f, (float) box.getHeight() * 0.65f));
+}
+
+void ZelvoraLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (1, 1, std::max (box.getWidth() - comboArrowWidth (box), 0), box.getHeight() - 2);
+    label.setBorderSize ({ 1, 4, 1, 1 });
+    label.setFont (getComboBoxFont (box));
+}
+
+void ZelvoraLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int buttonX, int,
+                                       int buttonW, int, juce::ComboBox& box)
+{
+    const auto bounds = juce::Rectangle<int> (0, 0, width, height).toFloat();
+    g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
+    g.fillRoundedRectangle (bounds, 3.0f);
+    g.setColour (box.findColour (juce::ComboBox::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), 3.0f, 1.0f);
+
+    const float cx = (float) buttonX + (float) buttonW * 0.5f - 1.0f;
+    const float cy = (float) height * 0.5f;
+    const float half = std::min (5.0f, (float) buttonW * 0.3f);
+    juce::Path chevron;
+    chevron.startNewSubPath (cx - half, cy - 2.0f);
+    chevron.lineTo (cx, cy + 3.0f);
+    chevron.lineTo (cx + half, cy - 2.0f);
+    g.setColour (box.findColour (juce::ComboBox::arrowColourId).withAlpha (box.isEnabled() ? 0.9f : 0.2f));
+    g.strokePath (chevron, juce::PathStrokeType (1.6f));
+}
