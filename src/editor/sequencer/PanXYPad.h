@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "sequencer/SequencerModel.h"
+
+// The pan editor of one step: a horizontal slider that sets the pad's pan through the model
+// while the mouse is down and closes its call-out box when the mouse is released.
+class PanXYPad : public juce::Component
+{
+public:
+    static constexpr int padWidth = 180;
+    static constexpr int padHeight = 50;
+
+    PanXYPad (SequencerModel& model, int stepIndex);
+
+    int getStepIndex() const { return stepIndex; }
+
+    // The pan a press at x sets, for a pad of this width (0 when the pad has no track).
+    static float panAt (float x, int width);
+    // Where the marker's centre sits for a pan.
+    static float markerX (float pan, int width);
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+
+private:
+    void setPanFrom (const juce::MouseEvent& e);
+
+    SequencerModel& model;
+    const int stepIndex;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanXYPad)
+};

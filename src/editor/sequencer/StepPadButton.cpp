@@ -1,0 +1,129 @@
+#include "editor/sequencer/StepPadButton.h"
+#include "editor/look/ZelvoraFonts.h"
+
+namespace
+{
+constexpr int shiftSemitones = 12;
+constexpr float ledCentreFactor = 1.5f;   // LED centre y, in LED radii
+constexpr float bodyTopFactor = 2.5f;     // body top y, in LED radii
+}
+
+StepPadButton::StepPadButton (SequencerModel& m, int index)
+    : juce::Button (juce::String (index + 1)), model (m), stepIndex (index)
+{
+    model.addListener (this);
+    startTimer (animationIntervalMs);
+}
+
+StepPadButton::~StepPadButton()
+{
+    stopTimer();
+    model.removeListener (this);
+}
+
+PadLook::StepPadState StepPadButton::currentState (bool pressed, bool mouseOver) const
+{
+    const auto& pad = model.getPad (stepIndex);
+    PadLook::StepPadState s;
+    s.active = pad.active;
+    s.behaviour = pad.behaviour;
+    s.stutterCount = pad.stutterCount;
+    s.isCurrentStep = model.isPadCurrentStep (stepIndex);
+    s.inLoop = model.isPadInLoop (stepIndex);
+    s.pressed = pressed;
+    s.mouseOver = mouseOver;
+    return s;
+}
+
+void StepPadButton::mouseDown (const juce::MouseEvent& e)
+{
+    rightButtonGesture = e.mods.isPopupMenu() && onRightClick != nullptr;
+    if (rightButtonGesture)
+    {
+        onRightClick (*this);
+        return;
+    }
+    juce::Button::mouseDown (e);
+}
+
+// A right-button gesture never reaches the button, so it can never end in a toggle.
+void StepPadButton::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! rightButtonGesture)
+        juce::Button::mouseDrag (e);
+}
+
+void StepPadButton::mouseUp (const juce::MouseEvent& e)
+{
+    if (std::exchange (rightButtonGesture, false))
+        return;
+    juce::Button::mouseUp (e);
+}
+
+void StepPadButton::clicked()
+{
+    model.toggleStep (stepIndex);
+}
+
+void StepPadButton::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (wheel.deltaY == 0.0f)
+        return;
+    const int direction = wheel.deltaY > 0.0f ? 1 : -1;
+    // Key lock (scale steps) is the model's to apply.
+    model.wheelStep (stepIndex, e.mods.isShiftDown() ? direction * shiftSemitones : direction);
+}
+
+void StepPadButton::timerCallback()
+{
+    ++animationTick;
+    if (PadLook::animates (currentState (false, false)))
+        repaint();
+}
+
+void StepPadButton::sequencerModelChanged (SequencerModel&, int changes)
+{
+    if ((changes & (SequencerModel::padsChanged | SequencerModel::stateReloaded)) != 0)
+    {
+        repaint();
+        return;
+    }
+    // Each clock step changes the highlight of two pads only.
+    if ((changes & SequencerModel::highlightChanged) != 0 && model.isPadCurrentStep (stepIndex) != paintedAsCurrent)
+        repaint();
+}
+
+void StepPadButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    const auto state = currentState (shouldDrawButtonAsDown, shouldDrawButtonAsHighlighted);
+    paintedAsCurrent = state.isCurrentStep;
+
+    const float w = (float) getWidth();
+    const float h = (float) getHeight();
+    const float k = PadLook::ledRadiusFraction * juce::jmin (w, h);
+
+    g.setColour (PadLook::ledColour (state, animationTick));
+    g.fillEllipse (w * 0.5f - k, ledCentreFactor * k - k, 2.0f * k, 2.0f * k);
+
+    const juce::Rectangle<float> body (0.0f, bodyTopFactor * k, w, juce::jmax (0.0f, h - bodyTopFactor * k));
+    const auto colours = PadLook::bodyColours (state);
+    g.setGradientFill (juce::ColourGradient::vertical (colours.top, body.getY(), colours.bottom, body.getBottom()));
+    g.fillRoundedRectangle (body, PadLook::padCorner);
+
+    const auto edge = PadLook::border (state);
+    g.setColour (edge.colour);
+    g.drawRoundedRectangle (body, PadLook::padCorner, edge.thickness);
+
+    if (PadLook::showsNoteName (state))
+    {
+        g.setColour (PadLook::noteNameColour);
+        g.setFont (ZelvoraFonts::plain (PadLook::noteNameHeight, juce::Font::bold));
+        g.drawText (Scales::noteName (model.getPad (stepIndex).soundingNote()), body, juce::Justification::centred, false);
+    }
+
+    if (PadLook::showsHoverOverlay (state))
+    {
+        g.setColour (PadLook::hoverOverlay);
+        g.fillRoundedRectangle (body, PadLook::padCorner);
+    }
+}

@@ -1,0 +1,247 @@
+// The step and bank pads driven with the mouse through a real window.
+#include "SeqTestSupport.h"
+#include "editor/sequencer/BankPadButton.h"
+#include "editor/sequencer/SequencerPopups.h"
+#include "editor/sequencer/StepPadButton.h"
+
+namespace
+{
+// Counts the pad's paints.
+class CountingPad : public StepPadButton
+{
+public:
+    using StepPadButton::StepPadButton;
+    int paints = 0;
+    void paintButton (juce::Graphics& g, bool over, bool down) override
+    {
+        ++paints;
+        StepPadButton::paintButton (g, over, down);
+    }
+};
+
+class SeqPadTest : public SeqComponentFixture
+{
+protected:
+    SeqPadTest()
+    {
+        pad.setBounds (20, 20, 46, 46);
+        holder.addAndMakeVisible (pad);
+        pad.onRightClick = [this] (StepPadButton& p) { SequencerPopups::showStepMenu (model, p); };
+    }
+
+    Holder holder;
+    StepPadButton pad { model, 4 };
+};
+}
+
+TEST_F (SeqPadTest, NamedByItsStepNumber)
+{
+    EXPECT_EQ (pad.getName(), "5");
+    EXPECT_EQ (pad.getStepIndex(), 4);
+    EXPECT_TRUE (pad.isTimerRunning());
+    EXPECT_EQ (pad.getTimerInterval(), 16);
+}
+
+TEST_F (SeqPadTest, LeftClickTogglesTheStep)
+{
+    UiDriver::Window window (holder);
+    window.click (window.centreOf (pad));
+    EXPECT_TRUE (model.getPad (4).active);
+    window.click (window.centreOf (pad));
+    EXPECT_FALSE (model.getPad (4).active);
+    EXPECT_FALSE (model.getPad (3).active);
+}
+
+TEST_F (SeqPadTest, RightClickOpensTheStepMenuWithoutToggling)
+{
+    UiDriver::MenuRecorder menus;
+    UiDriver::Window window (holder);
+    model.setStepVelocity (4, 55);
+
+    window.rightClick (window.centreOf (pad));
+    ASSERT_EQ (menus.count(), 1);
+    EXPECT_EQ (menus.last().target, &pad);
+    EXPECT_FALSE (model.getPad (4).active) << "a right click never toggles";
+    EXPECT_TRUE (menus.lastMenu().findId (4055)->ticked) << "the model's menu for this pad";
+
+    EXPECT_TRUE (menus.choose (4030));
+    EXPECT_EQ (model.getPad (4).velocity, 30);
+
+    // A right press that wanders off and back before release does not toggle either.
+    const auto c = window.centreOf (pad);
+    window.move (c);
+    window.down (c, UiDriver::right());
+    window.drag (c + juce::Point<int> (3, 2), UiDriver::right());
+    window.drag (c, UiDriver::right());
+    window.up (c);
+    UiDriver::pump (5);
+    EXPECT_FALSE (model.getPad (4).active);
+}
+
+TEST_F (SeqPadTest, RightClickWithoutACallbackActsAsAButton)
+{
+    pad.onRightClick = nullptr;
+    UiDriver::Window window (holder);
+    window.rightClick (window.centreOf (pad));
+    EXPECT_TRUE (model.getPad (4).active);
+}
+
+struct WheelCase
+{
+    const char* what;
+    int note;
+    bool locked;
+    float deltaY;
+    bool shift;
+    int expected;
+};
+
+class SeqPadWheelTest : public SeqPadTest, public ::testing::WithParamInterface<WheelCase>
+{
+};
+
+TEST_P (SeqPadWheelTest, WheelMovesTheNote)
+{
+    const auto& c = GetParam();
+    model.setKeyLockEnabled (c.locked);   // key C, "Major"
+    model.setStepNote (4, c.note);
+
+    UiDriver::Window window (holder);
+    window.wheel (window.centreOf (pad), c.deltaY, c.shift ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier) : juce::ModifierKeys());
+    EXPECT_EQ (model.getPad (4).note, c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    SeqWheel, SeqPadWheelTest,
+    ::testing::Values (WheelCase { "up", 60, false, 0.2f, false, 61 }, WheelCase { "down", 60, false, -0.2f, false, 59 },
+                       WheelCase { "shift up", 60, false, 0.2f, true, 72 }, WheelCase { "shift down", 60, false, -0.5f, true, 48 },
+                       WheelCase { "shift up clamps", 120, false, 0.2f, true, 127 },
+                       WheelCase { "shift down clamps", 5, false, -0.2f, true, 0 },
+                       WheelCase { "top stays", 127, false, 0.2f, false, 127 }, WheelCase { "bottom stays", 0, false, -0.2f, false, 0 },
+                       WheelCase { "no vertical move", 60, false, 0.0f, false, 60 },
+                       WheelCase { "locked up skips to the next scale note", 64, true, 0.2f, false, 65 },
+                       WheelCase { "locked up over a gap", 60, true, 0.2f, false, 62 },
+                       WheelCase { "locked down", 60, true, -0.2f, false, 59 },
+                       WheelCase { "locked shift up", 64, true, 0.2f, true, 76 },
+                       WheelCase { "locked shift up past the top stays", 125, true, 0.2f, true, 125 },
+                       WheelCase { "locked up with no scale note above stays", 127, true, 0.2f, false, 127 },
+                       WheelCase { "locked shift down past the bottom stays", 4, true, -0.2f, true, 4 }));
+
+TEST_F (SeqPadTest, PadRepaintsOnModelChanges)
+{
+    // The pad follows the model: a change made elsewhere (a menu, a tool) shows at once.
+    CountingPad counting (model, 2);
+    counting.setBounds (80, 20, 46, 46);
+    holder.addAndMakeVisible (counting);
+    UiDriver::Window window (holder);
+    UiDriver::pump (60);
+    const int before = counting.paints;
+
+    model.setStepActive (2, true);
+    UiDriver::pump (60);
+    EXPECT_GT (counting.paints, before);
+}
+
+TEST_F (SeqPadTest, AnimationTimerRepaintsOnlyWhileAStepWithABehaviourIsLit)
+{
+    CountingPad counting (model, 2);
+    counting.setBounds (80, 20, 46, 46);
+    holder.addAndMakeVisible (counting);
+    UiDriver::Window window (holder);
+
+    struct Case { const char* what; bool active; int behaviour; bool repaints; };
+    for (const auto& c : std::vector<Case> { { "plain lit step", true, StepBehaviour::normal, false },
+                                             { "unlit stutter", false, StepBehaviour::stutter, false },
+                                             { "lit shift", true, StepBehaviour::shift, true },
+                                             { "lit skip", true, StepBehaviour::skip, true } })
+    {
+        model.setStepActive (2, c.active);
+        model.setStepBehaviour (2, c.behaviour);
+        UiDriver::pump (60);   // the change itself repaints once
+        const int paints = counting.paints;
+        const int ticks = counting.getAnimationTick();
+        UiDriver::pump (300);
+        EXPECT_GT (counting.getAnimationTick(), ticks + 5) << c.what << ": the tick always runs";
+        if (c.repaints)
+            EXPECT_GT (counting.paints, paints + 5) << c.what;
+        else
+            EXPECT_EQ (counting.paints, paints) << c.what;
+    }
+}
+
+TEST_F (SeqPadTest, OnlyThePadsWhoseHighlightChangesRepaintOnAClockStep)
+{
+    CountingPad first (model, 0), second (model, 1), other (model, 9);
+    int x = 80;
+    for (auto* p : { &first, &second, &other })
+    {
+        p->setBounds (x, 100, 46, 46);
+        holder.addAndMakeVisible (*p);
+        x += 50;
+    }
+    UiDriver::Window window (holder);
+    model.startSequencer();   // step 0 lights
+    UiDriver::pump (200);
+    const int firstPaints = first.paints, secondPaints = second.paints, otherPaints = other.paints;
+
+    clock.advanceBy (125);    // step 1
+    UiDriver::pump (60);
+    EXPECT_GT (first.paints, firstPaints);
+    EXPECT_GT (second.paints, secondPaints);
+    EXPECT_EQ (other.paints, otherPaints);
+}
+
+//==============================================================================
+class SeqBankPadTest : public SeqComponentFixture
+{
+protected:
+    SeqBankPadTest()
+    {
+        for (int b = 0; b < numSeqBanks; ++b)
+        {
+            auto pad = std::make_unique<BankPadButton> (model, b);
+            pad->setBounds (20 + 46 * b, 20, 40, 40);
+            pad->onRightClick = [this] (BankPadButton& p) { SequencerPopups::showBankPadMenu (model, p); };
+            holder.addAndMakeVisible (*pad);
+            pads.push_back (std::move (pad));
+        }
+    }
+
+    Holder holder;
+    std::vector<std::unique_ptr<BankPadButton>> pads;
+};
+
+TEST_F (SeqBankPadTest, NamesLettersAndSelection)
+{
+    for (int b = 0; b < numSeqBanks; ++b)
+    {
+        EXPECT_EQ (pads[(size_t) b]->getName(), "Bank" + juce::String (b));
+        EXPECT_EQ (pads[(size_t) b]->getLetter(), juce::String::charToString ((juce::juce_wchar) ('A' + b)));
+        EXPECT_EQ (pads[(size_t) b]->isSelected(), b == 0);
+    }
+}
+
+TEST_F (SeqBankPadTest, ClickSwitchesBankAndRightClickOpensItsMenu)
+{
+    UiDriver::MenuRecorder menus;
+    UiDriver::Window window (holder);
+    model.setStepActive (0, true);
+
+    window.click (window.centreOf (*pads[2]));
+    EXPECT_EQ (model.getCurrentBank(), 2);
+    EXPECT_TRUE (pads[2]->isSelected());
+    EXPECT_FALSE (pads[0]->isSelected());
+    EXPECT_TRUE (model.getBank (0).steps[0].active) << "the old bank was committed";
+
+    window.rightClick (window.centreOf (*pads[0]));
+    ASSERT_EQ (menus.count(), 1);
+    EXPECT_EQ (model.getCurrentBank(), 2) << "a right click does not switch";
+    EXPECT_NE (menus.lastMenu().findText ("Bank A"), nullptr);
+    EXPECT_FALSE (menus.lastMenu().findId (2)->enabled) << "nothing to paste yet";
+    EXPECT_TRUE (menus.choose (1));   // Copy Bank A
+
+    window.rightClick (window.centreOf (*pads[3]));
+    EXPECT_NE (menus.lastMenu().findText ("Paste to Bank D"), nullptr);
+    EXPECT_TRUE (menus.choose (2));
+    EXPECT_TRUE (model.getBank (3).steps[0].active);
+}
