@@ -59,6 +59,7 @@ EffectParamPopup::EffectParamPopup (int index, juce::AudioProcessorValueTreeStat
         s.setValue (initialValue ? initialValue (p) : spec.initial, juce::dontSendNotification);
         s.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (knobFillColour));
         s.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (knobOutlineColour));
+        s.setColour (juce::Slider::thumbColourId, juce::Colour (knobFillColour));
         s.setColour (juce::Slider::textBoxTextColourId, juce::Colours::white);
         s.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
         s.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
@@ -71,6 +72,11 @@ EffectParamPopup::EffectParamPopup (int index, juce::AudioProcessorValueTreeStat
         if (tree != nullptr && tree->getParameter (ParamIDs::effectControl (index, p)) != nullptr)
             k.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
                 *tree, ParamIDs::effectControl (index, p), s);
+
+        // The parameter's own text has seven decimals for continuous controls: too long for a
+        // 50-pixel box. Two (none for whole steps) read at a glance.
+        s.textFromValueFunction = nullptr;
+        s.setNumDecimalPlacesToDisplay (s.getInterval() >= 1.0 ? 0 : 2);
 
         knobs.push_back (std::move (k));
     }
