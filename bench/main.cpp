@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "BenchUtil.h"
+#include "EditorBench.h"
 #include "FxWebBench.h"
 #include "MasterBench.h"
 #include "VoiceBench.h"
@@ -71,5 +72,8 @@ int main (int argc, char* argv[])
         runFxWebBench();
     if (wants ("master"))
         runMasterBench();
+    // The window needs a display, so it only runs when asked for: xvfb-run zelvora-bench editor
+    if (argc >= 2 && std::strcmp (argv[1], "editor") == 0)
+        runEditorBench();
     return 0;
 }

@@ -259,6 +259,7 @@ void ZelvoraAudioProcessorEditor::setUpTools()
     fxLoadButton.setComponentID ("fxLoad");
     fxLockButton.setComponentID ("fxLock");
     fxSaveButton.onClick = [this] { fxSaveClicked(); };
+    fxLockButton.onClick = [this] { fxWebView.showLockMenu (fxLockButton); };
     fxLoadButton.onClick = [this] { fxLoadClicked(); };
 
     fxCompareButton.setComponentID ("fxCompare");

@@ -53,6 +53,8 @@ ZelvoraAudioProcessorEditor::ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor&
 
     setUpHeader();
     setUpSequencerStrip();
+    fxWebView.setComponentID ("fxWeb");
+    addAndMakeVisible (fxWebView);
     setUpTools();
 
     // The synth, master and volume knobs with their attachments (the decimals rule follows each
@@ -170,6 +172,7 @@ void ZelvoraAudioProcessorEditor::resized()
     loopKnob.setBounds (l.loopKnob);
     loopCaption.setBounds (l.loopCaption);
 
+    fxWebView.setBounds (l.fxWeb);
     synthPanel.place (l);
 }
 

@@ -5,6 +5,8 @@
 #include "core/PluginSequencerClock.h"
 #include "core/ProcessorSequencerHost.h"
 #include "editor/EditorLayout.h"
+#include "editor/fxweb/FxWebBinding.h"
+#include "editor/fxweb/SpiderWebRouter.h"
 #include "editor/look/MasterVolumeLookAndFeel.h"
 #include "editor/look/SeqButtonLookAndFeel.h"
 #include "editor/look/SleekComboBoxLookAndFeel.h"
@@ -58,6 +60,7 @@ public:
     SequencerModel& getModel() noexcept { return model; }
     PresetManager& getPresetManager() noexcept { return presets; }
     const EditorLayout& getLayout() const noexcept { return layout; }
+    SpiderWebRouter& getFxWebView() noexcept { return fxWebView; }
 
     class CpuMeter;
     class SpectrumDisplay;
@@ -126,6 +129,10 @@ private:
     SleekComboBoxLookAndFeel sleekComboLook;
     ZelvoraTooltipLookAndFeel tooltipLook;
     MasterVolumeLookAndFeel volumeLook, bankKnobLook, loopKnobLook;
+
+    // The FX web view and what connects it to the model, the engine and the parameters.
+    SpiderWebRouter fxWebView;
+    FxWebBinding fxWebBinding { model, zelvora, fxWebView };
 
     // Header
     ClickButton saveButton { "Save" }, loadButton { "Load" };
