@@ -47,8 +47,10 @@ TEST_F (SeqPadTest, LeftClickTogglesTheStep)
     UiDriver::Window window (holder);
     window.click (window.centreOf (pad));
     EXPECT_TRUE (model.getPad (4).active);
+    EXPECT_TRUE (pad.getToggleState()) << "the button mirrors the step";
     window.click (window.centreOf (pad));
     EXPECT_FALSE (model.getPad (4).active);
+    EXPECT_FALSE (pad.getToggleState());
     EXPECT_FALSE (model.getPad (3).active);
 }
 

@@ -33,6 +33,22 @@ TEST (SeqPanXYPad, PanFromPosition)
     EXPECT_FLOAT_EQ (PanXYPad::markerX (0.0f, 180), 90.0f);
 }
 
+TEST (SeqPanXYPad, DoesNothingOnceItsPadIsGone)
+{
+    VirtualClock clock;
+    FakeSequencerHost host (clock);
+    SequencerModel model (host, clock);
+    auto pad = std::make_unique<StepPadButton> (model, 3);
+    PanXYPad editor (model, *pad);
+    editor.mouseDown (UiDriver::mouseEventFor (editor, { 20.0f, 20.0f }));
+    EXPECT_LT (model.getPad (3).pan, -0.5f);
+
+    model.setStepPan (3, 0.0f);
+    pad.reset();
+    editor.mouseDrag (UiDriver::mouseEventFor (editor, { 170.0f, 20.0f }));
+    EXPECT_FLOAT_EQ (model.getPad (3).pan, 0.0f);
+}
+
 class SeqPopupTest : public SeqComponentFixture
 {
 protected:

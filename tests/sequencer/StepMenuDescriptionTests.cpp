@@ -218,3 +218,19 @@ TEST_F (SequencerFixture, ValuesChosenFromTheMenuShowTickedNextTime)
     }
     EXPECT_EQ (model->getPad (0).attack, 100) << "decay 0 did not overwrite attack 100";
 }
+
+TEST_F (SequencerFixture, ClearStepKeepsItOnWhileClearBankResetsTheStoredDefaults)
+{
+    setStep (2, 70, StepBehaviour::snag, 12);
+    model->handleStepMenu (2, StepMenu::clear);
+    EXPECT_TRUE (model->getPad (2).active);
+    EXPECT_EQ (model->getPad (2).note, 60);
+    EXPECT_EQ (model->getPad (2).velocity, 100);
+    EXPECT_EQ (model->getPad (2).decay, 20);
+    EXPECT_EQ (model->getPad (2).behaviour, StepBehaviour::normal);
+
+    model->handleBankPadMenu (0, SequencerPanelMenus::clearBank);
+    EXPECT_FALSE (model->getPad (2).active);
+    EXPECT_EQ (model->getPad (2).velocity, 80);
+    EXPECT_EQ (model->getPad (2).decay, 30);
+}

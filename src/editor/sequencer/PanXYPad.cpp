@@ -19,7 +19,7 @@ constexpr float textHeight = 10.0f, textBoxHeight = 14.0f, textGap = 6.0f;
 float trackWidth (int width) { return juce::jmax ((float) width - 2.0f * margin, 0.0f); }
 }
 
-PanXYPad::PanXYPad (SequencerModel& m, int index) : model (m), stepIndex (index)
+PanXYPad::PanXYPad (SequencerModel& m, StepPadButton& p) : model (m), pad (&p), stepIndex (p.getStepIndex())
 {
     setSize (padWidth, padHeight);
 }
@@ -39,7 +39,7 @@ float PanXYPad::markerX (float pan, int width)
 
 void PanXYPad::setPanFrom (const juce::MouseEvent& e)
 {
-    if (trackWidth (getWidth()) <= 0.0f)
+    if (pad == nullptr || trackWidth (getWidth()) <= 0.0f)
         return;
     model.setStepPan (stepIndex, panAt (e.position.x, getWidth()));
     repaint();
@@ -56,6 +56,9 @@ void PanXYPad::mouseUp (const juce::MouseEvent&)
 
 void PanXYPad::paint (juce::Graphics& g)
 {
+    if (pad == nullptr)
+        return;
+
     const float w = trackWidth (getWidth());
     const float h = juce::jmin (juce::jmax ((float) getHeight() - 2.0f * margin, 0.0f), maxTrackHeight);
     const juce::Rectangle<float> track (margin, margin, w, h);

@@ -2,19 +2,22 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/sequencer/StepPadButton.h"
 #include "sequencer/SequencerModel.h"
 
-// The pan editor of one step: a horizontal slider that sets the pad's pan through the model
-// while the mouse is down and closes its call-out box when the mouse is released.
+// The pan editor of one step pad: a horizontal slider that sets the pad's pan through the model
+// while the mouse is down and closes its call-out box when the mouse is released. It does nothing
+// once its pad (and with it the editor and the model) is gone.
 class PanXYPad : public juce::Component
 {
 public:
     static constexpr int padWidth = 180;
     static constexpr int padHeight = 50;
 
-    PanXYPad (SequencerModel& model, int stepIndex);
+    PanXYPad (SequencerModel& model, StepPadButton& pad);
 
     int getStepIndex() const { return stepIndex; }
+    StepPadButton* getPad() const { return pad.getComponent(); }
 
     // The pan a press at x sets, for a pad of this width (0 when the pad has no track).
     static float panAt (float x, int width);
@@ -30,6 +33,7 @@ private:
     void setPanFrom (const juce::MouseEvent& e);
 
     SequencerModel& model;
+    juce::Component::SafePointer<StepPadButton> pad;
     const int stepIndex;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanXYPad)

@@ -33,7 +33,7 @@ void openPanEditor (SequencerModel& model, StepPadButton& pad)
     auto* parent = pad.getTopLevelComponent();
     const auto area = parent == &pad ? pad.getScreenBounds() : parent->getLocalArea (&pad, pad.getLocalBounds());
     // Inside the window, the box closes with the editor and never outlives the model.
-    juce::CallOutBox::launchAsynchronously (std::make_unique<PanXYPad> (model, pad.getStepIndex()), area,
+    juce::CallOutBox::launchAsynchronously (std::make_unique<PanXYPad> (model, pad), area,
                                             parent == &pad ? nullptr : parent);
 }
 

@@ -11,6 +11,8 @@ constexpr float bodyTopFactor = 2.5f;     // body top y, in LED radii
 StepPadButton::StepPadButton (SequencerModel& m, int index)
     : juce::Button (juce::String (index + 1)), model (m), stepIndex (index)
 {
+    // The toggle state mirrors the model's step (for accessibility); clicks go to the model.
+    setToggleState (model.getPad (stepIndex).active, juce::dontSendNotification);
     model.addListener (this);
     startTimer (animationIntervalMs);
 }
@@ -85,6 +87,7 @@ void StepPadButton::sequencerModelChanged (SequencerModel&, int changes)
 {
     if ((changes & (SequencerModel::padsChanged | SequencerModel::stateReloaded)) != 0)
     {
+        setToggleState (model.getPad (stepIndex).active, juce::dontSendNotification);
         repaint();
         return;
     }
