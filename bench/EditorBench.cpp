@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "BenchUtil.h"
+#include "BareXServer.h"
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "editor/fxweb/WebPaintBench.h"
@@ -45,6 +46,7 @@ double medianOf (std::vector<double> v)
 
 void runEditorBench()
 {
+    BareXServerAtoms atoms;
     juce::ScopedJuceInitialiser_GUI gui;
     ZelvoraAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
@@ -65,6 +67,15 @@ void runEditorBench()
     for (int r = 0; r < repeats; ++r)
         idle.push_back (pumpCpuSeconds (1000));
 
+    // With the web's master mix at 0 and every node off nothing in the window animates.
+    auto still = editor->getModel().getFxMirror();
+    still.masterMix = 0.0f;
+    editor->getModel().setFxMirror (still);
+    pumpCpuSeconds (300);
+    std::vector<double> idleStill;
+    for (int r = 0; r < repeats; ++r)
+        idleStill.push_back (pumpCpuSeconds (1000));
+
     std::vector<double> paint;
     for (int r = 0; r < 21; ++r)
     {
@@ -75,6 +86,8 @@ void runEditorBench()
 
     std::printf ("%-48s %10.2f ms per second (loop alone %.2f ms)\n", "editor open and idle, message thread CPU",
                  medianOf (idle) * 1000.0, medianOf (baseline) * 1000.0);
+    std::printf ("%-48s %10.2f ms per second\n", "... with the web's master mix at 0",
+                 medianOf (idleStill) * 1000.0);
     std::printf ("%-48s %10.2f ms\n", "full repaint of the window at 1000 x 850", medianOf (paint) * 1000.0);
     std::printf ("%-48s %10.2f ms\n", "FX web paint, 12 nodes on, 50 ripples", measureWebPaintMs (21));
 

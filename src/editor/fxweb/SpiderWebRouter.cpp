@@ -236,8 +236,22 @@ bool SpiderWebRouter::anythingMoves() const
 void SpiderWebRouter::timerCallback()
 {
     state.advanceFrame (*mirror);
-    if (anythingMoves())
-        repaint();
+    if (! anythingMoves())
+        return;
+
+    // With every node off and no ripple left, only the master-mix handle pulses: repaint just
+    // its rings and percentage rather than the whole web thirty times a second.
+    bool anyNodeOn = false;
+    for (bool on : mirror->enabled)
+        anyNodeOn = anyNodeOn || on;
+    if (! anyNodeOn && state.getRipples().empty())
+    {
+        constexpr int reach = 20;   // outermost ring 18 px, plus a pixel of stroke
+        const auto handle = getGeometry().mixHandle (mirror->masterMix).toInt();
+        repaint (juce::Rectangle<int> (handle.x - reach, handle.y - reach, 2 * reach + 40, 2 * reach));
+        return;
+    }
+    repaint();
 }
 
 //==============================================================================
