@@ -8,6 +8,7 @@
 #include "editor/PopupMenuBuilder.h"
 #include "editor/look/ColourMath.h"
 #include "editor/look/ZelvoraFonts.h"
+#include "editor/sequencer/SequencerPopups.h"
 #include "editor/synth/HealthMeter.h"
 #include "presets/FxPresetFile.h"
 
@@ -177,31 +178,26 @@ void ZelvoraAudioProcessorEditor::setUpSequencerStrip()
     keyScaleButton.setComponentID ("keyScale");
     keyScaleButton.setLookAndFeel (&seqButtonLook);
     setButtonColours (keyScaleButton, silver, white, black);
+    keyScaleButton.onClick = [this] { SequencerPopups::showKeyScaleMenu (model, keyScaleButton); };
     addChildComponent (keyScaleButton);
 
-    struct Tool
-    {
-        ClickButton* button;
-        const char* id;
-        std::function<void()> run;
+    using Tool = SequencerModel::ToolButton;
+    const std::tuple<ClickButton*, const char*, Tool> tools[] = {
+        { &noteRandomButton, "noteRandom", Tool::noteRan },     { &panRandomButton, "panRandom", Tool::panRan },
+        { &stepShuffleButton, "stepShuffle", Tool::stepRan },   { &velocityRandomButton, "velocityRandom", Tool::veloRan },
+        { &invertButton, "invert", Tool::invert },              { &behaviourRandomButton, "behaviourRandom", Tool::behavRan },
     };
-    const Tool tools[] = {
-        { &noteRandomButton, "noteRandom", [this] { model.randomiseNotes(); } },
-        { &panRandomButton, "panRandom", [this] { model.randomisePans(); } },
-        { &stepShuffleButton, "stepShuffle", [this] { model.shuffleSteps(); } },
-        { &velocityRandomButton, "velocityRandom", [this] { model.randomiseVelocities(); } },
-        { &invertButton, "invert", [this] { model.invertPattern(); } },
-        { &behaviourRandomButton, "behaviourRandom", [this] { model.randomiseBehaviours(); } },
-    };
-    for (const auto& t : tools)
+    for (const auto& [button, id, tool] : tools)
     {
-        t.button->setComponentID (t.id);
-        t.button->setLookAndFeel (&seqButtonLook);
-        setButtonColours (*t.button, silver, black, black);
-        t.button->onLeftClick = t.run;
-        addAndMakeVisible (*t.button);
+        button->setComponentID (id);
+        button->setLookAndFeel (&seqButtonLook);
+        setButtonColours (*button, silver, black, black);
+        button->onLeftClick = [this, tool = tool] { model.toolButtonClicked (tool); };
+        button->onRightClick = [this, button = button, tool = tool] {
+            SequencerPopups::toolRightClicked (model, tool, *button);
+        };
+        addAndMakeVisible (*button);
     }
-    stepShuffleButton.onRightClick = [this] { model.undoPatternTool(); };
 
     for (auto* b : { &octaveUpButton, &octaveDownButton })
     {
@@ -528,32 +524,42 @@ void ZelvoraAudioProcessorEditor::applyHpKnobMode()
     synthPanel.applyHpKnobMode();
 }
 
-void ZelvoraAudioProcessorEditor::toggleKnobMode (const juce::String& id)
-{
-    const bool high = id == ParamIDs::eqHighPass || id == ParamIDs::monoHighBand;
-    const bool low = id == ParamIDs::eqLowPass || id == ParamIDs::monoLowBand;
-    if (! high && ! low)
-        return;
 
-    auto* mode = parameterTree.getParameter (high ? ParamIDs::hpKnobMonoStereoMode : ParamIDs::lpKnobMonoStereoMode);
-    if (mode == nullptr)
-        return;
-    mode->setValueNotifyingHost (mode->getValue() > 0.5f ? 0.0f : 1.0f);
-    if (high)
-        applyHpKnobMode();
-    else
-        applyLpKnobMode();
-}
-
-void ZelvoraAudioProcessorEditor::showKnobMenu (juce::Slider& knob, const juce::String& id)
+void ZelvoraAudioProcessorEditor::showKnobMenu (juce::Slider& knob)
 {
-    juce::ignoreUnused (knob, id);
+    // The model has already flipped the mode parameter when it asks for a rebind.
+    SequencerPopups::showKnobMenu (model, knob, [this] (SequencerModel::KnobMenuAction action) {
+        if (action == SequencerModel::KnobMenuAction::rebindLowPassKnob)
+            applyLpKnobMode();
+        else if (action == SequencerModel::KnobMenuAction::rebindHighPassKnob)
+            applyHpKnobMode();
+    });
 }
 
 void ZelvoraAudioProcessorEditor::showBankKnobMenu()
 {
+    SequencerPopups::showBankKnobMenu (model, bankKnob);
 }
 
 void ZelvoraAudioProcessorEditor::showLoopKnobMenu()
 {
+    SequencerPopups::showLoopKnobMenu (model, loopKnob);
+}
+
+void ZelvoraAudioProcessorEditor::createPads()
+{
+    for (int i = 0; i < numSeqSteps; ++i)
+    {
+        auto* pad = stepPads.add (new StepPadButton (model, i));
+        pad->setComponentID ("stepPad" + juce::String (i + 1));
+        pad->onRightClick = [this] (StepPadButton& p) { SequencerPopups::showStepMenu (model, p); };
+        addAndMakeVisible (pad);
+    }
+    for (int j = 0; j < numSeqBanks; ++j)
+    {
+        auto* pad = bankPads.add (new BankPadButton (model, j));
+        pad->setComponentID ("bankPad" + juce::String::charToString ((juce::juce_wchar) ('A' + j)));
+        pad->onRightClick = [this] (BankPadButton& p) { SequencerPopups::showBankPadMenu (model, p); };
+        addAndMakeVisible (pad);
+    }
 }

@@ -10,9 +10,8 @@ void ZelvoraAudioProcessorEditor::KnobAutoListener::mouseDown (const juce::Mouse
     auto* knob = dynamic_cast<juce::Slider*> (e.eventComponent);
     if (knob == nullptr)
         return;
-    const auto id = knob->getProperties()[SynthPanel::paramIdProperty].toString();
-    if (id.isNotEmpty())
-        editor.showKnobMenu (*knob, id);
+    if (knob->getProperties()[SynthPanel::paramIdProperty].toString().isNotEmpty())
+        editor.showKnobMenu (*knob);
 }
 
 void ZelvoraAudioProcessorEditor::BankKnobMouseListener::mouseDown (const juce::MouseEvent& e)

@@ -73,6 +73,8 @@ ZelvoraAudioProcessorEditor::ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor&
     applyLpKnobMode();
     applyHpKnobMode();
 
+    createPads();
+
     presets.onKnobModesReset = [this] {
         applyLpKnobMode();
         applyHpKnobMode();
@@ -112,6 +114,8 @@ ZelvoraAudioProcessorEditor::~ZelvoraAudioProcessorEditor()
     loopKnob.removeMouseListener (loopKnobListener.get());
 
     healthMeter.reset();
+    stepPads.clear();
+    bankPads.clear();
     knobListener.reset();
     bankKnobListener.reset();
     loopKnobListener.reset();
@@ -167,6 +171,10 @@ void ZelvoraAudioProcessorEditor::resized()
     octaveDownButton.setBounds (l.octaveDown);
     velocityRandomButton.setBounds (l.velocityRandom);
     invertButton.setBounds (l.invert);
+    for (int i = 0; i < stepPads.size(); ++i)
+        stepPads[i]->setBounds (l.stepPads[(size_t) i]);
+    for (int j = 0; j < bankPads.size(); ++j)
+        bankPads[j]->setBounds (l.bankPads[(size_t) j]);
     bankKnob.setBounds (l.bankKnob);
     bankCaption.setBounds (l.bankCaption);
     loopKnob.setBounds (l.loopKnob);

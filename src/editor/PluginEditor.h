@@ -7,6 +7,8 @@
 #include "editor/EditorLayout.h"
 #include "editor/fxweb/FxWebBinding.h"
 #include "editor/fxweb/SpiderWebRouter.h"
+#include "editor/sequencer/BankPadButton.h"
+#include "editor/sequencer/StepPadButton.h"
 #include "editor/look/MasterVolumeLookAndFeel.h"
 #include "editor/look/SeqButtonLookAndFeel.h"
 #include "editor/look/SleekComboBoxLookAndFeel.h"
@@ -100,10 +102,10 @@ private:
     void fxLoadClicked();
     void toggleSoundCaptureShortcut();
 
-    void showKnobMenu (juce::Slider& knob, const juce::String& parameterId);
+    void showKnobMenu (juce::Slider& knob);
     void showBankKnobMenu();
     void showLoopKnobMenu();
-    void toggleKnobMode (const juce::String& parameterId);
+    void createPads();
 
     void paintStatusIndicator (juce::Graphics&);
     void paintOctaveArrows (juce::Graphics&);
@@ -152,6 +154,8 @@ private:
         velocityRandomButton { "VeloRan" }, invertButton { "Invert" }, behaviourRandomButton { "BehavRan" };
     juce::Slider bankKnob, loopKnob;
     juce::Label bankCaption, loopCaption;
+    juce::OwnedArray<StepPadButton> stepPads;
+    juce::OwnedArray<BankPadButton> bankPads;
 
     // TOOLS
     juce::TextButton fxSaveButton { "FX Save" }, fxLoadButton { "FX Load" }, fxCompareButton { "A" },
