@@ -548,9 +548,11 @@ void applyDocument (ZelvoraAudioProcessor& processor, const juce::XmlElement& xm
             readFxWeb (*web, fx);
             processor.setFxSnapshot (fx);
         }
-    }
 
-    processor.stateReplaced.store (true);
+        // Raised under the lock: an editor push that takes the lock next sees the restore and
+        // reloads it instead of writing over it.
+        processor.stateReplaced.store (true);
+    }
 }
 }
 

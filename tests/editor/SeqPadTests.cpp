@@ -184,6 +184,14 @@ TEST_F (SeqPadTest, OnlyThePadsWhoseHighlightChangesRepaintOnAClockStep)
     UiDriver::Window window (holder);
     model.startSequencer();   // step 0 lights
     UiDriver::pump (200);
+    // The new window's own exposures arrive when the server gets to them: wait until it is quiet.
+    for (int settled = 0, last = -1; settled < 3;)
+    {
+        const int total = first.paints + second.paints + other.paints;
+        settled = total == last ? settled + 1 : 0;
+        last = total;
+        UiDriver::pump (50);
+    }
     const int firstPaints = first.paints, secondPaints = second.paints, otherPaints = other.paints;
 
     clock.advanceBy (125);    // step 1
