@@ -192,6 +192,36 @@ TEST_F (EditorShell, ShortcutsUndoCaptureAndClearStepSounds)
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
 }
 
+TEST_F (EditorShell, HeaderShowsRecWhileCapturingThenAuto)
+{
+    auto& model = editor->getModel();
+    const juce::Point<int> dot { 560, 13 };
+    auto dotColour = [this, dot] {
+        return editor->createComponentSnapshot (editor->getLocalBounds()).getPixelAt (dot.x, dot.y);
+    };
+    EXPECT_EQ (dotColour(), juce::Colour (0xff1a1a1a));
+
+    control<juce::TextButton> ("seq").triggerClick();
+    UiDriver::pump (10);
+    editor->keyPressed (juce::KeyPress ('A', juce::ModifierKeys::ctrlModifier, 0));
+    ASSERT_TRUE (model.getKnobAutomation().isSoundCaptureOn());
+    const auto rec = dotColour();
+    EXPECT_TRUE (rec == juce::Colour (0xffff0000) || rec == juce::Colour (0xff880000)) << rec.toDisplayString (true);
+
+    UiDriver::pump (300);
+    editor->keyPressed (juce::KeyPress ('A', juce::ModifierKeys::ctrlModifier, 0));
+    ASSERT_TRUE (model.anyPadHasStepSound());
+    EXPECT_EQ (dotColour(), juce::Colour (0xff00aa00));
+
+    editor->keyPressed (juce::KeyPress ('A', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_EQ (dotColour(), juce::Colour (0xff1a1a1a));
+
+    // A close-up of the title for a person to look at.
+    const auto image = editor->createComponentSnapshot ({ 380, 0, 240, 54 }, true, 3.0f);
+    juce::FileOutputStream out (juce::File (ZELVORA_SNAPSHOT_DIR).getChildFile ("editor-title.png"));
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
 TEST_F (EditorShell, SynthKnobsShowDecimalsByTheWidthOfTheirRange)
 {
     const char* synthKnobs[] = { "PitchShift", "detuneCents", "oscMix", "glideMs", "gain", "ampAttack",
