@@ -173,32 +173,47 @@ TEST_F (SeqPadTest, AnimationTimerRepaintsOnlyWhileAStepWithABehaviourIsLit)
 
 TEST_F (SeqPadTest, OnlyThePadsWhoseHighlightChangesRepaintOnAClockStep)
 {
-    CountingPad first (model, 0), second (model, 1), other (model, 9);
-    int x = 80;
-    for (auto* p : { &first, &second, &other })
+    // Pads 0..4 see the clock pass; pad 9 never lights in this test; pad 13 is a sentinel that
+    // only repaints when the whole window does (the X server can ask for that at any time, and
+    // such a step cannot tell anything).
+    std::vector<std::unique_ptr<CountingPad>> pads;
+    int x = 10;
+    for (int index : { 0, 1, 2, 3, 4, 9, 13 })
     {
-        p->setBounds (x, 100, 46, 46);
-        holder.addAndMakeVisible (*p);
-        x += 50;
+        pads.push_back (std::make_unique<CountingPad> (model, index));
+        pads.back()->setBounds (x, 100, 46, 46);
+        holder.addAndMakeVisible (*pads.back());
+        x += 54;
     }
-    UiDriver::Window window (holder);
-    model.startSequencer();   // step 0 lights
-    UiDriver::pump (200);
-    // The new window's own exposures arrive when the server gets to them: wait until it is quiet.
-    for (int settled = 0, last = -1; settled < 3;)
-    {
-        const int total = first.paints + second.paints + other.paints;
-        settled = total == last ? settled + 1 : 0;
-        last = total;
-        UiDriver::pump (50);
-    }
-    const int firstPaints = first.paints, secondPaints = second.paints, otherPaints = other.paints;
+    auto& other = *pads[5];
+    auto& sentinel = *pads[6];
 
-    clock.advanceBy (125);    // step 1
-    UiDriver::pump (60);
-    EXPECT_GT (first.paints, firstPaints);
-    EXPECT_GT (second.paints, secondPaints);
-    EXPECT_EQ (other.paints, otherPaints);
+    UiDriver::Window window (holder);
+    window.move ({ 390, 290 });   // the mouse away from every pad, so no hover repaints one
+    model.startSequencer();       // step 0 lights
+    UiDriver::pump (200);
+
+    int cleanSteps = 0;
+    for (int step = 0; step < 4; ++step)
+    {
+        std::vector<int> before;
+        for (auto& p : pads)
+            before.push_back (p->paints);
+
+        clock.advanceBy (125);    // the clock moves from `step` to `step + 1`
+        UiDriver::pump (60);
+
+        if (sentinel.paints != before[6])
+            continue;
+        ++cleanSteps;
+        EXPECT_GT (pads[(size_t) step]->paints, before[(size_t) step]) << "step " << step;
+        EXPECT_GT (pads[(size_t) step + 1]->paints, before[(size_t) step + 1]) << "step " << step;
+        EXPECT_EQ (other.paints, before[5]) << "step " << step;
+        for (int i = 0; i < 5; ++i)
+            if (i != step && i != step + 1)
+                EXPECT_EQ (pads[(size_t) i]->paints, before[(size_t) i]) << "pad " << i << " at step " << step;
+    }
+    EXPECT_GT (cleanSteps, 0);
 }
 
 //==============================================================================
