@@ -3,11 +3,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 // Small timing helpers shared by the bench scenarios: run a body several times, report the median.
 namespace bench
 {
+inline double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 template <typename Body>
 double medianSeconds (int repeats, Body&& body)
 {
@@ -18,8 +27,7 @@ double medianSeconds (int repeats, Body&& body)
         body();
         times.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
     }
-    std::sort (times.begin(), times.end());
-    return times[times.size() / 2];
+    return median (std::move (times));
 }
 
 // Prints ns per sample and percent of one core for `samples` of audio at `sampleRate`.

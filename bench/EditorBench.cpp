@@ -8,7 +8,7 @@
 #include "BareXServer.h"
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
-#include "editor/fxweb/WebPaintBench.h"
+#include "editor/fxweb/WebPainter.h"
 
 namespace juce
 {
@@ -37,10 +37,36 @@ double pumpCpuSeconds (int milliseconds)
     return threadCpuSeconds() - start;
 }
 
-double medianOf (std::vector<double> v)
+// One full paint of the FX web at its default size (476 x 486) with all twelve nodes lit and
+// fifty ripples on their way, into an image, with a fresh context each time as a repaint gets.
+double webPaintSeconds (int repetitions)
 {
-    std::sort (v.begin(), v.end());
-    return v[v.size() / 2];
+    constexpr int webWidth = 476, webHeight = 486, rippleCount = 50;
+
+    FxBankSnapshot mirror;
+    mirror.masterMix = 0.8f;
+    mirror.masterPan = -0.3f;
+    for (size_t i = 0; i < mirror.enabled.size(); ++i)
+    {
+        mirror.enabled[i] = true;
+        mirror.level[i] = 0.3f + 0.05f * (float) i;
+        mirror.pan[i] = -0.6f + 0.1f * (float) i;
+    }
+
+    WebViewState state;
+    std::vector<WebViewState::Ripple> ripples;
+    for (int r = 0; r < rippleCount; ++r)
+        ripples.push_back ({ r % WebGeometry::numNodes, (float) (r % 25) * 0.04f });
+    state.setRipples (std::move (ripples));
+
+    const WebGeometry geometry (webWidth, webHeight);
+    juce::Image image (juce::Image::ARGB, webWidth, webHeight, true);
+
+    return bench::medianSeconds (repetitions, [&] {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff1a1a1a));
+        WebPainter::paint (g, geometry, state, mirror);
+    });
 }
 }
 
@@ -85,11 +111,11 @@ void runEditorBench()
     }
 
     std::printf ("%-48s %10.2f ms per second (loop alone %.2f ms)\n", "editor open and idle, message thread CPU",
-                 medianOf (idle) * 1000.0, medianOf (baseline) * 1000.0);
+                 bench::median (idle) * 1000.0, bench::median (baseline) * 1000.0);
     std::printf ("%-48s %10.2f ms per second\n", "... with the web's master mix at 0",
-                 medianOf (idleStill) * 1000.0);
-    std::printf ("%-48s %10.2f ms\n", "full repaint of the window at 1000 x 850", medianOf (paint) * 1000.0);
-    std::printf ("%-48s %10.2f ms\n", "FX web paint, 12 nodes on, 50 ripples", measureWebPaintMs (21));
+                 bench::median (idleStill) * 1000.0);
+    std::printf ("%-48s %10.2f ms\n", "full repaint of the window at 1000 x 850", bench::median (paint) * 1000.0);
+    std::printf ("%-48s %10.2f ms\n", "FX web paint, 12 nodes on, 50 ripples", webPaintSeconds (21) * 1000.0);
 
     editor->removeFromDesktop();
     editor.reset();

@@ -69,10 +69,10 @@ void ZelvoraAudioProcessorEditor::setUpHeader()
     }
     saveButton.setComponentID ("save");
     loadButton.setComponentID ("load");
-    saveButton.onLeftClick = [this] { saveClicked ({}); };
-    saveButton.onRightClick = [this] { saveClicked (juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)); };
-    loadButton.onLeftClick = [this] { loadClicked ({}); };
-    loadButton.onRightClick = [this] { loadClicked (juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)); };
+    saveButton.onLeftClick = [this] { savePresetToFile(); };
+    saveButton.onRightClick = [this] { showSaveSceneMenu(); };
+    loadButton.onLeftClick = [this] { loadPresetFromFile(); };
+    loadButton.onRightClick = [this] { showLoadSceneMenu(); };
     addAndMakeVisible (saveButton);
     addAndMakeVisible (loadButton);
 
@@ -444,73 +444,61 @@ void ZelvoraAudioProcessorEditor::factoryPresetChosen()
     repaint();
 }
 
-void ZelvoraAudioProcessorEditor::saveClicked (const juce::ModifierKeys& mods)
+void ZelvoraAudioProcessorEditor::chooseFile (const juce::String& title, const juce::String& wildcard, bool saving,
+                                              std::function<void (const juce::File&)> use)
 {
-    if (mods.isPopupMenu())
-    {
-        PopupMenuBuilder::showAt (saveButton, presets.getScenes().saveMenu(),
-                                  [this] (int id) { presets.getScenes().saveMenuResult (id); });
-        return;
-    }
-
-    model.commitPadsToBank();
-    fileChooser = std::make_unique<juce::FileChooser> ("Save preset", presets.getPresetFolder(), PresetManager::wildcard);
+    const int flags = juce::FileBrowserComponent::canSelectFiles
+                    | (saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                              : juce::FileBrowserComponent::openMode);
+    fileChooser = std::make_unique<juce::FileChooser> (title, presets.getPresetFolder(), wildcard);
     juce::Component::SafePointer<ZelvoraAudioProcessorEditor> safe (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [safe] (const juce::FileChooser& fc) {
-                                  if (safe != nullptr && fc.getResult() != juce::File())
-                                      safe->presets.savePreset (PresetManager::withExtension (fc.getResult()));
-                              });
+    fileChooser->launchAsync (flags, [safe, saving, use = std::move (use)] (const juce::FileChooser& fc) {
+        const auto file = fc.getResult();
+        // A cancelled dialog gives no file; a file to open must exist.
+        if (safe != nullptr && file != juce::File() && (saving || file.existsAsFile()))
+            use (file);
+    });
 }
 
-void ZelvoraAudioProcessorEditor::loadClicked (const juce::ModifierKeys& mods)
+void ZelvoraAudioProcessorEditor::savePresetToFile()
 {
-    if (mods.isPopupMenu())
-    {
-        PopupMenuBuilder::showAt (loadButton, presets.getScenes().loadMenu(), [this] (int id) {
-            presets.getScenes().loadMenuResult (id);
-            repaint();
-        });
-        return;
-    }
+    model.commitPadsToBank();
+    chooseFile ("Save preset", PresetManager::wildcard, true,
+                [this] (const juce::File& f) { presets.savePreset (PresetManager::withExtension (f)); });
+}
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Load preset", presets.getPresetFolder(), PresetManager::wildcard);
-    juce::Component::SafePointer<ZelvoraAudioProcessorEditor> safe (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safe] (const juce::FileChooser& fc) {
-                                  const auto file = fc.getResult();
-                                  if (safe != nullptr && file.existsAsFile())
-                                  {
-                                      safe->presets.loadPreset (file);
-                                      safe->repaint();
-                                  }
-                              });
+void ZelvoraAudioProcessorEditor::loadPresetFromFile()
+{
+    chooseFile ("Load preset", PresetManager::wildcard, false, [this] (const juce::File& f) {
+        presets.loadPreset (f);
+        repaint();
+    });
+}
+
+void ZelvoraAudioProcessorEditor::showSaveSceneMenu()
+{
+    PopupMenuBuilder::showAt (saveButton, presets.getScenes().saveMenu(),
+                              [this] (int id) { presets.getScenes().saveMenuResult (id); });
+}
+
+void ZelvoraAudioProcessorEditor::showLoadSceneMenu()
+{
+    PopupMenuBuilder::showAt (loadButton, presets.getScenes().loadMenu(), [this] (int id) {
+        presets.getScenes().loadMenuResult (id);
+        repaint();
+    });
 }
 
 void ZelvoraAudioProcessorEditor::fxSaveClicked()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Save FX preset", presets.getPresetFolder(),
-                                                       juce::String ("*") + FxPresetFile::extension);
-    juce::Component::SafePointer<ZelvoraAudioProcessorEditor> safe (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [safe] (const juce::FileChooser& fc) {
-                                  if (safe != nullptr && fc.getResult() != juce::File())
-                                      safe->presets.saveFxPreset (FxPresetFile::withExtension (fc.getResult()));
-                              });
+    chooseFile ("Save FX preset", juce::String ("*") + FxPresetFile::extension, true,
+                [this] (const juce::File& f) { presets.saveFxPreset (FxPresetFile::withExtension (f)); });
 }
 
 void ZelvoraAudioProcessorEditor::fxLoadClicked()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Load FX preset", presets.getPresetFolder(),
-                                                       juce::String ("*") + FxPresetFile::extension);
-    juce::Component::SafePointer<ZelvoraAudioProcessorEditor> safe (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safe] (const juce::FileChooser& fc) {
-                                  if (safe != nullptr && fc.getResult().existsAsFile())
-                                      safe->presets.loadFxPreset (fc.getResult());
-                              });
+    chooseFile ("Load FX preset", juce::String ("*") + FxPresetFile::extension, false,
+                [this] (const juce::File& f) { presets.loadFxPreset (f); });
 }
 
 //==============================================================================

@@ -59,14 +59,13 @@ EditorLayout EditorLayout::compute (int W, int H)
     l.middleHeight = H - l.headerHeight - l.stripHeight;
     int remaining = std::max (l.middleHeight - rowGap, 0);
     l.row1Height = takeFromTop (remaining, row1Design);
-    const int gap1 = takeFromTop (remaining, rowGap);
+    takeFromTop (remaining, rowGap);
     l.row2Height = takeFromTop (remaining, row2Design);
     const int gap2 = takeFromTop (remaining, rowGap);
     l.row3Height = std::max (remaining, 0);
     const int HH = l.headerHeight;
     l.row2Y = HH + row1Design + rowGap;
     l.row3Y = l.row2Y + row2Design + rowGap;
-    juce::ignoreUnused (gap1);
 
     // Regions
     l.oscAmp = { margin, HH, LW, l.row1Height };

@@ -1,16 +1,11 @@
 #include "editor/EditorMouseListeners.h"
 
-#include "editor/PopupMenuBuilder.h"
-#include "editor/synth/SynthPanel.h"
-
 void ZelvoraAudioProcessorEditor::KnobAutoListener::mouseDown (const juce::MouseEvent& e)
 {
     if (! e.mods.isRightButtonDown())
         return;
-    auto* knob = dynamic_cast<juce::Slider*> (e.eventComponent);
-    if (knob == nullptr)
-        return;
-    if (knob->getProperties()[SynthPanel::paramIdProperty].toString().isNotEmpty())
+    // A knob without a "paramId" gets no menu; the popup side checks.
+    if (auto* knob = dynamic_cast<juce::Slider*> (e.eventComponent))
         editor.showKnobMenu (*knob);
 }
 

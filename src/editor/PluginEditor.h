@@ -95,11 +95,16 @@ private:
     void refreshProcessorSwitches();
 
     // Header and TOOLS gestures
-    void saveClicked (const juce::ModifierKeys&);
-    void loadClicked (const juce::ModifierKeys&);
+    void savePresetToFile();
+    void loadPresetFromFile();
+    void showSaveSceneMenu();
+    void showLoadSceneMenu();
     void factoryPresetChosen();
     void fxSaveClicked();
     void fxLoadClicked();
+    // An asynchronous file dialog in the preset folder; `use` hears the chosen file, if any.
+    void chooseFile (const juce::String& title, const juce::String& wildcard, bool saving,
+                     std::function<void (const juce::File&)> use);
     void toggleSoundCaptureShortcut();
 
     void showKnobMenu (juce::Slider& knob);

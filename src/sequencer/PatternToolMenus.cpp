@@ -1,5 +1,6 @@
 #include "sequencer/PatternToolMenus.h"
 #include "sequencer/PatternTools.h"
+#include <initializer_list>
 
 namespace PatternToolMenus
 {
@@ -26,6 +27,22 @@ MenuDescription threeStrengths (int firstId, const char* subtle, const char* med
     m.add (wild, firstId + 2);
     return m;
 }
+
+struct Item
+{
+    const char* text;
+    int id;
+};
+
+// A heading over a plain list of items: the constraint menus.
+MenuDescription headedList (const char* heading, std::initializer_list<Item> items)
+{
+    MenuDescription m;
+    m.addHeader (heading);
+    for (const auto& i : items)
+        m.add (i.text, i.id);
+    return m;
+}
 }
 
 MenuDescription noteMenu (int severity)
@@ -46,41 +63,35 @@ MenuDescription noteMenu (int severity)
 MenuDescription panMenu()
 {
     using Ids = PatternTools::PanMenu;
-    MenuDescription m;
-    m.addHeader ("Pan Randomize Constraints");
-    m.add ("Full Random (-1 to +1)", Ids::full);
-    m.add ("Narrow (center-biased, -0.4 to +0.4)", Ids::narrow);
-    m.add ("Left Half Only (-1 to 0)", Ids::leftHalf);
-    m.add ("Right Half Only (0 to +1)", Ids::rightHalf);
-    m.add ("Keep Existing Spread (shuffle pans between steps)", Ids::keepSpread);
-    return m;
+    return headedList ("Pan Randomize Constraints",
+                       { { "Full Random (-1 to +1)", Ids::full },
+                         { "Narrow (center-biased, -0.4 to +0.4)", Ids::narrow },
+                         { "Left Half Only (-1 to 0)", Ids::leftHalf },
+                         { "Right Half Only (0 to +1)", Ids::rightHalf },
+                         { "Keep Existing Spread (shuffle pans between steps)", Ids::keepSpread } });
 }
 
 MenuDescription velocityMenu()
 {
     using Ids = PatternTools::VelocityMenu;
-    MenuDescription m;
-    m.addHeader ("Velocity Constraints");
-    m.add ("Full Random (0-100)", Ids::full);
-    m.add ("Soft (20-60)", Ids::soft);
-    m.add ("Hard (60-100)", Ids::hard);
-    m.add ("Accented (alternate high/low)", Ids::accented);
-    m.add ("Ramp Up (low to high across steps)", Ids::rampUp);
-    m.add ("Ramp Down (high to low across steps)", Ids::rampDown);
-    return m;
+    return headedList ("Velocity Constraints",
+                       { { "Full Random (0-100)", Ids::full },
+                         { "Soft (20-60)", Ids::soft },
+                         { "Hard (60-100)", Ids::hard },
+                         { "Accented (alternate high/low)", Ids::accented },
+                         { "Ramp Up (low to high across steps)", Ids::rampUp },
+                         { "Ramp Down (high to low across steps)", Ids::rampDown } });
 }
 
 MenuDescription behaviourMenu()
 {
     using Ids = PatternTools::BehaviourMenu;
-    MenuDescription m;
-    m.addHeader ("Behavior Constraints");
-    m.add ("All Behaviors (Normal/Shift/Stutter/Snag/Skip)", Ids::all);
-    m.add ("Rhythmic Only (Normal/Skip)", Ids::rhythmic);
-    m.add ("Glitchy (Stutter/Skip)", Ids::glitchy);
-    m.add ("Legato (Normal/Snag)", Ids::legato);
-    m.add ("No Skips (Normal/Shift/Stutter/Snag)", Ids::noSkips);
-    return m;
+    return headedList ("Behavior Constraints",
+                       { { "All Behaviors (Normal/Shift/Stutter/Snag/Skip)", Ids::all },
+                         { "Rhythmic Only (Normal/Skip)", Ids::rhythmic },
+                         { "Glitchy (Stutter/Skip)", Ids::glitchy },
+                         { "Legato (Normal/Snag)", Ids::legato },
+                         { "No Skips (Normal/Shift/Stutter/Snag)", Ids::noSkips } });
 }
 
 MenuDescription mutateMenu()

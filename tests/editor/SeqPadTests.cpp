@@ -19,18 +19,10 @@ public:
     }
 };
 
-class SeqPadTest : public SeqComponentFixture
+class SeqPadTest : public SeqStepPadFixture
 {
 protected:
-    SeqPadTest()
-    {
-        pad.setBounds (20, 20, 46, 46);
-        holder.addAndMakeVisible (pad);
-        pad.onRightClick = [this] (StepPadButton& p) { SequencerPopups::showStepMenu (model, p); };
-    }
-
-    Holder holder;
-    StepPadButton pad { model, 4 };
+    SeqPadTest() : SeqStepPadFixture (4, { 20, 20, 46, 46 }) {}
 };
 }
 

@@ -49,18 +49,10 @@ TEST (SeqPanXYPad, DoesNothingOnceItsPadIsGone)
     EXPECT_FLOAT_EQ (model.getPad (3).pan, 0.0f);
 }
 
-class SeqPopupTest : public SeqComponentFixture
+class SeqPopupTest : public SeqStepPadFixture
 {
 protected:
-    SeqPopupTest()
-    {
-        pad.setBounds (20, 200, 46, 46);
-        holder.addAndMakeVisible (pad);
-        pad.onRightClick = [this] (StepPadButton& p) { SequencerPopups::showStepMenu (model, p); };
-    }
-
-    Holder holder;
-    StepPadButton pad { model, 6 };
+    SeqPopupTest() : SeqStepPadFixture (6, { 20, 200, 46, 46 }) {}
 };
 
 TEST_F (SeqPopupTest, DraggingThePanEditorSetsThePadsPanAndReleasingClosesIt)

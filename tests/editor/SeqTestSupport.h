@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "UiDriver.h"
+#include "editor/sequencer/SequencerPopups.h"
+#include "editor/sequencer/StepPadButton.h"
 #include "sequencer/FakeSequencerHost.h"
 #include "sequencer/SequencerModel.h"
 
@@ -20,4 +22,19 @@ protected:
     {
         Holder() { setSize (400, 300); }
     };
+};
+
+// One step pad in a holder, its right button opening the model's step menu, as the editor does.
+class SeqStepPadFixture : public SeqComponentFixture
+{
+protected:
+    SeqStepPadFixture (int step, juce::Rectangle<int> bounds) : pad (model, step)
+    {
+        pad.setBounds (bounds);
+        holder.addAndMakeVisible (pad);
+        pad.onRightClick = [this] (StepPadButton& p) { SequencerPopups::showStepMenu (model, p); };
+    }
+
+    Holder holder;
+    StepPadButton pad;
 };

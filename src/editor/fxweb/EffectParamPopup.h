@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/fxweb/WebGeometry.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -11,8 +13,9 @@
 class EffectParamPopup : public juce::Component
 {
 public:
-    static constexpr int popupWidth = 140;
-    static constexpr int popupHeight = 190;
+    // The size the web places it by.
+    static constexpr int popupWidth = WebGeometry::popupWidth;
+    static constexpr int popupHeight = WebGeometry::popupHeight;
 
     // `initialValue` (effect control -> value) seeds knobs that get no attachment;
     // `onKnobMoved` hears every knob change (control, value).

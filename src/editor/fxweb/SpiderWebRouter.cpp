@@ -5,6 +5,8 @@
 #include "editor/fxweb/WebRandomiser.h"
 #include "editor/look/ZelvoraFonts.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr juce::uint32 buttonColour = 0xffc0c0c0;
@@ -13,7 +15,6 @@ constexpr juce::uint32 severityOutlineColour = 0xff444444;
 constexpr juce::uint32 severityLabelColour = 0xff808080;
 constexpr float maxButtonFontHeight = 14.0f;
 constexpr float buttonFontScale = 0.7f;
-constexpr float maxPitch = 24.0f;
 
 const char* const shiftTooltip = "Shift FX values clockwise (Right-click: counter-clockwise)";
 }
@@ -223,35 +224,25 @@ void SpiderWebRouter::resized()
         popup->setTopLeftPosition (WebGeometry::popupPosition (popup->getEffectIndex(), w, h));
 }
 
-bool SpiderWebRouter::anythingMoves() const
-{
-    if (! state.getRipples().empty() || mirror->masterMix > 0.0f)
-        return true;
-    for (bool on : mirror->enabled)
-        if (on)
-            return true;
-    return false;
-}
-
 void SpiderWebRouter::timerCallback()
 {
     state.advanceFrame (*mirror);
-    if (! anythingMoves())
-        return;
 
-    // With every node off and no ripple left, only the master-mix handle pulses: repaint just
-    // its rings and percentage rather than the whole web thirty times a second.
-    bool anyNodeOn = false;
-    for (bool on : mirror->enabled)
-        anyNodeOn = anyNodeOn || on;
-    if (! anyNodeOn && state.getRipples().empty())
+    const bool anyNodeOn = std::any_of (mirror->enabled.begin(), mirror->enabled.end(), [] (bool on) { return on; });
+    if (anyNodeOn || ! state.getRipples().empty())
+    {
+        repaint();
+        return;
+    }
+
+    // Otherwise only the master-mix handle pulses (while the mix is up): repaint just its rings
+    // and percentage rather than the whole web thirty times a second.
+    if (mirror->masterMix > 0.0f)
     {
         constexpr int reach = 20;   // outermost ring 18 px, plus a pixel of stroke
         const auto handle = getGeometry().mixHandle (mirror->masterMix).toInt();
         repaint (juce::Rectangle<int> (handle.x - reach, handle.y - reach, 2 * reach + 40, 2 * reach));
-        return;
     }
-    repaint();
 }
 
 //==============================================================================
@@ -301,7 +292,7 @@ void SpiderWebRouter::Sink::pitchChanged (int index, float semitones)
     if (! WebGeometry::isValidNode (index))
         return;
     if (auto* m = own())
-        m->pitch[(size_t) index] = juce::jlimit (-maxPitch, maxPitch, semitones);
+        m->pitch[(size_t) index] = juce::jlimit (-FxBankSnapshot::maxPitch, FxBankSnapshot::maxPitch, semitones);
     if (view.onPitchChanged)
         view.onPitchChanged (index, semitones);
 }

@@ -122,7 +122,6 @@ private:
     };
 
     std::mt19937& generator();
-    bool anythingMoves() const;
 
     FxButtonLookAndFeel buttonLookAndFeel;
     FxBankSnapshot ownMirror;

@@ -11,7 +11,7 @@ constexpr float letterTop = 10.0f, letterBottomMargin = 16.0f;
 }
 
 BankPadButton::BankPadButton (SequencerModel& m, int index)
-    : juce::Button ("Bank" + juce::String (index)), model (m), bankIndex (index)
+    : RightClickPadButton ("Bank" + juce::String (index)), model (m), bankIndex (index)
 {
     model.addListener (this);
 }
@@ -22,30 +22,6 @@ BankPadButton::~BankPadButton()
 }
 
 juce::String BankPadButton::getLetter() const { return SequencerPanelMenus::bankLetter (bankIndex); }
-
-void BankPadButton::mouseDown (const juce::MouseEvent& e)
-{
-    rightButtonGesture = e.mods.isPopupMenu() && onRightClick != nullptr;
-    if (rightButtonGesture)
-    {
-        onRightClick (*this);
-        return;
-    }
-    juce::Button::mouseDown (e);
-}
-
-void BankPadButton::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! rightButtonGesture)
-        juce::Button::mouseDrag (e);
-}
-
-void BankPadButton::mouseUp (const juce::MouseEvent& e)
-{
-    if (std::exchange (rightButtonGesture, false))
-        return;
-    juce::Button::mouseUp (e);
-}
 
 void BankPadButton::clicked()
 {

@@ -3,12 +3,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/sequencer/PadLook.h"
+#include "editor/sequencer/RightClickPadButton.h"
 #include "sequencer/SequencerModel.h"
 
 // One of the four bank pads "A".."D": selected while its bank is the model's current bank. A
 // click switches to the bank; the right button calls onRightClick (the bank-pad menu).
 // juce::Button is already a SettableTooltipClient (a second base would make it ambiguous).
-class BankPadButton : public juce::Button, private SequencerModel::Listener
+class BankPadButton : public RightClickPadButton<BankPadButton>, private SequencerModel::Listener
 {
 public:
     BankPadButton (SequencerModel& model, int bankIndex);
@@ -18,11 +19,6 @@ public:
     juce::String getLetter() const;
     bool isSelected() const { return model.getCurrentBank() == bankIndex; }
 
-    std::function<void (BankPadButton&)> onRightClick;
-
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
@@ -32,7 +28,6 @@ private:
 
     SequencerModel& model;
     const int bankIndex;
-    bool rightButtonGesture = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BankPadButton)
 };

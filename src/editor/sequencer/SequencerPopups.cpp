@@ -3,6 +3,7 @@
 #include "editor/sequencer/BankPadButton.h"
 #include "editor/sequencer/PanXYPad.h"
 #include "editor/sequencer/StepPadButton.h"
+#include "editor/synth/SynthPanel.h"
 
 namespace SequencerPopups
 {
@@ -10,7 +11,6 @@ namespace
 {
 const juce::Identifier flashRestoreColour { "zelvoraFlashRestoreColour" };
 const juce::Identifier flashCount { "zelvoraFlashCount" };
-const juce::Identifier paramIdProperty { "paramId" };
 }
 
 void showStepMenu (SequencerModel& model, StepPadButton& pad)
@@ -111,7 +111,7 @@ void flashButton (juce::Button& button, SequencerModel::ButtonFlash flash)
 
 void showKnobMenu (SequencerModel& model, juce::Slider& knob, std::function<void (SequencerModel::KnobMenuAction)> onRebind)
 {
-    const juce::String parameterId = knob.getProperties().getWithDefault (paramIdProperty, {}).toString();
+    const juce::String parameterId = knob.getProperties().getWithDefault (SynthPanel::paramIdProperty, {}).toString();
     if (parameterId.isEmpty())
         return;
 

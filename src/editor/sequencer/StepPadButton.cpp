@@ -9,7 +9,7 @@ constexpr float bodyTopFactor = 2.5f;     // body top y, in LED radii
 }
 
 StepPadButton::StepPadButton (SequencerModel& m, int index)
-    : juce::Button (juce::String (index + 1)), model (m), stepIndex (index)
+    : RightClickPadButton (juce::String (index + 1)), model (m), stepIndex (index)
 {
     // The toggle state mirrors the model's step (for accessibility); clicks go to the model.
     setToggleState (model.getPad (stepIndex).active, juce::dontSendNotification);
@@ -35,31 +35,6 @@ PadLook::StepPadState StepPadButton::currentState (bool pressed, bool mouseOver)
     s.pressed = pressed;
     s.mouseOver = mouseOver;
     return s;
-}
-
-void StepPadButton::mouseDown (const juce::MouseEvent& e)
-{
-    rightButtonGesture = e.mods.isPopupMenu() && onRightClick != nullptr;
-    if (rightButtonGesture)
-    {
-        onRightClick (*this);
-        return;
-    }
-    juce::Button::mouseDown (e);
-}
-
-// A right-button gesture never reaches the button, so it can never end in a toggle.
-void StepPadButton::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! rightButtonGesture)
-        juce::Button::mouseDrag (e);
-}
-
-void StepPadButton::mouseUp (const juce::MouseEvent& e)
-{
-    if (std::exchange (rightButtonGesture, false))
-        return;
-    juce::Button::mouseUp (e);
 }
 
 void StepPadButton::clicked()

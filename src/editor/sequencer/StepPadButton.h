@@ -3,13 +3,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/sequencer/PadLook.h"
+#include "editor/sequencer/RightClickPadButton.h"
 #include "sequencer/SequencerModel.h"
 
 // One of the sixteen step pads: a view of the model's pad at its index. It holds no step data;
 // clicks, the wheel and the right button go to the model (or to onRightClick, which opens the
 // step menu), and the pad repaints when the model says its pads or the clock highlight changed.
 // juce::Button is already a SettableTooltipClient (a second base would make it ambiguous).
-class StepPadButton : public juce::Button,
+class StepPadButton : public RightClickPadButton<StepPadButton>,
                       public juce::Timer,
                       private SequencerModel::Listener
 {
@@ -25,14 +26,8 @@ public:
     // What the pad shows now (the model's pad plus the mouse).
     PadLook::StepPadState currentState (bool pressed, bool mouseOver) const;
 
-    // Called on a right button press instead of the button's own handling.
-    std::function<void (StepPadButton&)> onRightClick;
-
-    void mouseDown (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
     void timerCallback() override;
 
 private:
@@ -43,7 +38,6 @@ private:
     SequencerModel& model;
     const int stepIndex;
     int animationTick = 0;
-    bool rightButtonGesture = false;
     bool paintedAsCurrent = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepPadButton)

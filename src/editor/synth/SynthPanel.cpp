@@ -4,6 +4,8 @@
 #include "editor/look/MasterVolumeLookAndFeel.h"
 #include "editor/look/ZelvoraFonts.h"
 
+#include <type_traits>
+
 namespace
 {
 using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -119,21 +121,17 @@ SynthPanel::SynthPanel (juce::AudioProcessorValueTreeState& p) : parameters (p)
     masterKnobs[3].caption.setComponentID ("caption:lp");
     masterKnobs[4].caption.setComponentID ("caption:hp");
 
-    for (size_t i = 0; i < oscAmpRows.size(); ++i)
-    {
-        const auto& r = oscAmpRows[i];
-        makeSynthKnob (oscAmpKnobs[i], r.caption, r.tooltip, r.id, r.bound, r.min, r.max, r.step);
-    }
-    for (size_t i = 0; i < filterRows.size(); ++i)
-    {
-        const auto& r = filterRows[i];
-        makeSynthKnob (filterKnobs[i], r.caption, r.tooltip, r.id, r.bound, r.min, r.max, r.step);
-    }
-    for (size_t i = 0; i < modRows.size(); ++i)
-    {
-        const auto& r = modRows[i];
-        makeSynthKnob (modKnobs[i], r.caption, r.tooltip, r.id, r.bound, r.min, r.max, r.step);
-    }
+    auto makeSection = [this] (auto& knobs, const auto& rows) {
+        static_assert (std::tuple_size_v<std::decay_t<decltype (knobs)>> == std::tuple_size_v<std::decay_t<decltype (rows)>>);
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            const auto& r = rows[i];
+            makeSynthKnob (knobs[i], r.caption, r.tooltip, r.id, r.bound, r.min, r.max, r.step);
+        }
+    };
+    makeSection (oscAmpKnobs, oscAmpRows);
+    makeSection (filterKnobs, filterRows);
+    makeSection (modKnobs, modRows);
     for (size_t i = 0; i < hiddenRows.size(); ++i)
     {
         auto& k = hiddenKnobs[i];
