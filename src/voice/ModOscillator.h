@@ -76,7 +76,9 @@ struct ModOscillator
     }
 };
 
-// Per-note decaying multiplier restarted at 1 by every note.
+// Per-note decaying multiplier restarted at 1 by every note. Once it has decayed the note
+// stays silent: letting go would bring the note back at full level in one sample. At the
+// bottom of its range (1 ms and below, the default) it is off and the note keeps its level.
 struct ModDecayEnvelope
 {
     static constexpr float stopBelow = 0.0001f;
@@ -85,6 +87,7 @@ struct ModDecayEnvelope
 
     float value = 0.0f;
     bool active = false;
+    bool enabled = true;
     float multiplier = 0.999f;
 
     void start() noexcept
@@ -95,23 +98,24 @@ struct ModDecayEnvelope
 
     void setTime (float ms, double sampleRate) noexcept
     {
+        enabled = ms > minTimeMs;
         const double samples = std::max (ms, minTimeMs) * 0.001 * sampleRate;
         multiplier = samples > 1.0 ? (float) std::exp (std::log ((double) finalLevel) / samples) : 0.0f;
     }
 
-    // The multiplier for this sample: the running value, or 0 once it has stopped.
+    // The factor for this sample: 1 when off, the running value, 0 once it has decayed.
     float next() noexcept
     {
-        if (! active)
-            return 0.0f;
-        value *= multiplier;
-        if (value < stopBelow)
+        if (active)
         {
-            value = 0.0f;
-            active = false;
-            return 0.0f;
+            value *= multiplier;
+            if (value < stopBelow)
+            {
+                value = 0.0f;
+                active = false;
+            }
         }
-        return value;
+        return enabled ? value : 1.0f;
     }
 
     void skip (int numSamples) noexcept

@@ -8,6 +8,10 @@ constexpr double decimatorW0 = 0.4 * juce::MathConstants<double>::pi;
 constexpr double stage1Q = 0.5411961;
 constexpr double stage2Q = 1.30656296;
 constexpr int minMidiBytes = 1024;
+// Room for a dense block (a pitch-bend or controller sweep on every sample, twice over): each
+// short event takes its timestamp, its size and up to three bytes.
+constexpr int shortEventBytes = (int) (sizeof (int32_t) + sizeof (uint16_t) + 3);
+constexpr int reservedEventsPerSample = 2;
 constexpr int maxDecimatorChannels = 2;
 }
 
@@ -61,7 +65,7 @@ void OversampledSynth::prepareSynth (double sampleRate, int blockSize)
     hostBlockSize = std::max (1, blockSize);
     // Always sized, so that switching to 2x later never allocates on the audio thread.
     buffer2x.setSize (maxDecimatorChannels, 2 * hostBlockSize);
-    midi2x.ensureSize ((size_t) minMidiBytes);
+    midi2x.ensureSize ((size_t) std::max (minMidiBytes, hostBlockSize * reservedEventsPerSample * shortEventBytes));
     applyRate();
 }
 

@@ -39,8 +39,7 @@ constexpr float focusReference = 440.0f;
 constexpr float focusMinFrequency = 40.0f;
 constexpr float neutralFocus = 0.5f;
 
-constexpr float monoFloor = 0.0001f;
-constexpr float maxStereoRatio = 2.0f; // a channel carrying the whole image
+constexpr double stealFadeSeconds = 0.003;
 constexpr float shaperInputLimit = 1.5f;
 constexpr float shaperDrive = 0.3f * 2.0f;
 constexpr float shaperOutputScale = 0.5f;
@@ -78,14 +77,12 @@ VoiceParams sanitised (const VoiceParams& p) noexcept
     return s;
 }
 
-// Re-applies the unison stereo image to the filtered mono signal. The floor keeps the
-// division away from zero on either side of it, and the limit stops a near-silent mono
-// sample (the unison voices cancelling) from turning the filtered signal into a spike.
-float stereoRatio (float channel, float mono) noexcept
+// Amplitude, then the output shaper: a cubic soft clip folded beyond 1, then a gentle tanh.
+forcedinline float shapeSample (float filtered, float amplitude, float shaperGain) noexcept
 {
-    if (std::abs (mono) <= monoFloor)
-        return 1.0f;
-    return std::clamp (channel / (mono + std::copysign (monoFloor, mono)), -maxStereoRatio, maxStereoRatio);
+    const float x = std::clamp (amplitude * filtered, -shaperInputLimit, shaperInputLimit);
+    const float cubic = x - x * x * x * (1.0f / 3.0f);
+    return std::clamp (voicemath::tanh (cubic * shaperGain) * shaperOutputScale, -voiceOutputLimit, voiceOutputLimit);
 }
 
 // Where a one-pole follower stands after n steps toward a fixed target.
@@ -118,6 +115,7 @@ void SynthVoice::prepareVoice (double rate)
     filterEnv.setSampleRate (rate);
 
     filter.resetFilter();
+    filterRight.resetFilter();
     smoothedCutoff = smoothedQ = 0.0f;
     tunedCutoff = dampedQ = focusFrequency = gainTuning = pannedAt = -2.0f;
 
@@ -131,9 +129,31 @@ void SynthVoice::prepareVoice (double rate)
         pulseWidthCoeff = (float) (1.0 - std::exp (-1.0 / (rate * pulseWidthSeconds)));
     }
     gainFollower = panFollower = oscMixFollower = pulseWidthFollower = 0.0f;
+
+    // A new rate ends any fade at once: the pool stops its notes before re-rating.
+    if (stealFadeRemaining > 0 || pendingStart)
+    {
+        stealFadeRemaining = 0;
+        pendingStart = pendingRelease = false;
+        ampEnv.reset();
+        filterEnv.reset();
+    }
 }
 
 void SynthVoice::startNote (int midiNoteNumber, float newVelocity, juce::SynthesiserSound*, int)
+{
+    if (stealFadeRemaining > 0)
+    {
+        pendingStart = true;
+        pendingRelease = false;
+        pendingNote = midiNoteNumber;
+        pendingVelocity = newVelocity;
+        return;
+    }
+    beginNote (midiNoteNumber, newVelocity);
+}
+
+void SynthVoice::beginNote (int midiNoteNumber, float newVelocity) noexcept
 {
     const VoiceParams p = sanitised (params);
 
@@ -156,6 +176,8 @@ void SynthVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthes
     modDecay.start();
     filter.resetFilter();
     filter.resetDcBlocker();
+    filterRight.resetFilter();
+    filterRight.resetDcBlocker();
 
     gainFollower = decibelsToGain (p.gain);
     panFollower = std::clamp (p.modPan, -1.0f, 1.0f);
@@ -171,16 +193,55 @@ void SynthVoice::stopNote (float, bool allowTailOff)
 {
     if (allowTailOff)
     {
+        if (pendingStart)
+        {
+            pendingRelease = true;
+            return;
+        }
         ampEnv.noteOff();
         filterEnv.noteOff();
         return;
     }
 
-    // A stop without tail must be silent at once; a release left running would keep
-    // sounding from a voice the pool already counts as free.
+    // A stop without tail (a stolen voice, all notes off) leaves at once as far as the pool
+    // is concerned, but fades over a few milliseconds instead of cutting the wave in one
+    // sample. A release is never left running: the fade is short and then silent.
+    pendingStart = pendingRelease = false;
+    const bool sounding = ! ampEnv.isIdle() && voiceSampleRate > 0.0;
+    if (sounding)
+    {
+        const int length = std::max (1, (int) std::lround (voiceSampleRate * stealFadeSeconds));
+        if (stealFadeRemaining <= 0)
+            stealFadeGain = 1.0f;
+        stealFadeRemaining = length;
+        stealFadeStep = stealFadeGain / (float) length;
+    }
+    else
+    {
+        ampEnv.reset();
+        filterEnv.reset();
+    }
+    clearCurrentNote();
+}
+
+void SynthVoice::finishStealFade() noexcept
+{
+    stealFadeRemaining = 0;
+    stealFadeGain = 0.0f;
     ampEnv.reset();
     filterEnv.reset();
-    clearCurrentNote();
+    if (pendingStart)
+    {
+        pendingStart = false;
+        beginNote (pendingNote, pendingVelocity);
+        computeBlockValues();
+        if (pendingRelease)
+        {
+            pendingRelease = false;
+            ampEnv.noteOff();
+            filterEnv.noteOff();
+        }
+    }
 }
 
 void SynthVoice::pitchWheelMoved (int value)
@@ -222,6 +283,7 @@ void SynthVoice::computeBlockValues() noexcept
     b.modDestination = std::clamp (p.modDestination, 0, numModDestinations - 1);
     b.panBase = std::clamp (p.modPan, -1.0f, 1.0f);
     b.modActive = b.modDepth > modDepthThreshold;
+    b.stereoImage = p.unisonCount >= 2 && p.unisonSpread != 0.0f;
 
     modOsc.setRate (p.modSpeed, rate);
     modOsc.setShape (p.modWaveform);
@@ -353,13 +415,27 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample
 
     computeBlockValues();
 
+    int done = 0;
+    if (stealFadeRemaining > 0)
+    {
+        done = std::min (stealFadeRemaining, numSamples);
+        renderFullChain (out, startSample, done);
+        if (stealFadeRemaining <= 0)
+            finishStealFade();
+    }
+    if (done < numSamples)
+        renderSpan (out, startSample + done, numSamples - done);
+
+    if (ampEnv.isIdle() && isVoiceActive() && ! pendingStart)
+        clearCurrentNote();
+}
+
+void SynthVoice::renderSpan (juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept
+{
     if (ampEnv.isIdle() && idleShortcut)
         renderSilent (numSamples);
     else
         renderFullChain (out, startSample, numSamples);
-
-    if (ampEnv.isIdle() && isVoiceActive())
-        clearCurrentNote();
 }
 
 // Each chunk first runs everything that moves with time alone (modulators, pitch,
@@ -373,6 +449,7 @@ void SynthVoice::renderFullChain (juce::AudioBuffer<float>& out, int startSample
     float* left = channels > 0 ? out.getWritePointer (0, startSample) : nullptr;
     float* right = channels > 1 ? out.getWritePointer (1, startSample) : nullptr;
     const BlockValues& b = block;
+    const bool fading = stealFadeRemaining > 0;
 
     constexpr int chunk = OscillatorBank::maxChunk;
     alignas (32) float frequency[chunk], pulseWidth[chunk], oscMix[chunk];
@@ -410,9 +487,14 @@ void SynthVoice::renderFullChain (juce::AudioBuffer<float>& out, int startSample
                 else if (b.modDestination == modPan)
                     panTarget = std::clamp (b.modDepth * m.mod + b.panBase, -1.0f, 1.0f);
             }
-            if (m.decayNow > 0.0f)
-                amplitudeMod *= m.decayNow;
+            amplitudeMod *= m.decayNow;
             gainFollower += (b.gainTarget - gainFollower) * followerCoeff;
+            if (fading)
+            {
+                stealFadeGain = std::max (0.0f, stealFadeGain - stealFadeStep);
+                --stealFadeRemaining;
+                amplitudeMod *= stealFadeGain;
+            }
             shaperGain[i] = amplitudeMod * gainFollower * shaperDrive;
 
             panFollower += (panTarget - panFollower) * followerCoeff;
@@ -421,28 +503,38 @@ void SynthVoice::renderFullChain (juce::AudioBuffer<float>& out, int startSample
             panRight[i] = panGainRight;
         }
 
-        // Oscillators and unison: a stereo pair whose image is re-applied after the filter.
+        // Oscillators and unison: a stereo pair, one side per filter when the image is wide.
         oscillators.process (frequency, pulseWidth, oscMix, sumLeft, sumRight, n);
 
-        for (int i = 0; i < n; ++i)
+        if (b.stereoImage)
         {
-            const float mono = (sumLeft[i] + sumRight[i]) * 0.5f;
-            const float leftRatio = stereoRatio (sumLeft[i], mono);
-            const float rightRatio = stereoRatio (sumRight[i], mono);
-
-            const float driven = 2.0f * voicemath::tanh (b.driveGain * mono * 0.5f);
-            const float filtered = filter.process (driven, tuning[i], damping[i], filterGain[i], b.filterMode);
-            const float s = amplitude[i] * filtered;
-
-            // Output shaper: a cubic soft clip folded beyond 1, then a gentle tanh.
-            const float x = std::clamp (s, -shaperInputLimit, shaperInputLimit);
-            const float cubic = x - x * x * x * (1.0f / 3.0f);
-            const float v = std::clamp (voicemath::tanh (cubic * shaperGain[i]) * shaperOutputScale, -voiceOutputLimit, voiceOutputLimit);
-
-            if (left != nullptr)
-                left[done + i] += panLeft[i] * v * leftRatio;
-            if (right != nullptr)
-                right[done + i] += panRight[i] * v * rightRatio;
+            // Each side through its own drive and filter, so the filter acts on the whole image.
+            for (int i = 0; i < n; ++i)
+            {
+                const float l = shapeSample (filter.process (2.0f * voicemath::tanh (b.driveGain * sumLeft[i] * 0.5f), tuning[i], damping[i], filterGain[i], b.filterMode),
+                                             amplitude[i], shaperGain[i]);
+                const float r = shapeSample (filterRight.process (2.0f * voicemath::tanh (b.driveGain * sumRight[i] * 0.5f), tuning[i], damping[i], filterGain[i], b.filterMode),
+                                             amplitude[i], shaperGain[i]);
+                if (left != nullptr)
+                    left[done + i] += panLeft[i] * l;
+                if (right != nullptr)
+                    right[done + i] += panRight[i] * r;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float mono = (sumLeft[i] + sumRight[i]) * 0.5f;
+                const float driven = 2.0f * voicemath::tanh (b.driveGain * mono * 0.5f);
+                const float v = shapeSample (filter.process (driven, tuning[i], damping[i], filterGain[i], b.filterMode),
+                                             amplitude[i], shaperGain[i]);
+                if (left != nullptr)
+                    left[done + i] += panLeft[i] * v;
+                if (right != nullptr)
+                    right[done + i] += panRight[i] * v;
+            }
+            filterRight = filter; // ready for the spread to open without a jump
         }
     }
 }

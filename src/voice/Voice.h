@@ -56,6 +56,7 @@ public:
     float getLfoRate() const noexcept { return lfo.rate; }
     float getModPhase() const noexcept { return modOsc.phase; }
     bool isAccented() const noexcept { return accent; }
+    bool isFadingOut() const noexcept { return stealFadeRemaining > 0; }
 
 private:
     // Values fixed for one render call, taken from the parameters at its start.
@@ -82,6 +83,7 @@ private:
         int modDestination = 0;
         float panBase = 0.0f;
         bool modActive = false;
+        bool stereoImage = false; // unison lanes panned apart: filter each side
     };
 
     struct Modulation
@@ -91,6 +93,9 @@ private:
         float decayNow = 0.0f;
     };
 
+    void beginNote (int midiNoteNumber, float velocity) noexcept;
+    void finishStealFade() noexcept;
+    void renderSpan (juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept;
     void computeBlockValues() noexcept;
     void renderFullChain (juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept;
     void renderSilent (int numSamples) noexcept;
@@ -114,7 +119,7 @@ private:
     OscillatorBank oscillators;
     OscillatorBank::Settings oscillatorSettings;
     VoiceEnvelope ampEnv, filterEnv;
-    VoiceFilter filter;
+    VoiceFilter filter, filterRight;
     ModOscillator lfo, modOsc;
     ModDecayEnvelope modDecay;
     juce::Random phaseRandom;
@@ -131,6 +136,14 @@ private:
     float focusFrequency = -1.0f, focusFactor = 1.0f, focusExponentCached = 0.0f;
     float gainTuning = -2.0f, gainDamping = -2.0f, gainValue = 1.0f;
     float pannedAt = -2.0f, panGainLeft = 0.0f, panGainRight = 0.0f;
+
+    // A voice stopped without tail while sounding fades out over a few milliseconds; a note
+    // given to it meanwhile starts when the fade ends.
+    int stealFadeRemaining = 0;
+    float stealFadeGain = 0.0f, stealFadeStep = 0.0f;
+    bool pendingStart = false, pendingRelease = false;
+    int pendingNote = 0;
+    float pendingVelocity = 0.0f;
 
     float noteFrequency = 440.0f;
     float currentFrequency = 440.0f;

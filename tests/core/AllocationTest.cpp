@@ -199,4 +199,25 @@ TEST_F (Allocation, SequencerModeAndKeyboardNotesAllocateNothing)
     }
     EXPECT_EQ (total, 0);
 }
+
+TEST_F (Allocation, ADenseBlockOfPitchBendsIn2xAllocatesNothing)
+{
+    loadBusyPatch();
+    processor->requestOversample (true);
+    juce::MidiBuffer midi;
+    midi.ensureSize (16384);
+    for (int b = 0; b < 20; ++b)
+        countedRun (midi);
+
+    long total = 0;
+    for (int b = 0; b < 4; ++b)
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + b, (juce::uint8) 100), 0);
+        for (int i = 0; i < blockSize; ++i) // one bend on every sample
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, (i * 32 + b) % 16384), i);
+        total += countedRun (midi);
+    }
+    EXPECT_EQ (total, 0);
+}
 }

@@ -80,10 +80,11 @@ TEST (Pitch, GlideSmoothsBendAndShiftButNeverSlidesBetweenNotes)
         rig.noteOn (57);
         rig.render (rig.samples (100.0));
 
-        // A new note starts at its own pitch, glide or not.
+        // A new note starts at its own pitch, glide or not (after the 3 ms fade of the note it
+        // takes the only voice from).
         rig.noteOn (69);
         const auto start = rig.render (rig.samples (30.0));
-        EXPECT_NEAR (frequencyOf (start.left, rig.samples (2.0), start.size()), 440.0, 0.5) << c.glideMs;
+        EXPECT_NEAR (frequencyOf (start.left, rig.samples (5.0), start.size()), 440.0, 0.5) << c.glideMs;
 
         if (c.byWheel)
             rig.wheel (16383);
@@ -228,37 +229,55 @@ TEST (ModSection, DestinationsAmpPanPitchAndCutoff)
     }
 }
 
-TEST (ModSection, DecayEnvelopeFadesEachNoteThenLetsGo)
+TEST (ModSection, DecayEnvelopeFadesEachNoteAndKeepsItSilent)
 {
-    struct Case
-    {
-        float decayMs;
-    };
-    for (const Case c : { Case { 100.0f }, Case { 400.0f } })
-    {
+    auto render = [] (float decayMs, float lengthMs, bool again) {
         VoiceParams p = cleanPatch();
-        p.modDecayMs = c.decayMs;
+        p.modDecayMs = decayMs;
+        p.phaseMemory = 1.0f;
         Rig rig;
         rig.setParams (p);
         rig.noteOn (84);
-        const auto out = rig.render (rig.samples (2.0 * c.decayMs));
-        const float full = levelAt (out.left, out.size() - 48, 48);
-        // It falls to 0.001 over the decay time, then stops and the note is whole again.
+        auto out = rig.render (rig.samples (lengthMs));
+        if (again)
+        {
+            rig.noteOff (84);
+            rig.render (rig.samples (50.0));
+            rig.noteOn (84);
+            out = rig.render (rig.samples (lengthMs));
+        }
+        return out.left;
+    };
+
+    for (float decayMs : { 100.0f, 400.0f })
+    {
+        Rig timing;
+        const float lengthMs = 3.0f * decayMs;
+        const auto held = render (decayMs, lengthMs, false);
+        const auto whole = render (1.0f, lengthMs, false); // the same note without the decay
+        const float full = peakOf (whole, timing.samples (5.0), (int) whole.size());
+
+        // It falls to 0.001 over the decay time...
         for (double x : { 0.25, 0.5, 0.75 })
-            EXPECT_NEAR (toDb (levelAt (out.left, rig.samples (x * c.decayMs), 48) / full), -60.0 * x, 1.0) << c.decayMs << " " << x;
-        EXPECT_LT (levelAt (out.left, rig.samples (1.3 * c.decayMs), 48) / full, 1e-3f);
-        EXPECT_NEAR (levelAt (out.left, rig.samples (1.4 * c.decayMs), 48) / full, 1.0f, 0.005f);
+        {
+            const int at = timing.samples (x * decayMs);
+            EXPECT_NEAR (toDb (levelAt (held, at, 48) / levelAt (whole, at, 48)), -60.0 * x, 1.0) << decayMs << " " << x;
+        }
+        // ...and the note stays there: silent once it stops, no return to full level, and no
+        // step larger than the faded wave's own where it stops.
+        EXPECT_EQ (peakOf (held, timing.samples (1.35 * decayMs), (int) held.size()), 0.0f) << decayMs;
+        float largestStep = 0.0f;
+        for (size_t i = (size_t) timing.samples (decayMs); i < held.size(); ++i)
+            largestStep = std::max (largestStep, std::abs (held[i] - held[i - 1]));
+        EXPECT_LT (largestStep, 1e-3f * full) << decayMs;
 
         // Restarted by the next note.
-        rig.noteOff (84);
-        rig.render (rig.samples (50.0));
-        rig.noteOn (84);
-        const auto again = rig.render (rig.samples (0.5 * c.decayMs));
-        EXPECT_NEAR (toDb (levelAt (again.left, again.size() - 48, 48) / full), -30.0, 1.0);
+        const auto again = render (decayMs, 0.5f * decayMs, true);
+        EXPECT_NEAR (toDb (levelAt (again, again.size() - 48, 48) / full), -30.0, 1.0) << decayMs;
     }
 }
 
-TEST (ModSection, DecayTimesBelowOneMillisecondCountAsOne)
+TEST (ModSection, DecayAtOneMillisecondOrBelowIsOff)
 {
     auto render = [] (float decayMs) {
         VoiceParams p = cleanPatch();
@@ -267,7 +286,7 @@ TEST (ModSection, DecayTimesBelowOneMillisecondCountAsOne)
         Rig rig;
         rig.setParams (p);
         rig.noteOn (69);
-        return rig.render (rig.samples (10.0)).left;
+        return rig.render (rig.samples (200.0)).left;
     };
     const auto oneMs = render (1.0f);
     for (float below : { 0.5f, 0.0f, -5.0f })
@@ -275,8 +294,10 @@ TEST (ModSection, DecayTimesBelowOneMillisecondCountAsOne)
         const auto out = render (below);
         EXPECT_EQ (out, oneMs) << below;
     }
-    // Down to 0.001 after 1 ms, then stopped at about 1.33 ms: the note is whole again.
-    const float whole = peakOf (oneMs, 100, (int) oneMs.size());
-    EXPECT_LT (peakOf (oneMs, 50, 63), 2e-3f * whole);
-    EXPECT_GT (peakOf (oneMs, 66, 100), 0.5f * whole);
+    // The bottom of the range (the default) leaves every note whole from its first sample on:
+    // no dip at the start and no silence later. The longest decay barely moves in 10 ms.
+    const auto slowest = render (4000.0f);
+    Rig timing;
+    EXPECT_NEAR (rmsOf (oneMs, 0, timing.samples (10.0)) / rmsOf (slowest, 0, timing.samples (10.0)), 1.0, 0.01);
+    EXPECT_NEAR (toDb (rmsOf (oneMs, timing.samples (150.0), timing.samples (200.0)) / rmsOf (oneMs, timing.samples (10.0), timing.samples (60.0))), 0.0, 0.1);
 }

@@ -4,6 +4,7 @@
 
 #include "voice/Voice.h"
 #include "voice/VoicePoolSynthesiser.h"
+#include "VoiceTestRig.h"
 
 // The pool's allocation-free stealing must pick exactly the voices the framework's rule picks.
 namespace
@@ -67,5 +68,62 @@ TEST (VoiceStealing, MatchesTheFrameworksRuleOnRandomPlaying)
         pool.renderNextBlock (buffer, midi, 0, 16);
         ASSERT_EQ (notesPerVoice (pool), notesPerVoice (reference)) << "event " << event;
     }
+}
+}
+
+namespace
+{
+// Eight held sines and then a ninth note: the stolen voice fades out instead of stopping dead.
+TEST (VoiceStealing, TheStolenVoiceFadesOverAFewMilliseconds)
+{
+    using namespace voicetest;
+    Rig rig (8);
+    VoiceParams p = cleanPatch();
+    p.modLevel = 0.1f;
+    rig.setParams (p);
+    for (int n = 0; n < 8; ++n)
+        rig.noteOn (45 + 2 * n, 100);
+    const auto held = rig.render (rig.samples (100.0));
+    rig.noteOn (81, 100);
+    const auto after = rig.render (rig.samples (50.0));
+
+    // The signal's own largest step, before the steal and once the new note has settled.
+    float steadyStep = 0.0f;
+    for (int i = held.size() / 2; i < held.size(); ++i)
+        steadyStep = std::max (steadyStep, std::abs (held.left[(size_t) i] - held.left[(size_t) i - 1]));
+    for (int i = rig.samples (20.0); i < after.size(); ++i)
+        steadyStep = std::max (steadyStep, std::abs (after.left[(size_t) i] - after.left[(size_t) i - 1]));
+    float stealStep = std::abs (after.left[0] - held.left.back());
+    for (int i = 1; i < rig.samples (10.0); ++i)
+        stealStep = std::max (stealStep, std::abs (after.left[(size_t) i] - after.left[(size_t) i - 1]));
+    EXPECT_LT (stealStep, 1.2f * steadyStep);
+
+    int fading = 0;
+    for (int v = 0; v < 8; ++v)
+        fading += rig.voice (v).isFadingOut() ? 1 : 0;
+    EXPECT_EQ (fading, 0); // the fade is over within the 50 ms
+
+    // The ninth note plays after the fade: its pitch is in the mix a few milliseconds on.
+    const int from = rig.samples (10.0), to = rig.samples (50.0);
+    const double held59 = windowedTone (held.left.data() + held.size() / 2, held.size() / 2, sampleRate, 440.0 * std::pow (2.0, -10.0 / 12.0));
+    EXPECT_GT (windowedTone (after.left.data() + from, to - from, sampleRate, 880.0), 0.5 * held59);
+    int playing81 = 0;
+    for (int v = 0; v < 8; ++v)
+        playing81 += rig.voice (v).getCurrentlyPlayingNote() == 81 ? 1 : 0;
+    EXPECT_EQ (playing81, 1);
+}
+
+// Stopping without tail outside a steal (all notes off) is also a short fade and then silence.
+TEST (VoiceStealing, AllNotesOffWithoutTailFadesThenIsSilent)
+{
+    using namespace voicetest;
+    Rig rig (2);
+    rig.noteOn (57, 100);
+    const auto held = rig.render (rig.samples (50.0));
+    rig.synth.allNotesOff (0, false);
+    EXPECT_FALSE (rig.voice (0).isVoiceActive());
+    const auto after = rig.render (rig.samples (20.0));
+    EXPECT_LT (std::abs (after.left[0] - held.left.back()), 0.1f * peakOf (held.left, 0, held.size()));
+    EXPECT_EQ (peakOf (after.left, rig.samples (4.0), after.size()), 0.0f);
 }
 }
