@@ -132,18 +132,11 @@ const juce::StringArray& all()
         fx11_p0,
         fx11_p1,
         fx11_p2,
-        fx11_p3
-    };
-    return ids;
-}
-
-const juce::StringArray& withoutParameter()
-{
-    static const juce::StringArray ids {
-        modDestinationB,
+        fx11_p3,
         modShape,
-        modSlew,
         modAmtB,
+        modDestB,
+        modSlew,
         modKeyFollow,
         modPhase,
         modRateCurve,
@@ -309,5 +302,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addFloat (layout, ParamIDs::fx11_p1, "FX TapeStop Curve", 0.0f, 2.0f, 1.0f, 1.0f, 0.0f);
     addFloat (layout, ParamIDs::fx11_p2, "FX TapeStop Reserved1", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
     addFloat (layout, ParamIDs::fx11_p3, "FX TapeStop Reserved2", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    // Every default leaves the mod section as it was before these existed.
+    addFloat (layout, ParamIDs::modShape, "Mod Shape", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::modAmtB, "Mod Amt B", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addChoice (layout, ParamIDs::modDestB, "Mod Dest B", { "Off", "Amp", "Pan", "Pitch", "Cutoff" }, 0);
+    addFloat (layout, ParamIDs::modSlew, "Mod Slew", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::modKeyFollow, "Mod Key Follow", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::modPhase, "Mod Phase", 0.0f, 360.0f, 1.0f, 1.0f, 0.0f);
+    addFloat (layout, ParamIDs::modRateCurve, "Mod Rate Curve", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    addBool (layout, ParamIDs::modSync, "Mod Sync", false);
+    addBool (layout, ParamIDs::modPoly, "Mod Poly", false);
     return layout;
 }

@@ -129,27 +129,32 @@ namespace ParamIDs
     inline const juce::String fx11_p2 { "fx11_p2" };
     inline const juce::String fx11_p3 { "fx11_p3" };
 
-    // Identifiers that have no parameter: looking them up in the tree yields nothing.
-    inline const juce::String modDestinationB { "modDestinationB" };
+    // The mod section's second destination, shape, slew, key follow, start phase, rate
+    // curve, tempo sync and poly switch, appended after the effect controls so that the
+    // first 123 keep their host order.
     inline const juce::String modShape { "modShape" };
-    inline const juce::String modSlew { "modSlew" };
     inline const juce::String modAmtB { "modAmtB" };
+    inline const juce::String modDestB { "modDestB" };
+    inline const juce::String modSlew { "modSlew" };
     inline const juce::String modKeyFollow { "modKeyFollow" };
     inline const juce::String modPhase { "modPhase" };
     inline const juce::String modRateCurve { "modRateCurve" };
     inline const juce::String modSync { "modSync" };
     inline const juce::String modPoly { "modPoly" };
 
-    inline constexpr int numParameters = 123;
+    // Name of the editor's Dest B box (its component ID); the parameter is modDestB.
+    inline const juce::String modDestinationB { "modDestinationB" };
+
+    inline constexpr int numParameters = 132;
+    inline constexpr int numLegacyParameters = 123; // host order before the mod section's nine
     inline constexpr int numEffects = 12;
     inline constexpr int numEffectControls = 4;
 
     // "fx" N "_p" M: control M of FX-web effect type N.
     juce::String effectControl (int effectIndex, int controlIndex);
 
-    // All parameter identifiers in host order, and the ones that have no parameter.
+    // All parameter identifiers in host order.
     const juce::StringArray& all();
-    const juce::StringArray& withoutParameter();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

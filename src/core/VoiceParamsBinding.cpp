@@ -65,6 +65,15 @@ const std::array<VoiceParamsBinding::Field, VoiceParams::numFields>& VoiceParams
         Field { &ParamIDs::modPan, Kind::real, &VoiceParams::modPan, nullptr, nullptr },
         Field { &ParamIDs::modLevel, Kind::real, &VoiceParams::modLevel, nullptr, nullptr },
         Field { &ParamIDs::PitchShift, Kind::real, &VoiceParams::PitchShift, nullptr, nullptr },
+        Field { &ParamIDs::modShape, Kind::real, &VoiceParams::modShape, nullptr, nullptr },
+        Field { &ParamIDs::modAmtB, Kind::real, &VoiceParams::modAmtB, nullptr, nullptr },
+        Field { &ParamIDs::modDestB, Kind::integer, nullptr, &VoiceParams::modDestB, nullptr },
+        Field { &ParamIDs::modSlew, Kind::real, &VoiceParams::modSlew, nullptr, nullptr },
+        Field { &ParamIDs::modKeyFollow, Kind::real, &VoiceParams::modKeyFollow, nullptr, nullptr },
+        Field { &ParamIDs::modPhase, Kind::real, &VoiceParams::modPhase, nullptr, nullptr },
+        Field { &ParamIDs::modRateCurve, Kind::real, &VoiceParams::modRateCurve, nullptr, nullptr },
+        Field { &ParamIDs::modSync, Kind::flag, nullptr, nullptr, &VoiceParams::modSync },
+        Field { &ParamIDs::modPoly, Kind::flag, nullptr, nullptr, &VoiceParams::modPoly },
     } };
     return table;
 }

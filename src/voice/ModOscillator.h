@@ -36,6 +36,14 @@ struct ModOscillator
         heldValue = 0.0f;
     }
 
+    // Starts a cycle over at phase p (0..1); a sample-and-hold draws its value for it.
+    void restartAt (float p) noexcept
+    {
+        phase = std::clamp (p, 0.0f, std::nextafter (1.0f, 0.0f));
+        if (shape == sampleAndHold)
+            heldValue = 2.0f * random.nextFloat() - 1.0f;
+    }
+
     // Advances one sample; draws a new held value when the phase wraps.
     bool advance() noexcept
     {

@@ -29,6 +29,41 @@ constexpr float modPitchCentsPerDepth = 50.0f;
 constexpr float modCutoffOctavesPerDepth = 2.0f;
 constexpr float modDepthThreshold = 0.0001f;
 
+// The second mod destination: its choice list starts with "Off".
+enum ModDestinationB { destBOff = 0, destBAmp = 1, destBPan = 2, destBPitch = 3, destBCutoff = 4, numDestB = 5 };
+
+constexpr float shapeOctaves = 3.0f;        // modShape 1 raises |wave| to the power 1/8
+constexpr float maxSlewSeconds = 0.2f;
+constexpr float keyFollowCentre = 60.0f;
+constexpr float maxRateBoost = 3.0f;        // modRateCurve 1: four times Speed at note start
+constexpr double rateCurveSeconds = 0.5;    // time constant of the settle to Speed
+constexpr float rateBoostFloor = 1.0e-5f;
+constexpr float minFollowedRate = 0.001f;   // Hz, once key follow or sync has moved it
+constexpr float maxFollowedRate = 80.0f;
+constexpr float degreesPerCycle = 360.0f;
+
+// Tempo divisions for Sync, in beats per mod cycle: 8 bars down to 1/64.
+constexpr float syncBeats[] = { 32.0f, 16.0f, 8.0f, 4.0f, 2.0f, 1.0f, 0.5f, 0.25f, 0.125f, 0.0625f };
+
+// The division of the tempo nearest (in octaves) to the free-running rate.
+float syncedRate (float freeHz, float bpm) noexcept
+{
+    const float beatsPerSecond = bpm / 60.0f;
+    float best = beatsPerSecond / syncBeats[0];
+    float bestDistance = std::abs (std::log2 (best / freeHz));
+    for (float beats : syncBeats)
+    {
+        const float hz = beatsPerSecond / beats;
+        const float distance = std::abs (std::log2 (hz / freeHz));
+        if (distance < bestDistance)
+        {
+            best = hz;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 constexpr float minCutoff = 20.0f;
 constexpr float maxCutoff = 20000.0f;
 constexpr float maxCutoffShareOfRate = 0.45f;
@@ -72,7 +107,10 @@ VoiceParams sanitised (const VoiceParams& p) noexcept
                                        &VoiceParams::lfoDepth, &VoiceParams::accentAmt, &VoiceParams::transientGravity,
                                        &VoiceParams::harmonicFocus, &VoiceParams::phaseMemory, &VoiceParams::resComp,
                                        &VoiceParams::modDepth, &VoiceParams::modSpeed, &VoiceParams::modDecayMs,
-                                       &VoiceParams::modPan, &VoiceParams::modLevel, &VoiceParams::PitchShift })
+                                       &VoiceParams::modPan, &VoiceParams::modLevel, &VoiceParams::PitchShift,
+                                       &VoiceParams::modShape, &VoiceParams::modAmtB, &VoiceParams::modSlew,
+                                       &VoiceParams::modKeyFollow, &VoiceParams::modPhase, &VoiceParams::modRateCurve,
+                                       &VoiceParams::bpm })
         s.*field = finiteOr (p.*field, defaultParams.*field);
     return s;
 }
@@ -187,6 +225,15 @@ void SynthVoice::beginNote (int midiNoteNumber, float newVelocity) noexcept
     accent = newVelocity > accentVelocity;
     if (voiceSampleRate > 0.0)
         lfo.setRate (p.lfoRate, voiceSampleRate);
+
+    noteNumber = midiNoteNumber;
+    if (p.modPoly)
+    {
+        const float start = std::fmod (p.modPhase, degreesPerCycle) / degreesPerCycle;
+        modOsc.restartAt (start < 0.0f ? start + 1.0f : start);
+    }
+    modSlewed = modOsc.value();
+    rateBoost = std::clamp (p.modRateCurve, 0.0f, 1.0f) * maxRateBoost;
 }
 
 void SynthVoice::stopNote (float, bool allowTailOff)
@@ -285,8 +332,32 @@ void SynthVoice::computeBlockValues() noexcept
     b.modActive = b.modDepth > modDepthThreshold;
     b.stereoImage = p.unisonCount >= 2 && p.unisonSpread != 0.0f;
 
-    modOsc.setRate (p.modSpeed, rate);
     modOsc.setShape (p.modWaveform);
+    modOsc.setRate (p.modSpeed, rate);
+    const float keyFollow = std::clamp (p.modKeyFollow, 0.0f, 1.0f);
+    const bool synced = p.modSync && p.bpm > 0.0f;
+    if (synced || keyFollow > 0.0f)
+    {
+        float hz = synced ? syncedRate (modOsc.rate, p.bpm) : modOsc.rate;
+        if (keyFollow > 0.0f)
+            hz *= std::exp2 (((float) noteNumber - keyFollowCentre) / 12.0f * keyFollow);
+        modOsc.rate = std::clamp (hz, minFollowedRate, maxFollowedRate);
+        modOsc.increment = (float) (modOsc.rate / rate);
+    }
+    b.modIncrement = modOsc.increment;
+    b.rateCurveActive = rateBoost > 0.0f;
+    rateBoostKeep = (float) std::exp (-1.0 / (rate * rateCurveSeconds));
+
+    b.modAmtB = std::clamp (p.modAmtB, 0.0f, 1.0f);
+    b.modDestB = std::clamp (p.modDestB, 0, numDestB - 1);
+    b.modBActive = b.modDestB != destBOff && b.modAmtB > modDepthThreshold;
+    b.modRuns = b.modActive || b.modBActive;
+    const float shape = std::clamp (p.modShape, 0.0f, 1.0f);
+    b.shapeActive = shape > 0.0f;
+    b.shapeExponent = std::exp2 (-shapeOctaves * shape);
+    const float slewSeconds = std::clamp (p.modSlew, 0.0f, 1.0f) * maxSlewSeconds;
+    b.slewActive = slewSeconds > 0.0f;
+    b.slewCoeff = b.slewActive ? (float) (1.0 - std::exp (-1.0 / (rate * slewSeconds))) : 1.0f;
     modDecay.setTime (p.modDecayMs, rate);
 
     ampEnv.setParameters (p.ampAttack * 0.001f, p.ampDecay * 0.001f, p.ampSustain, p.ampRelease * 0.001f);
@@ -322,9 +393,23 @@ forcedinline SynthVoice::Modulation SynthVoice::stepModulators() noexcept
     lfo.advance();
     if (block.lfoTarget != lfoOff)
         m.lfo = lfo.value();
+    if (block.rateCurveActive)
+    {
+        modOsc.increment = block.modIncrement * (1.0f + rateBoost);
+        rateBoost = rateBoost > rateBoostFloor ? rateBoost * rateBoostKeep : 0.0f;
+    }
     modOsc.advance();
-    if (block.modActive)
-        m.mod = modOsc.value();
+    if (block.modRuns)
+    {
+        float v = modOsc.value();
+        if (block.shapeActive)
+            v = std::copysign (std::pow (std::abs (v), block.shapeExponent), v);
+        if (block.slewActive)
+            v = modSlewed += (v - modSlewed) * block.slewCoeff;
+        else
+            modSlewed = v;
+        m.mod = v;
+    }
     m.decayNow = modDecay.next();
     return m;
 }
@@ -336,6 +421,8 @@ forcedinline void SynthVoice::stepPitch (const Modulation& m) noexcept
         octaves += block.lfoDepth * vibratoSemitonesPerDepth * m.lfo / 12.0f;
     if (block.modActive && block.modDestination == modPitch)
         octaves += block.modDepth * modPitchCentsPerDepth * m.mod / 1200.0f;
+    if (block.modBActive && block.modDestB == destBPitch)
+        octaves += block.modAmtB * modPitchCentsPerDepth * m.mod / 1200.0f;
     const float target = octaves != 0.0f ? block.pitchBase * std::exp2 (octaves) : block.pitchBase;
     currentFrequency += (target - currentFrequency) * block.glideCoeff;
 }
@@ -370,6 +457,8 @@ forcedinline float SynthVoice::cutoffTarget (const Modulation& m, float filterEn
         octaves += m.lfo * block.lfoDepth * lfoCutoffOctavesPerDepth;
     if (block.modActive && block.modDestination == modCutoff)
         octaves += modCutoffOctavesPerDepth * block.modDepth * m.mod;
+    if (block.modBActive && block.modDestB == destBCutoff)
+        octaves += modCutoffOctavesPerDepth * block.modAmtB * m.mod;
     if (block.envAmount != 0.0f)
         octaves += filterEnvLevel * block.envAmount / 12.0f;
     if (octaves != 0.0f)
@@ -487,6 +576,13 @@ void SynthVoice::renderFullChain (juce::AudioBuffer<float>& out, int startSample
                 else if (b.modDestination == modPan)
                     panTarget = std::clamp (b.modDepth * m.mod + b.panBase, -1.0f, 1.0f);
             }
+            if (b.modBActive)
+            {
+                if (b.modDestB == destBAmp)
+                    amplitudeMod *= (m.mod + 1.0f) * 0.5f * b.modAmtB + (1.0f - b.modAmtB);
+                else if (b.modDestB == destBPan)
+                    panTarget = std::clamp (panTarget + b.modAmtB * m.mod, -1.0f, 1.0f);
+            }
             amplitudeMod *= m.decayNow;
             gainFollower += (b.gainTarget - gainFollower) * followerCoeff;
             if (fading)
@@ -564,7 +660,9 @@ forcedinline void SynthVoice::panGainsFor (float pan) noexcept
 bool SynthVoice::silentControlIsSteady() const noexcept
 {
     const bool lfoMoves = block.lfoTarget != lfoOff && block.lfoDepth != 0.0f;
-    const bool modMoves = block.modActive && (block.modDestination == modPitch || block.modDestination == modCutoff);
+    const bool modMoves = (block.modActive && (block.modDestination == modPitch || block.modDestination == modCutoff))
+                       || (block.modBActive && (block.modDestB == destBPitch || block.modDestB == destBCutoff))
+                       || block.rateCurveActive;
     const bool envelopeMoves = ! filterEnv.isIdle() && block.envAmount != 0.0f;
     const bool focusMoves = block.focusActive && currentFrequency != block.pitchBase;
     return ! (lfoMoves || modMoves || envelopeMoves || focusMoves);

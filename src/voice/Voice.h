@@ -55,6 +55,7 @@ public:
     float getLfoPhase() const noexcept { return lfo.phase; }
     float getLfoRate() const noexcept { return lfo.rate; }
     float getModPhase() const noexcept { return modOsc.phase; }
+    float getModRate() const noexcept { return modOsc.rate; }
     bool isAccented() const noexcept { return accent; }
     bool isFadingOut() const noexcept { return stealFadeRemaining > 0; }
 
@@ -84,6 +85,16 @@ private:
         float panBase = 0.0f;
         bool modActive = false;
         bool stereoImage = false; // unison lanes panned apart: filter each side
+        float modAmtB = 0.0f;
+        int modDestB = 0;         // 0 Off, 1 Amp, 2 Pan, 3 Pitch, 4 Cutoff
+        bool modBActive = false;
+        bool modRuns = false;     // either destination hears the mod oscillator
+        float shapeExponent = 1.0f;
+        bool shapeActive = false;
+        float slewCoeff = 1.0f;
+        bool slewActive = false;
+        float modIncrement = 0.0f; // per sample, before the rate curve
+        bool rateCurveActive = false;
     };
 
     struct Modulation
@@ -144,6 +155,11 @@ private:
     bool pendingStart = false, pendingRelease = false;
     int pendingNote = 0;
     float pendingVelocity = 0.0f;
+
+    float modSlewed = 0.0f;   // the mod signal after the slew
+    float rateBoost = 0.0f;   // extra mod rate (times Speed) that settles over the note
+    float rateBoostKeep = 1.0f;
+    int noteNumber = 60;
 
     float noteFrequency = 440.0f;
     float currentFrequency = 440.0f;

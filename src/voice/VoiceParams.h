@@ -63,6 +63,16 @@ struct VoiceParams
     float modPan = 0.0f;
     float modLevel = 1.0f;
     float PitchShift = 0.0f;
+    // The mod section's second destination and shaping; the defaults change nothing.
+    float modShape = 0.0f;   // 0..1, bends the wave toward a square of its own sign
+    float modAmtB = 0.0f;    // 0..1
+    int modDestB = 0;        // 0 Off, 1 Amp, 2 Pan, 3 Pitch, 4 Cutoff
+    float modSlew = 0.0f;    // 0..1, up to 200 ms of smoothing
+    float modKeyFollow = 0.0f; // 0..1, rate x 2^((note - 60) / 12 x amount)
+    float modPhase = 0.0f;   // degrees, where a Poly note starts the mod oscillator
+    float modRateCurve = 0.0f; // 0..1, up to 4x the rate at note start, settling to Speed
+    bool modSync = false;    // Speed picks a division of the tempo (bpm)
+    bool modPoly = false;    // restart the mod oscillator at modPhase on every note
 
-    static constexpr int numFields = 58;
+    static constexpr int numFields = 67;
 };

@@ -15,8 +15,17 @@ TEST_F (Fixture, HostSeesAllParametersInTableOrder)
         ASSERT_NE (withId, nullptr);
         EXPECT_EQ (withId->paramID, ParamIDs::all()[i]) << "index " << i;
     }
-    EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (params[0])->paramID, "gain");
-    EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (params[122])->paramID, "fx11_p3");
+    // The first 123 keep the order hosts and sessions already know; the mod section's nine follow.
+    const std::pair<int, const char*> anchors[] = {
+        { 0, "gain" }, { 51, "modWaveform" }, { 57, "modLevel" }, { 58, "PitchShift" }, { 74, "midiDelay" },
+        { 75, "fx0_p0" }, { 122, "fx11_p3" }, { 123, "modShape" }, { 124, "modAmtB" }, { 125, "modDestB" },
+        { 126, "modSlew" }, { 127, "modKeyFollow" }, { 128, "modPhase" }, { 129, "modRateCurve" },
+        { 130, "modSync" }, { 131, "modPoly" },
+    };
+    EXPECT_EQ (params.size(), 132);
+    EXPECT_EQ (ParamIDs::numLegacyParameters, 123);
+    for (const auto& [index, id] : anchors)
+        EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (params[index])->paramID, id) << "index " << index;
 }
 
 TEST (ParameterDefaults, FreshInstanceHasDocumentedDefaults)
@@ -39,15 +48,39 @@ TEST (ParameterDefaults, FreshInstanceHasDocumentedDefaults)
             EXPECT_EQ (choice->getIndex(), 0) << choice->paramID;
 }
 
-TEST (ParameterDefaults, IdsWithoutParameterLookUpToNothing)
+TEST (ParameterDefaults, ModSectionParametersHaveTheirKindsRangesAndNeutralDefaults)
 {
     ZelvoraAudioProcessor p;
-    ASSERT_EQ (ParamIDs::withoutParameter().size(), 9);
-    for (const auto& id : ParamIDs::withoutParameter())
+    auto& tree = p.getParameterTree();
+    struct Row
     {
-        EXPECT_EQ (p.getParameterTree().getParameter (id), nullptr) << id;
-        EXPECT_EQ (p.getParameterTree().getRawParameterValue (id), nullptr) << id;
+        const char* id;
+        float start, end, defaultValue;
+    };
+    const Row floats[] = {
+        { "modShape", 0, 1, 0 }, { "modAmtB", 0, 1, 0 }, { "modSlew", 0, 1, 0 },
+        { "modKeyFollow", 0, 1, 0 }, { "modPhase", 0, 360, 0 }, { "modRateCurve", 0, 1, 0 },
+    };
+    for (const auto& r : floats)
+    {
+        auto* f = dynamic_cast<juce::AudioParameterFloat*> (tree.getParameter (r.id));
+        ASSERT_NE (f, nullptr) << r.id;
+        EXPECT_FLOAT_EQ (f->range.start, r.start) << r.id;
+        EXPECT_FLOAT_EQ (f->range.end, r.end) << r.id;
+        EXPECT_FLOAT_EQ (f->get(), r.defaultValue) << r.id;
     }
+    auto* destB = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter ("modDestB"));
+    ASSERT_NE (destB, nullptr);
+    EXPECT_EQ (destB->choices, juce::StringArray ({ "Off", "Amp", "Pan", "Pitch", "Cutoff" }));
+    EXPECT_EQ (destB->getIndex(), 0);
+    for (const char* id : { "modSync", "modPoly" })
+    {
+        auto* b = dynamic_cast<juce::AudioParameterBool*> (tree.getParameter (id));
+        ASSERT_NE (b, nullptr) << id;
+        EXPECT_FALSE (b->get()) << id;
+    }
+    // The editor's Dest B box keeps its own name; it is not a parameter.
+    EXPECT_EQ (tree.getParameter (ParamIDs::modDestinationB), nullptr);
 }
 
 TEST (ParameterRanges, KindsRangesAndSkewsFollowTheTable)

@@ -66,13 +66,15 @@ TEST_F (Vst3Host, ExposesTheParametersInOrder)
     const auto& params = instance->getParameters();
     // Ours come first, in table order. After them the host sees only its own bypass and the
     // wrapper's MIDI-controller stand-ins, which carry controllers into processBlock.
-    ASSERT_GE (params.size(), 123);
+    ASSERT_GE (params.size(), 132);
     EXPECT_EQ (params[0]->getName (128), "Gain");
     EXPECT_EQ (params[6]->getName (128), "Cutoff");
     EXPECT_EQ (params[59]->getName (128), "Master Volume");
     EXPECT_EQ (params[75]->getName (128), "FX Reverb Room");
     EXPECT_EQ (params[122]->getName (128), "FX TapeStop Reserved2");
-    for (int i = 123; i < params.size(); ++i)
+    EXPECT_EQ (params[123]->getName (128), "Mod Shape");
+    EXPECT_EQ (params[131]->getName (128), "Mod Poly");
+    for (int i = 132; i < params.size(); ++i)
     {
         const auto name = params[i]->getName (128);
         EXPECT_TRUE (name.startsWith ("MIDI CC") || name.containsIgnoreCase ("bypass")) << i << ": " << name;
