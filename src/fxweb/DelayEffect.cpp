@@ -6,6 +6,10 @@
 namespace
 {
 constexpr float divisionBeats[] = { 4.0f, 2.0f, 1.0f, 0.5f, 0.25f, 0.125f, 0.667f };
+constexpr double darkestToneHz = 300.0;   // the tap filter's corner at Filter 1
+constexpr double maxSpreadMs = 25.0;
+constexpr double glideSeconds = 0.03;
+constexpr double spreadFadeSeconds = 0.02; // a new spread crossfades in
 }
 
 void DelayEffect::prepare (double newSampleRate, int maxBlockSize)
@@ -16,6 +20,9 @@ void DelayEffect::prepare (double newSampleRate, int maxBlockSize)
     lineR.assign (length, 0.0f);
     writePos = 0;
     fbL = fbR = 0.0f;
+    toneCoeff.setTime (sampleRate, glideSeconds);
+    spreadTap.setFadeLength (sampleRate, spreadFadeSeconds);
+    reset();
 }
 
 void DelayEffect::reset()
@@ -23,6 +30,9 @@ void DelayEffect::reset()
     std::fill (lineL.begin(), lineL.end(), 0.0f);
     std::fill (lineR.begin(), lineR.end(), 0.0f);
     fbL = fbR = 0.0f;
+    toneL = toneR = toneSpread = 0.0f;
+    toneCoeff.snapNext();
+    spreadTap.snapNext();
 }
 
 void DelayEffect::setParam (int index, float value)
@@ -74,6 +84,13 @@ void DelayEffect::processSamples (float* left, float* right, int numSamples)
     const float g = feedbackGain();
     float act = loadActivity();
 
+    // One-pole tap filter: coefficient 1 (open) at Filter 0, falling geometrically to the
+    // darkest corner at 1.
+    const double darkest = 1.0 - std::exp (-2.0 * 3.141592653589793 * darkestToneHz / sampleRate);
+    toneCoeff.setTarget ((float) std::pow (darkest, (double) filter.get()));
+    spreadTap.setTarget (std::max (0, (int) std::min (spread.get() * maxSpreadMs * 0.001 * sampleRate + 0.5,
+                                                      (double) (length - 2 - d))));
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float inL = left[i];
@@ -81,8 +98,23 @@ void DelayEffect::processSamples (float* left, float* right, int numSamples)
         int readPos = writePos - d;
         if (readPos < 0)
             readPos += length;
-        const float readL = lineL[(size_t) readPos];
-        const float readR = lineR[(size_t) readPos];
+        const float a = toneCoeff.next();
+        toneL += (lineL[(size_t) readPos] - toneL) * a;
+        toneR += (lineR[(size_t) readPos] - toneR) * a;
+        const float readL = toneL;
+        const float readR = toneR;
+
+        // Spread: the right output tap is read later than the repeats the feedback uses,
+        // so the echo rhythm stays and the right side lags.
+        spreadTap.advance();
+        auto tapAt = [&] (int extra) { const int p = readPos - extra; return p < 0 ? p + length : p; };
+        float spreadRead = lineR[(size_t) tapAt (spreadTap.to)];
+        if (spreadTap.isFading())
+        {
+            const float old = lineR[(size_t) tapAt (spreadTap.from)];
+            spreadRead = old + (spreadRead - old) * spreadTap.weight();
+        }
+        toneSpread += (spreadRead - toneSpread) * a;
 
         fbL += (readL * g - fbL) * 0.15f;
         fbR += (readR * g - fbR) * 0.15f;
@@ -92,7 +124,7 @@ void DelayEffect::processSamples (float* left, float* right, int numSamples)
         lineR[(size_t) writePos] = inR + fbL;
 
         left[i] = inL + readL * 0.5f;
-        right[i] = inR + readR * 0.5f;
+        right[i] = inR + toneSpread * 0.5f;
         act = followActivity (act, readL, readR);
 
         if (++writePos >= length)

@@ -9,12 +9,30 @@ constexpr double pi = 3.141592653589793;
 // Fourth-order Butterworth as two biquads; corner at 0.4 x the host rate.
 constexpr double q1 = 0.5411961, q2 = 1.30656296;
 
-inline float shape (float s, float k) noexcept
+constexpr double typeFadeSeconds = 0.01;
+constexpr double darkestToneHz = 500.0;   // the tone filter's corner at Tone 0
+constexpr double toneGlideSeconds = 0.02;
+constexpr float foldInputScale = 0.5f;    // folds start at half the soft clip's gain
+
+// Triangle fold of x into -1..1 (identity between -1 and 1).
+inline float fold (float x) noexcept
+{
+    float t = (x + 1.0f) * 0.25f;
+    t -= std::floor (t);
+    return 1.0f - 4.0f * std::abs (t - 0.5f);
+}
+}
+
+float DistortionEffect::shapeOf (int type, float s, float k) noexcept
 {
     const float c = k * s;
-    const float out = c >= 0.0f ? std::tanh (c) : 0.9f * std::tanh (1.2f * c);
-    return out * 0.7f;
-}
+    switch (type)
+    {
+        case 1: return std::clamp (c, -1.0f, 1.0f) * 0.7f;
+        case 2: return fold (c * foldInputScale) * 0.7f;
+        case 3: return std::tanh (std::abs (c)) * 0.7f;
+        default: return (c >= 0.0f ? std::tanh (c) : 0.9f * std::tanh (1.2f * c)) * 0.7f;
+    }
 }
 
 void DistortionEffect::Biquad::design (double w0, double q)
@@ -45,6 +63,7 @@ void DistortionEffect::prepare (double newSampleRate, int maxBlockSize)
     WebEffect::prepare (newSampleRate, maxBlockSize);
     // The up-sampled stream is produced and consumed one input sample at a time, so the
     // work space is one group of at most four values per channel; 4x needs no reallocation.
+    toneCoeff.setTime (sampleRate, toneGlideSeconds);
     reset();
 }
 
@@ -56,7 +75,10 @@ void DistortionEffect::reset()
         for (auto& set : ch.filters)
             for (auto& f : set)
                 f.clear();
+        ch.tone = 0.0f;
     }
+    typePrimed = false;
+    toneCoeff.snapNext();
     lastFactor = oversample4x.load (std::memory_order_relaxed) ? 4 : 2;
 }
 
@@ -92,6 +114,8 @@ void DistortionEffect::processChannel (Channel& ch, float* data, int numSamples,
     auto& f0 = ch.filters[set][0];
     auto& f1 = ch.filters[set][1];
     const float step = 1.0f / (float) factor;
+    float fade = typeFade;
+    const bool fading = fade < 1.0f;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -106,7 +130,13 @@ void DistortionEffect::processChannel (Channel& ch, float* data, int numSamples,
         float first = 0.0f;
         for (int t = 0; t < factor; ++t)
         {
-            const float s = shape (work[t], k);
+            float s = shapeOf (typeTo, work[t], k);
+            if (fading)
+            {
+                // Equal-gain crossfade from the old type's curve to the new one.
+                fade = std::min (1.0f, fade + typeFadeStep);
+                s = shapeOf (typeFrom, work[t], k) + (s - shapeOf (typeFrom, work[t], k)) * fade;
+            }
             const float y = f1.run (f0.run (s));
             if (t == 0)
                 first = y;
@@ -118,8 +148,9 @@ void DistortionEffect::processChannel (Channel& ch, float* data, int numSamples,
 // Starts a filter set from the steady state of an old input, then runs it over the
 // up-sampled, shaped stream of the last five input intervals, ending with the interval the
 // previous block produced last.
-void DistortionEffect::warmUp (Channel& ch, int factor, int set, float k)
+void DistortionEffect::warmUp (Channel& ch, int factor, int set, float k) const
 {
+    auto shape = [this] (float v, float gain) { return shapeOf (typeTo, v, gain); };
     auto& f0 = ch.filters[set][0];
     auto& f1 = ch.filters[set][1];
     const float start = shape (ch.h[1], k);
@@ -138,6 +169,27 @@ void DistortionEffect::processSamples (float* left, float* right, int numSamples
 
     const float k = shaperGain();
 
+    const int wantedType = type.get();
+    if (! typePrimed)
+    {
+        typeFrom = typeTo = wantedType;
+        typeFade = 1.0f;
+        typePrimed = true;
+    }
+    else if (wantedType != typeTo && typeFade >= 1.0f)
+    {
+        typeFrom = typeTo;
+        typeTo = wantedType;
+        typeFade = 0.0f;
+    }
+    typeFadeStep = (float) (1.0 / (typeFadeSeconds * sampleRate * factor));
+    const float fadeAtStart = typeFade;
+
+    // Tone: one-pole low-pass, coefficient 1 (open) at Tone 1, falling geometrically to the
+    // darkest corner at Tone 0.
+    const double darkest = 1.0 - std::exp (-2.0 * 3.141592653589793 * darkestToneHz / sampleRate);
+    toneCoeff.setTarget ((float) std::pow (darkest, 1.0 - (double) tone.get()));
+
     if (factor != lastFactor)
     {
         // The newly chosen filter set has been idle: warm it up on the recent input so the
@@ -149,19 +201,39 @@ void DistortionEffect::processSamples (float* left, float* right, int numSamples
 
     float act = loadActivity();
 
-    if (left == right)
+    const bool mono = left == right;
+    processChannel (channels[0], left, numSamples, factor, set, k, workL.data());
+    if (! mono)
     {
-        // Mono: one channel, processed once.
-        processChannel (channels[0], left, numSamples, factor, set, k, workL.data());
+        typeFade = fadeAtStart; // both channels take the same crossfade
+        processChannel (channels[1], right, numSamples, factor, set, k, workR.data());
+    }
+    typeFade = std::min (1.0f, fadeAtStart + typeFadeStep * (float) (numSamples * factor));
+
+    if (toneCoeff.isMoving() || toneCoeff.current() < 1.0f)
+    {
+        auto& tl = channels[0].tone;
+        auto& tr = channels[1].tone;
         for (int i = 0; i < numSamples; ++i)
-            act = followActivity (act, left[i], left[i]);
+        {
+            const float a = toneCoeff.next();
+            tl += (left[i] - tl) * a;
+            left[i] = tl;
+            if (! mono)
+            {
+                tr += (right[i] - tr) * a;
+                right[i] = tr;
+            }
+        }
     }
     else
     {
-        processChannel (channels[0], left, numSamples, factor, set, k, workL.data());
-        processChannel (channels[1], right, numSamples, factor, set, k, workR.data());
-        for (int i = 0; i < numSamples; ++i)
-            act = followActivity (act, left[i], right[i]);
+        // Open: the filter state follows the signal so a later close starts from it.
+        channels[0].tone = left[numSamples - 1];
+        channels[1].tone = right[numSamples - 1];
     }
+
+    for (int i = 0; i < numSamples; ++i)
+        act = followActivity (act, left[i], mono ? left[i] : right[i]);
     storeActivity (act);
 }

@@ -4,7 +4,9 @@
 #include <array>
 
 // Index 2: oversampled (2x, or 4x with the "4x OS" switch) asymmetric tanh shaper.
-// Controls: Drive 0..1, Tone 0..1 (stored only), Type 0..3 (stored only), p3 ignored.
+// Controls: Drive 0..1, Tone 0..1 (a low-pass after the shaper: 1 open, 0 about 500 Hz),
+// Type 0..3 (0 asymmetric soft clip, 1 hard clip, 2 wave fold, 3 full-wave rectify; a change
+// crossfades over 10 ms), p3 ignored.
 // The output lags the input by two samples (the Catmull-Rom up-sampler) plus the small
 // group delay of the decimation filter.
 class DistortionEffect : public WebEffect
@@ -52,14 +54,24 @@ private:
     {
         float h[historyLength] {};
         Biquad filters[2][2];
+        float tone = 0.0f; // tone filter state
     };
 
+    // The shaper of type `type` for one up-sampled value s at gain k.
+    static float shapeOf (int type, float s, float k) noexcept;
+
     void processChannel (Channel& ch, float* data, int numSamples, int factor, int set, float k, float* work);
-    static void warmUp (Channel& ch, int factor, int set, float k);
+    void warmUp (Channel& ch, int factor, int set, float k) const;
 
     std::array<Channel, 2> channels;
     std::array<float, 4> workL {}, workR {}; // one input sample's up-sampled group
     int lastFactor = 2;
+
+    // Type crossfade: from typeFrom to typeTo, position 0..1 (1: done), in up-sampled steps.
+    int typeFrom = 0, typeTo = 0;
+    float typeFade = 1.0f, typeFadeStep = 1.0f;
+    bool typePrimed = false;
+    ControlGlide toneCoeff;
 
     std::atomic<bool> oversample4x { false };
     RelaxedFloat drive { 0.5f }, tone { 0.5f };

@@ -23,6 +23,7 @@ constexpr double fadeSeconds = 0.008;     // enable fades
 constexpr double dcCornerHz = 20.0;       // DC blockers after each effect
 constexpr float silentFade = 1.0e-4f;     // a disabled effect stops running below this fade
 constexpr float pitchDeadZone = 0.1f;     // semitones
+constexpr float settledDistance = 1.0e-5f; // a follower this close to its target snaps to it
 
 inline float limit (float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline float relaxed (const std::atomic<float>& a) { return a.load (std::memory_order_relaxed); }
@@ -199,7 +200,8 @@ void FxWeb::updateCoefficients (int numSamples)
         return;
     coeffLength = numSamples;
     followerCoeff = (float) (1.0 - std::exp (-numSamples / (followerSeconds * sampleRate)));
-    fadeCoeff = (float) (1.0 - std::exp (-numSamples / (fadeSeconds * sampleRate)));
+    followerStep = (float) (1.0 - std::exp (-1.0 / (followerSeconds * sampleRate)));
+    fadeStep = (float) (1.0 - std::exp (-1.0 / (fadeSeconds * sampleRate)));
 }
 
 void FxWeb::process (juce::AudioBuffer<float>& buffer, float inputGain, float)
@@ -246,7 +248,6 @@ void FxWeb::processChunk (float* const* io, int numChannels, int n, float inputG
 
     updateCoefficients (n);
     const float cF = followerCoeff;
-    const float cE = fadeCoeff;
 
     // 3. Web inputs: the mean activity of the enabled effects wired into each effect;
     //    an effect with no enabled source keeps its previous web input.
@@ -271,9 +272,8 @@ void FxWeb::processChunk (float* const* io, int numChannels, int n, float inputG
             effects[(size_t) m]->setWebInput (limit (sum / (float) count, 0.0f, 1.0f));
     }
 
-    // 5. Master followers.
-    masterMixS += (masterMixTarget - masterMixS) * cF;
-    masterPanS += (relaxed (masterPan) - masterPanS) * cF;
+    // 5. Master followers: ramped per sample when the wet sum is added (step 7).
+    const float masterPanTarget = limit (relaxed (masterPan), -1.0f, 1.0f);
 
     float* wet[2] = { wetSum.data(), wetSum.data() + blockSize };
     for (int ch = 0; ch < numChannels; ++ch)
@@ -287,16 +287,18 @@ void FxWeb::processChunk (float* const* io, int numChannels, int n, float inputG
         auto& slot = slots[(size_t) f];
         auto& effect = *effects[(size_t) f];
         const bool on = enabledNow[f];
+        const float fadeTarget = on ? 1.0f : 0.0f;
+        const float mixTarget = relaxed (slot.mix);
+        const float panTarget = limit (relaxed (slot.pan), -1.0f, 1.0f);
 
-        slot.fade += ((on ? 1.0f : 0.0f) - slot.fade) * cE;
-        slot.mixS += (relaxed (slot.mix) - slot.mixS) * cF;
-        slot.panS += (relaxed (slot.pan) - slot.panS) * cF;
         slot.pitchS += (relaxed (slot.pitch) - slot.pitchS) * cF;
 
         if (! on && slot.fade < silentFade)
         {
-            // Disabled and faded out: costs nothing.
+            // Disabled and faded out: costs nothing; the followers move on by a whole block.
             slot.fade = 0.0f;
+            slot.mixS += (mixTarget - slot.mixS) * cF;
+            slot.panS += (panTarget - slot.panS) * cF;
             slot.running = false;
             continue;
         }
@@ -311,6 +313,10 @@ void FxWeb::processChunk (float* const* io, int numChannels, int n, float inputG
             slot.running = true;
         }
 
+        // While the enable fade moves, the effect's input fades too: an effect switched on
+        // mid-note then hears the note fade in rather than start with a step, which its
+        // delays and tails would repeat after the output fade is done.
+        const bool fading = std::abs (fadeTarget - slot.fade) > settledDistance;
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const float* src = io[ch];
@@ -319,6 +325,15 @@ void FxWeb::processChunk (float* const* io, int numChannels, int n, float inputG
             {
                 const float x = src[i] * inputGain;
                 dst[i] = std::abs (x) > 0.9f ? std::tanh (x) : x;
+            }
+            if (fading)
+            {
+                float fd = slot.fade;
+                for (int i = 0; i < n; ++i)
+                {
+                    fd += (fadeTarget - fd) * fadeStep;
+                    dst[i] *= fd;
+                }
             }
         }
 
@@ -341,45 +356,120 @@ void FxWeb::processChunk (float* const* io, int numChannels, int n, float inputG
         }
 
         applyPitch (slot, copy, numChannels, n);
+        addToWet (slot, copy, wet, numChannels, n, fadeTarget, mixTarget, panTarget);
+    }
 
-        const float g = slot.mixS * slot.fade;
-        if (g <= 0.0f)
-            continue;
+    // 7. Wet sum into the buffer with the master mix and pan.
+    const bool masterMoving = std::abs (masterMixTarget - masterMixS) > settledDistance
+                           || std::abs (masterPanTarget - masterPanS) > settledDistance;
+    if (! masterMoving)
+    {
+        masterMixS = masterMixTarget;
+        masterPanS = masterPanTarget;
         if (numChannels > 1)
         {
-            const float p = limit (slot.panS, -1.0f, 1.0f);
-            const float gl = g * std::sqrt ((1.0f - p) * 0.5f);
-            const float gr = g * std::sqrt ((1.0f + p) * 0.5f);
+            const float ml = masterMixS * std::sqrt ((1.0f - masterPanS) * 0.5f);
+            const float mr = masterMixS * std::sqrt ((1.0f + masterPanS) * 0.5f);
             for (int i = 0; i < n; ++i)
             {
-                wet[0][i] += gl * copy[0][i];
-                wet[1][i] += gr * copy[1][i];
+                io[0][i] += ml * wet[0][i];
+                io[1][i] += mr * wet[1][i];
             }
         }
         else
         {
             for (int i = 0; i < n; ++i)
-                wet[0][i] += g * copy[0][i];
+                io[0][i] += masterMixS * wet[0][i];
         }
+        return;
     }
 
-    // 7. Wet sum into the buffer with the master mix and pan.
-    if (numChannels > 1)
+    // Moving: the master gains ramp sample by sample, so a block never steps.
+    float m = masterMixS, p = masterPanS;
+    for (int i = 0; i < n; ++i)
     {
-        const float p = limit (masterPanS, -1.0f, 1.0f);
-        const float ml = masterMixS * std::sqrt ((1.0f - p) * 0.5f);
-        const float mr = masterMixS * std::sqrt ((1.0f + p) * 0.5f);
-        for (int i = 0; i < n; ++i)
+        m += (masterMixTarget - m) * followerStep;
+        p += (masterPanTarget - p) * followerStep;
+        if (numChannels > 1)
         {
-            io[0][i] += ml * wet[0][i];
-            io[1][i] += mr * wet[1][i];
+            io[0][i] += m * std::sqrt ((1.0f - p) * 0.5f) * wet[0][i];
+            io[1][i] += m * std::sqrt ((1.0f + p) * 0.5f) * wet[1][i];
+        }
+        else
+        {
+            io[0][i] += m * wet[0][i];
         }
     }
-    else
+    masterMixS = m;
+    masterPanS = p;
+}
+
+// Adds one effect's output to the wet sum with its mix, enable fade and pan. While any of
+// them moves, the gains follow their targets sample by sample (one-pole, the same time
+// constants as a block-rate step over the whole block), so no block edge steps; once settled
+// the gains are constant.
+void FxWeb::addToWet (Slot& slot, float* const* out, float* const* wet, int numChannels, int n,
+                      float fadeTarget, float mixTarget, float panTarget)
+{
+    const bool gainMoving = std::abs (mixTarget - slot.mixS) > settledDistance
+                         || std::abs (fadeTarget - slot.fade) > settledDistance;
+    const bool panMoving = std::abs (panTarget - slot.panS) > settledDistance;
+
+    if (! gainMoving && ! panMoving)
     {
-        for (int i = 0; i < n; ++i)
-            io[0][i] += masterMixS * wet[0][i];
+        slot.mixS = mixTarget;
+        slot.fade = fadeTarget;
+        slot.panS = panTarget;
+        const float g = slot.mixS * slot.fade;
+        if (g <= 0.0f)
+            return;
+        if (numChannels > 1)
+        {
+            const float gl = g * std::sqrt ((1.0f - slot.panS) * 0.5f);
+            const float gr = g * std::sqrt ((1.0f + slot.panS) * 0.5f);
+            for (int i = 0; i < n; ++i)
+            {
+                wet[0][i] += gl * out[0][i];
+                wet[1][i] += gr * out[1][i];
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                wet[0][i] += g * out[0][i];
+        }
+        return;
     }
+
+    float mix = slot.mixS, fade = slot.fade, pan = slot.panS;
+    float pl = std::sqrt ((1.0f - pan) * 0.5f), pr = std::sqrt ((1.0f + pan) * 0.5f);
+    for (int i = 0; i < n; ++i)
+    {
+        mix += (mixTarget - mix) * followerStep;
+        fade += (fadeTarget - fade) * fadeStep;
+        const float g = mix * fade;
+        if (numChannels > 1)
+        {
+            if (panMoving)
+            {
+                pan += (panTarget - pan) * followerStep;
+                pl = std::sqrt ((1.0f - pan) * 0.5f);
+                pr = std::sqrt ((1.0f + pan) * 0.5f);
+            }
+            wet[0][i] += g * pl * out[0][i];
+            wet[1][i] += g * pr * out[1][i];
+        }
+        else
+        {
+            wet[0][i] += g * out[0][i];
+        }
+    }
+    slot.mixS = mix;
+    slot.fade = fade;
+    if (panMoving)
+        slot.panS = pan;
+    else
+        slot.panS = panTarget;
 }
 
 // Per-effect pitch by block resampling: the block is read at

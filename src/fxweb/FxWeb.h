@@ -113,6 +113,8 @@ private:
     static bool validIndex (int i) { return i >= 0 && i < numEffects; }
     void processChunk (float* const* channels, int numChannels, int numSamples, float inputGain);
     void applyPitch (Slot& slot, float* const* io, int numChannels, int numSamples);
+    void addToWet (Slot& slot, float* const* out, float* const* wet, int numChannels, int numSamples,
+                   float fadeTarget, float mixTarget, float panTarget);
     void updateCoefficients (int numSamples);
 
     std::array<std::unique_ptr<WebEffect>, numEffects> effects;
@@ -129,7 +131,10 @@ private:
 
     // Block-rate coefficients for the current chunk length.
     int coeffLength = -1;
-    float followerCoeff = 0.0f, fadeCoeff = 0.0f;
+    float followerCoeff = 0.0f;
+    // Per-sample steps of the same followers: mix, pan, enable fade and master gains ramp
+    // inside the block while they move.
+    float followerStep = 0.0f, fadeStep = 0.0f;
 
     // Work buffers, 2 channels x blockSize each.
     std::vector<float> inputCopy, pitchWork, wetSum;

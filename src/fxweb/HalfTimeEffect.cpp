@@ -3,21 +3,31 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+constexpr double maxGrainSeconds = 0.2;
+constexpr double minFadeSeconds = 0.002; // Smooth 0 still never jumps
+constexpr double minLag = 2.0;           // samples: the head never reads the sample being written
+constexpr double pi = 3.141592653589793;
+}
+
 void HalfTimeEffect::prepare (double newSampleRate, int maxBlockSize)
 {
     WebEffect::prepare (newSampleRate, maxBlockSize);
-    const int g = std::max (1, (int) (grain.get() * sampleRate));
-    bufL.assign ((size_t) (4 * g), 0.0f);
-    bufR.assign ((size_t) (4 * g), 0.0f);
+    // A head lags at most a grain plus a crossfade (another grain) behind the input.
+    const auto length = (size_t) (4.0 * maxGrainSeconds * sampleRate) + 8;
+    bufL.assign (length, 0.0f);
+    bufR.assign (length, 0.0f);
     writePos = 0;
-    readPos = 0.0;
+    reset();
 }
 
 void HalfTimeEffect::reset()
 {
     std::fill (bufL.begin(), bufL.end(), 0.0f);
     std::fill (bufR.begin(), bufR.end(), 0.0f);
-    readPos = 0.0;
+    lag = oldLag = minLag;
+    fadeLength = fadePos = 0;
 }
 
 void HalfTimeEffect::setParam (int index, float value)
@@ -42,13 +52,29 @@ float HalfTimeEffect::getParam (int index) const
     }
 }
 
+float HalfTimeEffect::readAt (const std::vector<float>& buf, double lagBehindNewest) const noexcept
+{
+    const int length = (int) buf.size();
+    double p = (double) writePos - 1.0 - lagBehindNewest;
+    while (p < 0.0)
+        p += length;
+    const int i0 = (int) p % length;
+    const int i1 = i0 + 1 >= length ? 0 : i0 + 1;
+    const float frac = (float) (p - std::floor (p));
+    return buf[(size_t) i0] + (buf[(size_t) i1] - buf[(size_t) i0]) * frac;
+}
+
 void HalfTimeEffect::processSamples (float* left, float* right, int numSamples)
 {
     const int length = (int) bufL.size();
-    if (length < 2)
+    if (length < 8)
         return;
 
-    const double inc = readSpeed();
+    const double drift = 1.0 - limit (readSpeed(), 0.25f, 1.25f); // lag growth per sample
+    const double grainSamples = std::max (8.0, (double) grain.get() * sampleRate);
+    const double maxLag = minLag + grainSamples;
+    const int crossfade = std::max ((int) (minFadeSeconds * sampleRate),
+                                    (int) (smooth.get() * grainSamples));
     float act = loadActivity();
 
     for (int i = 0; i < numSamples; ++i)
@@ -60,14 +86,30 @@ void HalfTimeEffect::processSamples (float* left, float* right, int numSamples)
         if (++writePos >= length)
             writePos = 0;
 
-        const int i0 = (int) readPos;
-        const int i1 = i0 + 1 >= length ? 0 : i0 + 1;
-        const float frac = (float) (readPos - i0);
-        const float readL = bufL[(size_t) i0] + (bufL[(size_t) i1] - bufL[(size_t) i0]) * frac;
-        const float readR = bufR[(size_t) i0] + (bufR[(size_t) i1] - bufR[(size_t) i0]) * frac;
-        readPos += inc;
-        if (readPos >= length)
-            readPos -= length;
+        lag += drift;
+        if (fadePos < fadeLength)
+            oldLag += drift;
+        else if (lag > maxLag || lag < minLag)
+        {
+            // A new head where the old one started, and a crossfade between them.
+            oldLag = lag;
+            lag = lag > maxLag ? minLag : maxLag;
+            fadeLength = crossfade;
+            fadePos = 0;
+        }
+        // Heads never leave the buffer, whatever the grain did meanwhile.
+        lag = std::clamp (lag, minLag, (double) length - 4.0);
+        oldLag = std::clamp (oldLag, minLag, (double) length - 4.0);
+
+        float readL = readAt (bufL, lag);
+        float readR = readAt (bufR, lag);
+        if (fadePos < fadeLength)
+        {
+            const float w = (float) (0.5 - 0.5 * std::cos (pi * (fadePos + 1) / (fadeLength + 1)));
+            readL = readAt (bufL, oldLag) + (readL - readAt (bufL, oldLag)) * w;
+            readR = readAt (bufR, oldLag) + (readR - readAt (bufR, oldLag)) * w;
+            ++fadePos;
+        }
 
         left[i] = 0.5f * inL + 0.5f * readL;
         right[i] = 0.5f * inR + 0.5f * readR;

@@ -13,6 +13,9 @@ constexpr double modRateHz = 0.5;
 constexpr float modDepthSamples = 12.0f;
 constexpr int modOffset = 12;
 constexpr float twoPi = 6.283185307179586f;
+constexpr double maxPreDelayMs = 100.0;
+constexpr double preDelayFadeSeconds = 0.02; // a new pre-delay crossfades in
+constexpr double widthGlideSeconds = 0.02;
 
 int scaled (int length, double sampleRate)
 {
@@ -39,6 +42,11 @@ void ReverbEffect::prepare (double newSampleRate, int maxBlockSize)
         allL[(size_t) j].data.assign ((size_t) scaled (allPassLengthsL[j], sampleRate), 0.0f);
         allR[(size_t) j].data.assign ((size_t) scaled (allPassLengthsR[j], sampleRate), 0.0f);
     }
+    const auto preLength = (size_t) (maxPreDelayMs * 0.001 * sampleRate) + 4;
+    preL.assign (preLength, 0.0f);
+    preR.assign (preLength, 0.0f);
+    preDelayTap.setFadeLength (sampleRate, preDelayFadeSeconds);
+    sideGain.setTime (sampleRate, widthGlideSeconds);
     reset();
 }
 
@@ -59,6 +67,11 @@ void ReverbEffect::reset()
     dampL.fill (0.0f);
     dampR.fill (0.0f);
     modPhase = 0.0;
+    std::fill (preL.begin(), preL.end(), 0.0f);
+    std::fill (preR.begin(), preR.end(), 0.0f);
+    prePos = 0;
+    preDelayTap.snapNext();
+    sideGain.snapNext();
 }
 
 void ReverbEffect::setParam (int index, float value)
@@ -92,7 +105,7 @@ float ReverbEffect::currentFeedback() const
 
 void ReverbEffect::processSamples (float* left, float* right, int numSamples)
 {
-    if (combL[0].data.empty())
+    if (combL[0].data.empty() || preL.size() < 4)
         return;
 
     const float fb = currentFeedback();
@@ -100,10 +113,31 @@ void ReverbEffect::processSamples (float* left, float* right, int numSamples)
     const double phaseInc = modRateHz / sampleRate;
     float act = loadActivity();
 
+    const int preLength = (int) preL.size();
+    preDelayTap.setTarget ((int) std::min (preDelay.get() * 0.001 * sampleRate + 0.5, (double) preLength - 2.0));
+    sideGain.setTarget (2.0f * width.get());
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float inL = left[i];
         const float inR = right[i];
+
+        // Pre-delay: written first, so a delay of 0 reads the input itself.
+        preL[(size_t) prePos] = inL;
+        preR[(size_t) prePos] = inR;
+        preDelayTap.advance();
+        auto tapAt = [&] (int delay) { return delay <= prePos ? prePos - delay : prePos - delay + preLength; };
+        float combInL = preL[(size_t) tapAt (preDelayTap.to)];
+        float combInR = preR[(size_t) tapAt (preDelayTap.to)];
+        if (preDelayTap.isFading())
+        {
+            const float w = preDelayTap.weight();
+            const int old = tapAt (preDelayTap.from);
+            combInL = preL[(size_t) old] + (combInL - preL[(size_t) old]) * w;
+            combInR = preR[(size_t) old] + (combInR - preR[(size_t) old]) * w;
+        }
+        if (++prePos >= preLength)
+            prePos = 0;
 
         modPhase += phaseInc;
         if (modPhase >= 1.0)
@@ -127,7 +161,7 @@ void ReverbEffect::processSamples (float* left, float* right, int numSamples)
             const int lenL = (int) lineL.data.size();
             const float rL = lineL.data[(size_t) wrapIndex (lineL.pos + modOffset - mods[j], lenL)];
             dampL[(size_t) j] = d * dampL[(size_t) j] + (1.0f - d) * rL;
-            lineL.data[(size_t) lineL.pos] = dampL[(size_t) j] * fb + inL * 0.5f;
+            lineL.data[(size_t) lineL.pos] = dampL[(size_t) j] * fb + combInL * 0.5f;
             if (++lineL.pos >= lenL)
                 lineL.pos = 0;
             sumL += rL;
@@ -136,7 +170,7 @@ void ReverbEffect::processSamples (float* left, float* right, int numSamples)
             const int lenR = (int) lineR.data.size();
             const float rR = lineR.data[(size_t) wrapIndex (lineR.pos + modOffset + mods[j], lenR)];
             dampR[(size_t) j] = d * dampR[(size_t) j] + (1.0f - d) * rR;
-            lineR.data[(size_t) lineR.pos] = dampR[(size_t) j] * fb + inR * 0.5f;
+            lineR.data[(size_t) lineR.pos] = dampR[(size_t) j] * fb + combInR * 0.5f;
             if (++lineR.pos >= lenR)
                 lineR.pos = 0;
             sumR += rR;
@@ -154,8 +188,11 @@ void ReverbEffect::processSamples (float* left, float* right, int numSamples)
         const float y2L = allPass (allL[1], allPass (allL[0], sumL, 0.25f), 1.0f);
         const float y2R = allPass (allR[1], allPass (allR[0], sumR, 0.25f), 1.0f);
 
-        left[i] = inL + y2L * 0.6f;
-        right[i] = inR + y2R * 0.6f;
+        // Width on the reverb's mid/side; at 0.5 the side gain is 1 and the image is the combs' own.
+        const float mid = (y2L + y2R) * 0.5f;
+        const float side = (y2L - y2R) * 0.5f * sideGain.next();
+        left[i] = inL + (mid + side) * 0.6f;
+        right[i] = inR + (mid - side) * 0.6f;
         act = followActivity (act, y2L, y2R);
     }
     storeActivity (act);

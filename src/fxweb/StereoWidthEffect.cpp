@@ -1,5 +1,26 @@
 #include "StereoWidthEffect.h"
 
+#include <initializer_list>
+
+namespace
+{
+constexpr double glideSeconds = 0.02;
+}
+
+void StereoWidthEffect::prepare (double newSampleRate, int maxBlockSize)
+{
+    WebEffect::prepare (newSampleRate, maxBlockSize);
+    for (auto* g : { &sideScale, &midGain, &sideGain })
+        g->setTime (sampleRate, glideSeconds);
+    reset();
+}
+
+void StereoWidthEffect::reset()
+{
+    for (auto* g : { &sideScale, &midGain, &sideGain })
+        g->snapNext();
+}
+
 void StereoWidthEffect::setParam (int index, float value)
 {
     switch (index)
@@ -24,18 +45,38 @@ float StereoWidthEffect::getParam (int index) const
 
 void StereoWidthEffect::processSamples (float* left, float* right, int numSamples)
 {
-    const float a = loadWebInput() * 0.5f + width.get();
+    sideScale.setTarget (loadWebInput() * 0.5f + width.get());
+    midGain.setTarget (2.0f * mid.get());
+    sideGain.setTarget (2.0f * side.get());
     float act = loadActivity();
 
-    for (int i = 0; i < numSamples; ++i)
+    if (! sideScale.isMoving() && ! midGain.isMoving() && ! sideGain.isMoving())
     {
-        const float l = left[i];
-        const float r = right[i];
-        const float s = (l - r) * 0.5f * a;
-        const float m = (l + r) * 0.5f;
-        left[i] = m + s;
-        right[i] = m - s;
-        act = followActivity (act, s, s); // follows |side|
+        const float a = sideScale.current(), gm = midGain.current(), gs = sideGain.current();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float l = left[i];
+            const float r = right[i];
+            const float s = (l - r) * 0.5f * a;
+            const float m = (l + r) * 0.5f;
+            left[i] = m * gm + s * gs;
+            right[i] = m * gm - s * gs;
+            act = followActivity (act, s, s); // follows |side|
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float l = left[i];
+            const float r = right[i];
+            const float s = (l - r) * 0.5f * sideScale.next();
+            const float m = (l + r) * 0.5f;
+            const float gm = midGain.next(), gs = sideGain.next();
+            left[i] = m * gm + s * gs;
+            right[i] = m * gm - s * gs;
+            act = followActivity (act, s, s);
+        }
     }
     storeActivity (act);
 }

@@ -5,23 +5,30 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
+constexpr double maxGrainSeconds = 0.1;
+constexpr double wrapGrains = 4.0;      // the stretched timeline wraps within four grains
+constexpr float minFadeShare = 0.05f;   // Smooth 0 still fades a little, never clicks
+constexpr double smoothGlideSeconds = 0.02;
+constexpr double pi = 3.141592653589793;
+
+// Rising crossfade over x in 0..1: a raised cosine of width `share` centred at 0.5.
+inline float rise (double x, float share) noexcept
+{
+    const double u = std::clamp ((x - 0.5) / share + 0.5, 0.0, 1.0);
+    return (float) (0.5 - 0.5 * std::cos (pi * u));
+}
 }
 
 void TimeStretchEffect::prepare (double newSampleRate, int maxBlockSize)
 {
     WebEffect::prepare (newSampleRate, maxBlockSize);
-    grainLength = std::max (4, (int) (grain.get() * sampleRate));
-    hop = grainLength / 4;
-    bufL.assign ((size_t) (8 * grainLength), 0.0f);
-    bufR.assign ((size_t) (8 * grainLength), 0.0f);
-    window.resize ((size_t) grainLength);
-    for (int e = 0; e < grainLength; ++e)
-        window[(size_t) e] = (float) ((1.0 - std::cos (twoPi * e / grainLength)) * 0.5);
+    // Grains lengthened by the web input, plus the wrap span and a grain of margin.
+    const auto length = (size_t) ((wrapGrains + 2.0) * 1.5 * maxGrainSeconds * sampleRate) + 8;
+    bufL.assign (length, 0.0f);
+    bufR.assign (length, 0.0f);
     writePos = 0;
-    offsetA = 0;
-    offsetB = grainLength / 2;
-    phase = 0.0;
+    fadeShare.setTime (sampleRate, smoothGlideSeconds);
+    reset();
 }
 
 void TimeStretchEffect::reset()
@@ -29,6 +36,9 @@ void TimeStretchEffect::reset()
     std::fill (bufL.begin(), bufL.end(), 0.0f);
     std::fill (bufR.begin(), bufR.end(), 0.0f);
     phase = 0.0;
+    stretchLag = 0.0;
+    lagA = lagB = 1.0;
+    fadeShare.snapNext();
 }
 
 void TimeStretchEffect::setParam (int index, float value)
@@ -53,14 +63,30 @@ float TimeStretchEffect::getParam (int index) const
     }
 }
 
+float TimeStretchEffect::readAt (const std::vector<float>& buf, double lagBehindNewest) const noexcept
+{
+    const int length = (int) buf.size();
+    double p = (double) writePos - 1.0 - lagBehindNewest;
+    while (p < 0.0)
+        p += length;
+    const int i0 = (int) p % length;
+    const int i1 = i0 + 1 >= length ? 0 : i0 + 1;
+    const float frac = (float) (p - std::floor (p));
+    return buf[(size_t) i0] + (buf[(size_t) i1] - buf[(size_t) i0]) * frac;
+}
+
 void TimeStretchEffect::processSamples (float* left, float* right, int numSamples)
 {
     const int length = (int) bufL.size();
-    if (length < 8)
+    if (length < 16)
         return;
 
-    const int n = grainLength;
-    const double inc = 1.0 / (loadWebInput() + 1.5);
+    const double grainSamples = std::max (8.0, grain.get() * sampleRate * (1.0 + 0.5 * loadWebInput()));
+    const double phaseStep = 1.0 / grainSamples;
+    const double lagDrift = 1.0 - 1.0 / (double) ratio.get();
+    const double span = wrapGrains * grainSamples;
+    const double maxHeadLag = (double) length - grainSamples - 4.0;
+    fadeShare.setTarget (std::max (minFadeShare, smooth.get()));
     float act = loadActivity();
 
     for (int i = 0; i < numSamples; ++i)
@@ -72,22 +98,33 @@ void TimeStretchEffect::processSamples (float* left, float* right, int numSample
         if (++writePos >= length)
             writePos = 0;
 
-        const int e = ((int) phase) % n;
-        const float wA = window[(size_t) e];
-        const float wB = window[(size_t) ((e + n / 2) % n)];
-        const int headA = (offsetA + length + writePos - n) % length;
-        const int headB = (offsetB + length + writePos - n) % length;
+        // The stretched timeline; a jump across the span lands on a grain edge, under a window.
+        stretchLag += lagDrift;
+        if (stretchLag >= span)
+            stretchLag -= span;
+        else if (stretchLag < 0.0)
+            stretchLag += span;
 
-        phase += inc;
-        if (phase >= n)
+        // A head takes its new lag at the start of its grain, where its window is 0; it then
+        // reads at normal speed, so its lag stays put and the pitch is kept.
+        const double before = phase;
+        phase += phaseStep;
+        if (phase >= 1.0)
         {
-            phase -= n;
-            offsetA = (offsetA + hop) % length;
-            offsetB = (offsetB + hop) % length;
+            phase -= 1.0;
+            lagA = std::min (stretchLag, maxHeadLag);
         }
+        if (before < 0.5 && phase >= 0.5)
+            lagB = std::min (stretchLag, maxHeadLag);
 
-        const float sumL = wB * bufL[(size_t) headB] + wA * bufL[(size_t) headA];
-        const float sumR = wB * bufR[(size_t) headB] + wA * bufR[(size_t) headA];
+        // Head A's window: rises in the first half grain, falls in the second; B's is its
+        // complement, so the two always sum to 1.
+        const float share = fadeShare.next();
+        const float wA = phase < 0.5 ? rise (phase * 2.0, share) : 1.0f - rise (phase * 2.0 - 1.0, share);
+        const float wB = 1.0f - wA;
+
+        const float sumL = wA * readAt (bufL, lagA) + wB * readAt (bufL, lagB);
+        const float sumR = wA * readAt (bufR, lagA) + wB * readAt (bufR, lagB);
         left[i] = 0.6f * inL + 0.4f * sumL;
         right[i] = 0.6f * inR + 0.4f * sumR;
         act = followActivity (act, sumL, sumR);

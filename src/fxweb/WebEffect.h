@@ -99,3 +99,84 @@ struct RelaxedInt
     void set (int v) noexcept { value.store (v, std::memory_order_relaxed); }
     std::atomic<int> value;
 };
+
+// A control value that glides to its target sample by sample (one-pole), so a knob moved
+// while sound plays never steps. After snapNext() (prepare, reset) the next block starts at
+// the target. Audio thread only.
+struct ControlGlide
+{
+    void setTime (double rate, double seconds) noexcept
+    {
+        coeff = (float) (1.0 - std::exp (-1.0 / (seconds * (rate > 0.0 ? rate : 44100.0))));
+    }
+    void snapNext() noexcept { primed = false; }
+
+    // Once per block, with the block's target.
+    void setTarget (float target) noexcept
+    {
+        if (! primed || std::abs (target - value) < 1.0e-6f)
+            value = target;
+        goal = target;
+        primed = true;
+    }
+    bool isMoving() const noexcept { return value != goal; }
+    float current() const noexcept { return value; }
+    // Limits the change per sample (for delay times: a bounded pitch bend while they move).
+    void setMaxStep (float step) noexcept { maxStep = step; }
+    float next() noexcept
+    {
+        const float d = (goal - value) * coeff;
+        value += d > maxStep ? maxStep : (d < -maxStep ? -maxStep : d);
+        return value;
+    }
+
+    float value = 0.0f, goal = 0.0f, coeff = 1.0f, maxStep = 3.0e38f;
+    bool primed = false;
+};
+
+// A delay time that changes by crossfading from the old tap to a tap at the new time, so a
+// moving delay control bends no pitch. Audio thread only.
+struct TapCrossfade
+{
+    void setFadeLength (double rate, double seconds) noexcept
+    {
+        fadeLength = (int) (seconds * (rate > 0.0 ? rate : 44100.0));
+        if (fadeLength < 1)
+            fadeLength = 1;
+    }
+    void snapNext() noexcept { primed = false; }
+
+    // Once per block, in whole samples.
+    void setTarget (int delaySamples) noexcept
+    {
+        if (! primed)
+        {
+            from = to = delaySamples;
+            pos = fadeLength;
+            primed = true;
+        }
+        target = delaySamples;
+    }
+
+    // Once per sample, before reading: starts the next crossfade when one is due.
+    void advance() noexcept
+    {
+        if (pos < fadeLength)
+            ++pos;
+        else if (target != to)
+        {
+            from = to;
+            to = target;
+            pos = 0;
+        }
+    }
+    bool isFading() const noexcept { return pos < fadeLength; }
+    // Weight of the new tap (`to`) while fading; raised cosine.
+    float weight() const noexcept
+    {
+        return (float) (0.5 - 0.5 * std::cos (3.141592653589793 * (double) pos / (double) fadeLength));
+    }
+
+    int from = 0, to = 0, target = 0, pos = 0, fadeLength = 1;
+    bool primed = false;
+};

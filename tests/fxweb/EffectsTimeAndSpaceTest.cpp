@@ -9,6 +9,7 @@
 #include "fxweb/TimeStretchEffect.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 using namespace fxtest;
 
@@ -178,6 +179,7 @@ std::vector<float> distort (bool fourX, bool toggle, const std::vector<float>& i
     DistortionEffect fx;
     prepareEnabled (fx);
     fx.setParam (0, 0.0f); // k = 2: nearly linear for small signals
+    fx.setParam (1, 1.0f); // tone filter open: the lag measured is the shaper path's own
     fx.setOversample4x (fourX);
     auto l = input, r = input;
     const int n = (int) l.size();
@@ -289,15 +291,20 @@ TEST (HalfTime, WebInputOneReadsAtThreeQuarterSpeed)
     EXPECT_LT (magnitude (l, 4800, n - 4800, 500.0), 0.02);
 }
 
-TEST (HalfTime, GrainAppliesAtTheNextPrepare)
+TEST (HalfTime, GrainActsAtOnceWithoutReallocating)
 {
     HalfTimeEffect fx;
     fx.prepare (sr, 256);
-    EXPECT_EQ (fx.bufferLength(), 4 * (int) (0.05 * sr));
+    const int length = fx.bufferLength();
+    EXPECT_GE (length, (int) (0.2 * sr)); // the longest grain fits from the start
     fx.setParam (2, 0.2f);
-    EXPECT_EQ (fx.bufferLength(), 4 * (int) (0.05 * sr));
-    fx.prepare (sr, 256);
-    EXPECT_EQ (fx.bufferLength(), 4 * (int) (0.2f * sr));
+    fx.setEnabled (true);
+    auto l = sine (1000.0, 4096), r = l;
+    run (fx, l, r);
+    EXPECT_EQ (fx.bufferLength(), length);
+    fx.setParam (2, 0.01f);
+    run (fx, l, r);
+    EXPECT_EQ (fx.bufferLength(), length);
 }
 
 // ---------------------------------------------------------------- StereoWidth
@@ -346,7 +353,20 @@ TEST (TimeStretch, KeepsSixTenthsOfTheInputAndAddsWindowedGrains)
     EXPECT_TRUE (std::isfinite (rmsOf (l, 0, n)));
     // The first grain's window starts at zero: the first sample is 0.6 x input.
     EXPECT_NEAR (l[0], 0.6f * in[0], 1.0e-6f);
-    // The grains carry the input's tone.
-    EXPECT_GT (magnitude (l, 4800, n - 4800, 500.0), 0.2);
+    // The grains carry the input's tone at its pitch (their phase wanders against the dry
+    // part as the timeline stretches, so the wet part is measured on its own).
+    std::vector<float> wet ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        wet[(size_t) i] = l[(size_t) i] - 0.6f * in[(size_t) i];
+    EXPECT_GT (rmsOf (wet, 4800, n - 4800), 0.4 * 0.5 * 0.7071 * 0.7);
+    // In every 20 ms the wet part sounds at 500 Hz, not at the 333 Hz that slowing the
+    // input down by the ratio 1.5 would give.
+    double at500 = 0.0, at333 = 0.0;
+    for (int start = 4800; start + 960 <= n; start += 960)
+    {
+        at500 += magnitude (wet, start, 960, 500.0);
+        at333 += magnitude (wet, start, 960, 333.3);
+    }
+    EXPECT_GT (at500, 4.0 * at333);
     EXPECT_GT (fx.getActivity(), 0.0f);
 }

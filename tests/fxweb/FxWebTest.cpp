@@ -88,7 +88,35 @@ std::vector<double> blockGains (FxWeb& web, int block, int numBlocks, double exp
     return gains;
 }
 
-// Milliseconds until the gain first reaches the threshold (at the end of a block).
+// The wet gain over every period of the probe tone (8 samples), whatever the block size:
+// the gains ramp inside a block, so a block's average would lag behind them.
+std::vector<double> periodGains (FxWeb& web, int block, int numBlocks, double expectedScale = 0.4)
+{
+    std::vector<double> gains;
+    const auto x = sine (sr / 8.0, block * numBlocks, 0.5f);
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        juce::AudioBuffer<float> buf (2, block);
+        for (int c = 0; c < 2; ++c)
+            buf.copyFrom (c, 0, x.data() + b * block, block);
+        web.process (buf, 0.8f);
+        for (int p = 0; p + 8 <= block; p += 8)
+        {
+            double num = 0.0, den = 0.0;
+            for (int i = p; i < p + 8; ++i)
+            {
+                const double in = x[(size_t) (b * block + i)];
+                num += (buf.getSample (0, i) - in) * in;
+                den += in * in;
+            }
+            gains.push_back (num / den / expectedScale);
+        }
+    }
+    return gains;
+}
+
+// Milliseconds until the gain first reaches the threshold (at the end of a block or period
+// of `block` samples).
 double timeToReach (const std::vector<double>& gains, int block, double threshold)
 {
     for (size_t b = 0; b < gains.size(); ++b)
@@ -361,9 +389,9 @@ TEST (FxWeb, MixFollowerSettlesInTensOfMillisecondsAtAnyBlockSize)
         web.settleSmoothers();
         blockGains (web, block, (int) (0.1 * sr) / block + 1); // enable fade done, mix still 0
         web.setEffectMix (FxWeb::stereoWidth, 1.0f);
-        const auto g = blockGains (web, block, (int) (0.4 * sr) / block);
-        const double t95 = timeToReach (g, block, 0.95);
-        // One-pole with T = 25 ms: 95 % after 3 T = 75 ms (in whole blocks).
+        const auto g = periodGains (web, block, (int) (0.4 * sr) / block);
+        const double t95 = timeToReach (g, 8, 0.95);
+        // One-pole with T = 25 ms: 95 % after 3 T = 75 ms.
         EXPECT_GT (t95, 55.0) << "block " << block;
         EXPECT_LT (t95, 100.0) << "block " << block;
         EXPECT_NEAR (g.back(), 1.0, 3.0e-3) << "block " << block; // the DC blocker gains 0.13 % at sr / 8
@@ -383,8 +411,8 @@ TEST (FxWeb, MasterMixFollowerSettlesInTensOfMillisecondsAtAnyBlockSize)
         blockGains (web, block, 4);
         web.setMasterMix (1.0f);
         // The enable fade (8 ms) starts together with the master follower here.
-        const auto g = blockGains (web, block, (int) (0.4 * sr) / block);
-        const double t95 = timeToReach (g, block, 0.95);
+        const auto g = periodGains (web, block, (int) (0.4 * sr) / block);
+        const double t95 = timeToReach (g, 8, 0.95);
         EXPECT_GT (t95, 55.0) << "block " << block;
         EXPECT_LT (t95, 100.0) << "block " << block;
     }
@@ -401,15 +429,11 @@ TEST (FxWeb, EnableFadeSettlesInAboutTwentyFiveMilliseconds)
         web.settleSmoothers();
         blockGains (web, block, 4);
         web.setEffectEnabled (FxWeb::stereoWidth, true);
-        const auto g = blockGains (web, block, (int) (0.2 * sr) / block);
-        const double t95 = timeToReach (g, block, 0.95);
-        const double blockMs = block * 1000.0 / sr;
-        // T = 8 ms: 95 % after 24 ms, or within the first block when a block is longer.
-        EXPECT_LE (t95, std::max (30.0, blockMs + 0.01)) << "block " << block;
-        if (block <= 256)
-        {
-            EXPECT_GT (t95, 18.0) << "block " << block;
-        }
+        const auto g = periodGains (web, block, (int) (0.2 * sr) / block);
+        const double t95 = timeToReach (g, 8, 0.95);
+        // T = 8 ms: 95 % after 24 ms, at every block size (the fade ramps inside a block).
+        EXPECT_LE (t95, 30.0) << "block " << block;
+        EXPECT_GT (t95, 18.0) << "block " << block;
         EXPECT_NEAR (g.back(), 1.0, 3.0e-3);
     }
 }
