@@ -33,7 +33,7 @@ using Texts = std::vector<juce::String>;
 TEST_F (EditorKnobMenu, OrdinaryKnobOffersRecordAndClearOnlyWhenSomethingIsRecorded)
 {
     EXPECT_EQ (rightClickKnob ("knob:cutoff"), Texts { "Record Automation" });
-    EXPECT_EQ (rightClickKnob ("knob:modShape"), Texts { "Record Automation" });   // no parameter, nothing to clear
+    EXPECT_EQ (rightClickKnob ("knob:modShape"), Texts { "Record Automation" });   // nothing recorded for it
 
     // "ZelvoraSeq II" records cutoff on every step.
     control<juce::ComboBox> ("presetBox").setSelectedId (FactoryPresets::zelvoraSeqTwo + 2, juce::sendNotificationSync);

@@ -260,19 +260,38 @@ TEST_F (EditorShell, KnobsMoveOnlyTheirOwnParameter)
     EXPECT_NEAR (parameter (ParamIDs::glideMs).convertFrom0to1 (parameter (ParamIDs::glideMs).getValue()), 250.0f, 0.01f);
     EXPECT_EQ (parameter (ParamIDs::glide).getValue(), glideOther);
 
-    // The unbound MOD controls move but have nothing to write.
+    // The MOD section's knobs, Dest B box and switches write their own parameters, and show
+    // what the host or a preset sets.
     auto& shape = control<juce::Slider> ("knob:modShape");
     shape.setValue (0.7, juce::sendNotificationSync);
-    EXPECT_DOUBLE_EQ (shape.getValue(), 0.7);
+    EXPECT_NEAR (parameter (ParamIDs::modShape).convertFrom0to1 (parameter (ParamIDs::modShape).getValue()), 0.7f, 1e-4f);
+    auto& phase = control<juce::Slider> ("knob:modPhase");
+    EXPECT_DOUBLE_EQ (phase.getMaximum(), 360.0);
+    phase.setValue (90.0, juce::sendNotificationSync);
+    EXPECT_NEAR (parameter (ParamIDs::modPhase).convertFrom0to1 (parameter (ParamIDs::modPhase).getValue()), 90.0f, 1e-3f);
+
     auto& freeSync = control<juce::ToggleButton> ("switch:modSync");
     EXPECT_EQ (freeSync.getButtonText(), "Free");
     freeSync.triggerClick();
     UiDriver::pump (5);
     EXPECT_EQ (freeSync.getButtonText(), "Sync");
+    EXPECT_GT (parameter (ParamIDs::modSync).getValue(), 0.5f);
     freeSync.triggerClick();
     UiDriver::pump (5);
     EXPECT_EQ (freeSync.getButtonText(), "Free");
-    EXPECT_EQ (control<juce::ComboBox> ("box:modDestinationB").getText(), "Off");
+    EXPECT_LT (parameter (ParamIDs::modSync).getValue(), 0.5f);
+
+    auto& globalPoly = control<juce::ToggleButton> ("switch:modPoly");
+    EXPECT_EQ (globalPoly.getButtonText(), "Global");
+    parameter (ParamIDs::modPoly).setValueNotifyingHost (1.0f);
+    UiDriver::pump (5);
+    EXPECT_TRUE (globalPoly.getToggleState());
+    EXPECT_EQ (globalPoly.getButtonText(), "Poly");
+
+    auto& destB = control<juce::ComboBox> ("box:modDestinationB");
+    EXPECT_EQ (destB.getText(), "Off");
+    destB.setSelectedId (4, juce::sendNotificationSync); // "Pitch"
+    EXPECT_NEAR (parameter (ParamIDs::modDestB).convertFrom0to1 (parameter (ParamIDs::modDestB).getValue()), 3.0f, 1e-4f);
 }
 
 TEST_F (EditorShell, SwitchesOpenShowingWhatTheProcessorRuns)

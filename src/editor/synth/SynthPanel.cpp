@@ -15,7 +15,7 @@ struct KnobRow
     const char* caption;
     const char* tooltip;
     const juce::String& id;
-    bool bound;                 // false: no parameter exists, the knob keeps its own range
+    bool bound;                 // false: the knob keeps its own range (min, max, step)
     double min, max, step;
 };
 
@@ -44,14 +44,14 @@ const std::array<KnobRow, 11> modRows { {
     { "Depth", "Depth", ParamIDs::modDepth, true, 0, 0, 0 },
     { "Speed", "Speed", ParamIDs::modSpeed, true, 0, 0, 0 },
     { "Decay", "Decay", ParamIDs::modDecayMs, true, 0, 0, 0 },
-    { "Shape", "Shape", ParamIDs::modShape, false, 0, 1, 0.01 },
+    { "Shape", "Shape", ParamIDs::modShape, true, 0, 1, 0.01 },
     { "Pan", "Pan", ParamIDs::modPan, true, 0, 0, 0 },
     { "Level", "Level", ParamIDs::modLevel, true, 0, 0, 0 },
-    { "Amt B", "Amt B", ParamIDs::modAmtB, false, 0, 1, 0.01 },
-    { "Slew", "Slew", ParamIDs::modSlew, false, 0, 1, 0.01 },
-    { "KeyFol", "Key Follow", ParamIDs::modKeyFollow, false, 0, 1, 0.01 },
-    { "Phase", "Phase", ParamIDs::modPhase, false, 0, 360, 1 },
-    { "Curve", "Curve", ParamIDs::modRateCurve, false, 0, 1, 0.01 },
+    { "Amt B", "Amt B", ParamIDs::modAmtB, true, 0, 1, 0.01 },
+    { "Slew", "Slew", ParamIDs::modSlew, true, 0, 1, 0.01 },
+    { "KeyFol", "Key Follow", ParamIDs::modKeyFollow, true, 0, 1, 0.01 },
+    { "Phase", "Phase", ParamIDs::modPhase, true, 0, 360, 1 },
+    { "Curve", "Curve", ParamIDs::modRateCurve, true, 0, 1, 0.01 },
 } };
 
 // Styled as synth knobs, never seen and unknown to the knob automation.
@@ -154,14 +154,23 @@ SynthPanel::SynthPanel (juce::AudioProcessorValueTreeState& p) : parameters (p)
     for (auto* b : { &osc1, &osc2, &filterType, &modWave, &modDestA })
         b->attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
             parameters, b->box.getComponentID().fromFirstOccurrenceOf ("box:", false, false), b->box);
+    // The Dest B box keeps its own name; its parameter is modDestB.
+    modDestB.attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (parameters, ParamIDs::modDestB,
+                                                                                                   modDestB.box);
 
-    // Switches without a parameter: their text shows their state.
+    // The switches' text shows their state, however it changed (click, host, preset).
     freeSyncSwitch.setComponentID ("switch:" + ParamIDs::modSync);
     globalPolySwitch.setComponentID ("switch:" + ParamIDs::modPoly);
-    freeSyncSwitch.onClick = [this] { freeSyncSwitch.setButtonText (freeSyncSwitch.getToggleState() ? "Sync" : "Free"); };
-    globalPolySwitch.onClick = [this] {
+    freeSyncSwitch.onStateChange = [this] { freeSyncSwitch.setButtonText (freeSyncSwitch.getToggleState() ? "Sync" : "Free"); };
+    globalPolySwitch.onStateChange = [this] {
         globalPolySwitch.setButtonText (globalPolySwitch.getToggleState() ? "Poly" : "Global");
     };
+    freeSyncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters, ParamIDs::modSync,
+                                                                                                freeSyncSwitch);
+    globalPolyAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters, ParamIDs::modPoly,
+                                                                                                  globalPolySwitch);
+    freeSyncSwitch.onStateChange();
+    globalPolySwitch.onStateChange();
 
     fxOnToggle.setComponentID ("switch:" + ParamIDs::fxEnabled);
     fxOnAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters,

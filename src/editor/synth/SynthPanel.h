@@ -85,6 +85,7 @@ private:
 
     Box osc1, osc2, filterType, modWave, modDestA, modDestB;
     juce::ToggleButton freeSyncSwitch { "Free" }, globalPolySwitch { "Global" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> freeSyncAttachment, globalPolyAttachment;
     juce::ToggleButton fxOnToggle { "FX ON" };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> fxOnAttachment;
 };
