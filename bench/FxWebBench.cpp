@@ -1,5 +1,7 @@
 #include "FxWebBench.h"
 
+#include "BenchUtil.h"
+
 #include "fxweb/FxWeb.h"
 #include "fxweb/StutterEffect.h"
 
@@ -13,7 +15,8 @@ namespace
 {
 constexpr double benchRate = 48000.0;
 constexpr int benchBlock = 256;
-constexpr double benchSeconds = 20.0; // audio processed per scenario
+constexpr double benchSeconds = 10.0; // audio processed per run
+constexpr int benchRepeats = 5;       // runs per scenario; the median is reported
 
 // The processor's per-block parameter calls, mid-range values.
 void sendControls (FxWeb& web)
@@ -30,7 +33,8 @@ void sendControls (FxWeb& web)
 }
 
 // Runs benchSeconds of stereo audio; returns nanoseconds per sample frame.
-double measure (const std::function<void (FxWeb&)>& setUp)
+// `perBlock`, when given, runs before every block (block number as argument).
+double measure (const std::function<void (FxWeb&)>& setUp, const std::function<void (FxWeb&, int)>& perBlock = {})
 {
     FxWeb web;
     web.prepare (benchRate, benchBlock);
@@ -52,16 +56,15 @@ double measure (const std::function<void (FxWeb&)>& setUp)
             buffer.copyFrom (0, 0, src, benchBlock);
             buffer.copyFrom (1, 0, src, benchBlock);
             sendControls (web);
+            if (perBlock)
+                perBlock (web, b);
             web.process (buffer, 0.8f);
         }
     };
 
     runBlocks (numBlocks / 10); // warm-up
-    const auto start = std::chrono::steady_clock::now();
-    runBlocks (numBlocks);
-    const auto end = std::chrono::steady_clock::now();
-    const double ns = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (end - start).count();
-    return ns / ((double) numBlocks * benchBlock);
+    const double seconds = bench::medianSeconds (benchRepeats, [&] { runBlocks (numBlocks); });
+    return seconds * 1.0e9 / ((double) numBlocks * benchBlock);
 }
 
 // Copying the block and sending the controls, without the web: the harness's own cost.
@@ -93,7 +96,8 @@ void runFxWebBench()
     static const char* names[] = { "Reverb", "Delay", "Distortion (2x)", "HalfTime", "StereoWidth", "TimeStretch",
                                    "Stutter", "Flanger", "Bitcrush", "FreqShift", "RingMod", "TapeStop" };
 
-    std::printf ("FX web: stereo, %.0f Hz, %d-sample blocks, %.0f s of audio per line\n", benchRate, benchBlock, benchSeconds);
+    std::printf ("FX web: stereo, %.0f Hz, %d-sample blocks, median of %d runs of %.0f s of audio per line\n",
+                 benchRate, benchBlock, benchRepeats, benchSeconds);
     std::printf ("(the harness's own cost, block copy and 48 control calls, is subtracted)\n");
     const double harness = measureHarness();
     std::printf ("  %-44s %9.1f ns/sample\n", "harness (master mix 0: web returns at once)", harness);
@@ -101,6 +105,17 @@ void runFxWebBench()
     report ("all 12 enabled, mix 1", measure ([] (FxWeb& w) { enableAll (w, false, 0.0f); }), harness);
     report ("all 12 enabled, mix 1, Distortion 4x", measure ([] (FxWeb& w) { enableAll (w, true, 0.0f); }), harness);
     report ("all 12 enabled, mix 1, 4x, every pitch +7", measure ([] (FxWeb& w) { enableAll (w, true, 7.0f); }), harness);
+    // Mixes, pans and the master mix never settle: the per-sample ramps run all the time.
+    report ("all 12 enabled, mixes and master mix moving", measure ([] (FxWeb& w) { enableAll (w, false, 0.0f); },
+        [] (FxWeb& web, int b) {
+            const float v = (b / 8) % 2 == 0 ? 1.0f : 0.5f;
+            for (int e = 0; e < FxWeb::numEffects; ++e)
+            {
+                web.setEffectMix (e, v);
+                web.setEffectPan (e, v - 0.75f);
+            }
+            web.setMasterMix (v);
+        }), harness);
     report ("all 12 disabled, mix 0", measure ([] (FxWeb&) {}), harness);
     report ("all 12 disabled, mix 1", measure ([] (FxWeb& w) {
         for (int e = 0; e < FxWeb::numEffects; ++e)

@@ -52,16 +52,19 @@ float HalfTimeEffect::getParam (int index) const
     }
 }
 
-float HalfTimeEffect::readAt (const std::vector<float>& buf, double lagBehindNewest) const noexcept
+HalfTimeEffect::Tap HalfTimeEffect::tapAt (double lagBehindNewest) const noexcept
 {
-    const int length = (int) buf.size();
-    double p = (double) writePos - 1.0 - lagBehindNewest;
-    while (p < 0.0)
+    const int length = (int) bufL.size();
+    double p = (double) writePos - 1.0 - lagBehindNewest; // lags stay below the buffer length
+    if (p < 0.0)
         p += length;
-    const int i0 = (int) p % length;
-    const int i1 = i0 + 1 >= length ? 0 : i0 + 1;
-    const float frac = (float) (p - std::floor (p));
-    return buf[(size_t) i0] + (buf[(size_t) i1] - buf[(size_t) i0]) * frac;
+    Tap t;
+    t.i0 = (int) p;
+    if (t.i0 >= length)
+        t.i0 -= length;
+    t.i1 = t.i0 + 1 >= length ? 0 : t.i0 + 1;
+    t.frac = (float) (p - (double) (int) p);
+    return t;
 }
 
 void HalfTimeEffect::processSamples (float* left, float* right, int numSamples)
@@ -101,13 +104,16 @@ void HalfTimeEffect::processSamples (float* left, float* right, int numSamples)
         lag = std::clamp (lag, minLag, (double) length - 4.0);
         oldLag = std::clamp (oldLag, minLag, (double) length - 4.0);
 
-        float readL = readAt (bufL, lag);
-        float readR = readAt (bufR, lag);
+        const Tap head = tapAt (lag);
+        float readL = head.read (bufL);
+        float readR = head.read (bufR);
         if (fadePos < fadeLength)
         {
             const float w = (float) (0.5 - 0.5 * std::cos (pi * (fadePos + 1) / (fadeLength + 1)));
-            readL = readAt (bufL, oldLag) + (readL - readAt (bufL, oldLag)) * w;
-            readR = readAt (bufR, oldLag) + (readR - readAt (bufR, oldLag)) * w;
+            const Tap old = tapAt (oldLag);
+            const float oldL = old.read (bufL), oldR = old.read (bufR);
+            readL = oldL + (readL - oldL) * w;
+            readR = oldR + (readR - oldR) * w;
             ++fadePos;
         }
 

@@ -21,7 +21,17 @@ public:
     int bufferLength() const { return (int) bufL.size(); }
 
 private:
-    float readAt (const std::vector<float>& buf, double lagBehindNewest) const noexcept;
+    // A fractional read position, shared by both channels.
+    struct Tap
+    {
+        int i0 = 0, i1 = 0;
+        float frac = 0.0f;
+        float read (const std::vector<float>& buf) const noexcept
+        {
+            return buf[(size_t) i0] + (buf[(size_t) i1] - buf[(size_t) i0]) * frac;
+        }
+    };
+    Tap tapAt (double lagBehindNewest) const noexcept;
 
     std::vector<float> bufL, bufR; // room for the longest grain
     int writePos = 0;

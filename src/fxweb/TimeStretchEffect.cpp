@@ -9,13 +9,13 @@ constexpr double maxGrainSeconds = 0.1;
 constexpr double wrapGrains = 4.0;      // the stretched timeline wraps within four grains
 constexpr float minFadeShare = 0.05f;   // Smooth 0 still fades a little, never clicks
 constexpr double smoothGlideSeconds = 0.02;
-constexpr double pi = 3.141592653589793;
 
-// Rising crossfade over x in 0..1: a raised cosine of width `share` centred at 0.5.
-inline float rise (double x, float share) noexcept
+// Rising crossfade over x in 0..1, of width `share` centred at 0.5: a smoothstep, close to a
+// raised cosine, with rise (x) + rise (1 - x) = 1.
+inline float rise (float x, float share) noexcept
 {
-    const double u = std::clamp ((x - 0.5) / share + 0.5, 0.0, 1.0);
-    return (float) (0.5 - 0.5 * std::cos (pi * u));
+    const float u = std::clamp ((x - 0.5f) / share + 0.5f, 0.0f, 1.0f);
+    return u * u * (3.0f - 2.0f * u);
 }
 }
 
@@ -63,16 +63,19 @@ float TimeStretchEffect::getParam (int index) const
     }
 }
 
-float TimeStretchEffect::readAt (const std::vector<float>& buf, double lagBehindNewest) const noexcept
+TimeStretchEffect::Tap TimeStretchEffect::tapAt (double lagBehindNewest) const noexcept
 {
-    const int length = (int) buf.size();
-    double p = (double) writePos - 1.0 - lagBehindNewest;
-    while (p < 0.0)
+    const int length = (int) bufL.size();
+    double p = (double) writePos - 1.0 - lagBehindNewest; // lags stay below the buffer length
+    if (p < 0.0)
         p += length;
-    const int i0 = (int) p % length;
-    const int i1 = i0 + 1 >= length ? 0 : i0 + 1;
-    const float frac = (float) (p - std::floor (p));
-    return buf[(size_t) i0] + (buf[(size_t) i1] - buf[(size_t) i0]) * frac;
+    Tap t;
+    t.i0 = (int) p;
+    if (t.i0 >= length)
+        t.i0 -= length;
+    t.i1 = t.i0 + 1 >= length ? 0 : t.i0 + 1;
+    t.frac = (float) (p - (double) (int) p);
+    return t;
 }
 
 void TimeStretchEffect::processSamples (float* left, float* right, int numSamples)
@@ -120,11 +123,13 @@ void TimeStretchEffect::processSamples (float* left, float* right, int numSample
         // Head A's window: rises in the first half grain, falls in the second; B's is its
         // complement, so the two always sum to 1.
         const float share = fadeShare.next();
-        const float wA = phase < 0.5 ? rise (phase * 2.0, share) : 1.0f - rise (phase * 2.0 - 1.0, share);
+        const float x = (float) phase * 2.0f;
+        const float wA = phase < 0.5 ? rise (x, share) : 1.0f - rise (x - 1.0f, share);
         const float wB = 1.0f - wA;
 
-        const float sumL = wA * readAt (bufL, lagA) + wB * readAt (bufL, lagB);
-        const float sumR = wA * readAt (bufR, lagA) + wB * readAt (bufR, lagB);
+        const Tap a = tapAt (lagA), b = tapAt (lagB);
+        const float sumL = wA * a.read (bufL) + wB * b.read (bufL);
+        const float sumR = wA * a.read (bufR) + wB * b.read (bufR);
         left[i] = 0.6f * inL + 0.4f * sumL;
         right[i] = 0.6f * inR + 0.4f * sumR;
         act = followActivity (act, sumL, sumR);

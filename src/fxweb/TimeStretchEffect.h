@@ -8,7 +8,7 @@
 // always sum to 1. Each new grain starts where the stretched timeline is: that point falls
 // behind the input by (1 - 1 / Ratio) samples per sample (Ratio 0.5..2; 2 plays the input at
 // half its pace, 0.5 at twice), and wraps around a span of four grains. Smooth (0..1) is the
-// share of each half grain spent crossfading: near 0 hard-edged grains, 1 Hann windows. The
+// share of each half grain spent crossfading: near 0 hard-edged grains, 1 smooth bell-shaped windows. The
 // web input lengthens the grains by up to half. Every control acts at once; p3 ignored.
 class TimeStretchEffect : public WebEffect
 {
@@ -20,7 +20,17 @@ public:
     float getParam (int index) const override;
 
 private:
-    float readAt (const std::vector<float>& buf, double lagBehindNewest) const noexcept;
+    // A fractional read position, shared by both channels.
+    struct Tap
+    {
+        int i0 = 0, i1 = 0;
+        float frac = 0.0f;
+        float read (const std::vector<float>& buf) const noexcept
+        {
+            return buf[(size_t) i0] + (buf[(size_t) i1] - buf[(size_t) i0]) * frac;
+        }
+    };
+    Tap tapAt (double lagBehindNewest) const noexcept;
 
     std::vector<float> bufL, bufR; // room for the longest grains
     int writePos = 0;

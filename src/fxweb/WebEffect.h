@@ -121,16 +121,13 @@ struct ControlGlide
     }
     bool isMoving() const noexcept { return value != goal; }
     float current() const noexcept { return value; }
-    // Limits the change per sample (for delay times: a bounded pitch bend while they move).
-    void setMaxStep (float step) noexcept { maxStep = step; }
     float next() noexcept
     {
-        const float d = (goal - value) * coeff;
-        value += d > maxStep ? maxStep : (d < -maxStep ? -maxStep : d);
+        value += (goal - value) * coeff;
         return value;
     }
 
-    float value = 0.0f, goal = 0.0f, coeff = 1.0f, maxStep = 3.0e38f;
+    float value = 0.0f, goal = 0.0f, coeff = 1.0f;
     bool primed = false;
 };
 

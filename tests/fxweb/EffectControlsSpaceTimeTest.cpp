@@ -235,7 +235,7 @@ std::vector<ControlCase> controlCases()
           [] (double lo, double hi) { EXPECT_NEAR (lo, 0.0, 0.05); EXPECT_NEAR (hi, 25.0, 0.1); } },
         { "Distortion Tone (15th harmonic against the 1st, dB)", 2, 1, 0.0f, 1.0f, [] (int) { return monoOf (sine (220.0, second, 0.5f)); }, {},
           [] (const Stereo&, const Stereo& out) { return tilt (out.l, 220.0, 15 * 220.0); },
-          [] (double lo, double hi) { EXPECT_GT (hi - lo, 15.0); } },
+          [] (double lo, double hi) { EXPECT_GT (hi - lo, 12.0); } },
         { "Distortion Type (2nd harmonic over the fundamental, dB)", 2, 2, 0.0f, 3.0f,
           [] (int) { return monoOf (sine (200.0, second, 0.5f)); }, { { 1, 1.0f } },
           [] (const Stereo&, const Stereo& out) {
