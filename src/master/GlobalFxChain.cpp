@@ -24,6 +24,11 @@ void GlobalFxChain::prepare (double sampleRate, int maxBlockSize, int numChannel
     maxBlock = std::max (1, maxBlockSize);
     prepareChorus (stereoChorus, sr, maxBlock, 2);
     prepareChorus (monoChorus, sr, maxBlock, 1);
+    chorusTailSamples = (int) std::ceil (chorusTailMs * 0.001 * sr);
+    chorusTailLeft = 0;
+    chorusPrimeSamples = (int) std::ceil (chorusPrimeMs * 0.001 * sr);
+    chorusPrimeLeft = 0;
+    chorusRunning = false;
     delay.prepare (sr);
     crusher.prepare (sr, maxBlock, numChannels);
 }
@@ -78,10 +83,37 @@ void GlobalFxChain::processChorus (juce::AudioBuffer<float>& buffer, const Globa
 {
     if (! canProcess (buffer))
         return;
+    const bool wanted = master::clampFinite (s.chorusMix, 0.0f, 1.0f) > chorusSkipMix;
+    if (wanted)
+    {
+        if (! chorusRunning)
+        {
+            // An empty delay line instead of stale audio; the reset leaves the mix where the
+            // skipped chorus had it (near zero).
+            stereoChorus.reset();
+            monoChorus.reset();
+            chorusRunning = true;
+            chorusPrimeLeft = chorusPrimeSamples;
+        }
+        chorusTailLeft = chorusTailSamples;
+    }
+
     // Settings follow the parameters every block, even while the chorus is skipped.
     applyChorusSettings (s);
-    if (master::clampFinite (s.chorusMix, 0.0f, 1.0f) > chorusSkipMix)
-        runChorus (buffer);
+    if (! chorusRunning)
+        return;
+    if (chorusPrimeLeft > 0)
+    {
+        for (auto* chorus : { &stereoChorus, &monoChorus })
+            chorus->setMix (0.0f);
+        chorusPrimeLeft -= buffer.getNumSamples();
+    }
+    runChorus (buffer);
+    if (! wanted)
+    {
+        chorusTailLeft -= buffer.getNumSamples();
+        chorusRunning = chorusTailLeft > 0;
+    }
 }
 
 void GlobalFxChain::process (juce::AudioBuffer<float>& buffer, const GlobalFxSettings& s) noexcept

@@ -8,13 +8,18 @@
 #include <juce_dsp/juce_dsp.h>
 
 // The global effects between the voices and the FX web: delay, band crusher (only while
-// fxEnabled) and chorus (only above a mix of 0.001), in that order, in place.
+// fxEnabled) and chorus (only above a mix of 0.001), in that order, in place. When the chorus
+// mix falls to 0.001 or below the chorus keeps running until its own mix glide has reached the
+// dry signal; it starts again from an empty delay line, kept dry until the line holds fresh
+// audio and then gliding in, so neither change clicks.
 class GlobalFxChain
 {
 public:
     static constexpr float chorusCentreDelayMs = 6.0f;
     static constexpr float chorusDepthFullScaleMs = 15.0f;
     static constexpr float chorusSkipMix = 0.001f;
+    static constexpr double chorusTailMs = 60.0;  // beyond the chorus's 50 ms mix glide
+    static constexpr double chorusPrimeMs = 20.0; // beyond its longest delay (6 ms + 10 ms of sweep)
 
     GlobalFxChain();
 
@@ -40,4 +45,7 @@ private:
     // A mono bus gets its own chorus so each instance always sees the channel count it was prepared for.
     juce::dsp::Chorus<float> stereoChorus, monoChorus;
     int maxBlock = 0;
+    int chorusTailSamples = 0, chorusTailLeft = 0;
+    int chorusPrimeSamples = 0, chorusPrimeLeft = 0;
+    bool chorusRunning = false;
 };

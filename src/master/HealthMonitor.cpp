@@ -11,6 +11,7 @@ constexpr float clipLevel = 0.99f;
 constexpr float heavyDb = -6.0f, moderateDb = -3.0f, lightDb = -1.0f;
 constexpr float spikeJumpDb = 6.0f;
 constexpr float spikeFloorDb = -60.0f;
+constexpr float spikeFallShare = 0.75f; // a spike's next block falls back by most of its rise
 constexpr int maxScore = 100;
 
 int scoreStep (int type)
@@ -97,28 +98,71 @@ void HealthMonitor::updateAt (juce::int64 timeMs, float outputPeak, float limite
     else if (grDb < lightDb)
         type = HealthEvent::lightLimiting;
 
-    // A sudden jump from an audible level overrides everything else.
-    if (preDb - previousPreDb > spikeJumpDb && previousPreDb > spikeFloorDb)
-        type = HealthEvent::peakSpike;
-    previousPreDb = preDb;
+    // A jump that falls straight back is a spike, and a spike outranks every other type.
+    if (jumpPending)
+    {
+        const float rise = jumpBlock.preLimiterDb - levelBeforeJumpDb;
+        const float fall = jumpBlock.preLimiterDb - preDb;
+        if (fall > spikeJumpDb && fall >= spikeFallShare * rise)
+            jumpBlock.type = HealthEvent::peakSpike;
+        finishBlock (jumpBlock);
+        jumpPending = false;
+    }
 
-    const int newScore = juce::jlimit (0, maxScore, score.load (std::memory_order_relaxed) + scoreStep (type));
+    const bool jumped = preDb - previousPreDb > spikeJumpDb && previousPreDb > spikeFloorDb;
+    const GradedBlock graded { timeMs, peakDb, grDb, preDb, type };
+    if (jumped)
+    {
+        // Blocks rising one after another are one rise (an onset spread over several blocks).
+        levelBeforeJumpDb = previousWasJump ? levelBeforeJumpDb : previousPreDb;
+        jumpBlock = graded;
+        jumpPending = true;
+    }
+    else
+    {
+        finishBlock (graded);
+    }
+    previousPreDb = preDb;
+    previousWasJump = jumped;
+}
+
+void HealthMonitor::finishBlock (const GradedBlock& b) noexcept
+{
+    const int newScore = juce::jlimit (0, maxScore, score.load (std::memory_order_relaxed) + scoreStep (b.type));
     score.store (newScore, std::memory_order_relaxed);
+    if (newScore < lowestScore.load (std::memory_order_relaxed))
+        lowestScore.store (newScore, std::memory_order_relaxed);
 
     ++blockCounter;
+    bool queued = false;
 
     if (loggingEnabled.load (std::memory_order_relaxed) && blockCounter % logEveryBlocks == 0)
-        logQueue.push ({ timeMs, peakDb, grDb, preDb, newScore }); // a full queue drops the line
+        queued = logQueue.push ({ b.timeMs, b.peakDb, b.gainReductionDb, b.preLimiterDb, newScore }) || queued; // a full queue drops the line
 
-    if (type != HealthEvent::normal || blockCounter % normalEventEveryBlocks == 0)
-        eventQueue.push ({ timeMs, peakDb, grDb, preDb, type });
+    if (b.type != HealthEvent::normal || blockCounter % normalEventEveryBlocks == 0)
+        queued = eventQueue.push ({ b.timeMs, b.peakDb, b.gainReductionDb, b.preLimiterDb, b.type }) || queued;
 
-    if (type == HealthEvent::heavyLimiting)
+    if (b.type == HealthEvent::heavyLimiting)
         heavyLimitingCount.fetch_add (1, std::memory_order_relaxed);
-    else if (type == HealthEvent::peakSpike)
+    else if (b.type == HealthEvent::peakSpike)
         peakSpikeCount.fetch_add (1, std::memory_order_relaxed);
-    else if (type == HealthEvent::potentialClip)
+    else if (b.type == HealthEvent::potentialClip)
         potentialClipCount.fetch_add (1, std::memory_order_relaxed);
+
+    if (queued)
+        wakeWriter();
+}
+
+void HealthMonitor::wakeWriter() noexcept
+{
+    // Never waits: if the writer holds the lock it is awake and sees the flag before it sleeps,
+    // or at worst at the next queued record.
+    writerWork.store (true, std::memory_order_release);
+    if (wakeMutex.try_lock())
+    {
+        wakeMutex.unlock();
+        wake.notify_one();
+    }
 }
 
 void HealthMonitor::setLoggingEnabled (bool shouldLog)
@@ -130,7 +174,10 @@ void HealthMonitor::setLoggingEnabled (bool shouldLog)
         LogRecord discarded;
         while (logQueue.pop (discarded)) {}
         if (folderUsable)
+        {
             getContinuousLogFile().deleteFile();
+            getPreviousLogFile().deleteFile();
+        }
         truncatePending = false;
     }
     loggingEnabled.store (shouldLog, std::memory_order_relaxed);
@@ -168,12 +215,19 @@ void HealthMonitor::drainLog()
     if (! folderUsable)
         return;
 
+    const auto lines = text.str();
+    if (file.existsAsFile() && file.getSize() + (juce::int64) lines.size() > maxLogBytes)
+    {
+        // Keep one previous file; the oldest lines go.
+        const auto previous = getPreviousLogFile();
+        previous.deleteFile();
+        if (! file.moveFileTo (previous))
+            file.deleteFile();
+    }
+
     juce::FileOutputStream stream (file); // appends
     if (stream.openedOk())
-    {
-        const auto lines = text.str();
         stream.write (lines.data(), lines.size());
-    }
 }
 
 void HealthMonitor::drainEvents()
@@ -208,8 +262,10 @@ void HealthMonitor::writerLoop()
     {
         collectPending();
         std::unique_lock<std::mutex> lock (wakeMutex);
-        if (wake.wait_for (lock, std::chrono::milliseconds (writerIntervalMs), [this] { return stopWriter; }))
+        wake.wait (lock, [this] { return stopWriter || writerWork.exchange (false, std::memory_order_acq_rel); });
+        if (stopWriter)
             return;
+        writerWakes.fetch_add (1, std::memory_order_relaxed);
     }
 }
 

@@ -13,8 +13,15 @@
 // Grades the output block by block: classifies each block (limiting, clip, spike), keeps a
 // 0..100 score, records notable blocks for ten minutes and, while continuous logging is on,
 // logs a line every 50 blocks. The audio thread only fills lock-free queues; a background
-// writer moves events into the list the message thread reads and appends log lines to
-// "continuous.log" in the debug folder.
+// writer, asleep until there is something to move, moves events into the list the message
+// thread reads and appends log lines to "continuous.log" in the debug folder, rolling it over
+// to "continuous.log.1" when it reaches its size cap.
+//
+// A peak spike is a block that jumps more than 6 dB above the previous one and whose next block
+// falls back by more than 6 dB and by at least three quarters of the rise (blocks rising one
+// after another count as one rise): a note onset, even a short one, leaves the level well above
+// where it started and is not a spike. A block that
+// jumped is therefore graded one block later, when the next block shows whether the jump held.
 class HealthMonitor
 {
 public:
@@ -24,9 +31,10 @@ public:
     static constexpr int reservedEvents = 36000;
     static constexpr int eventQueueCapacity = 8192;
     static constexpr int logQueueCapacity = 1024;
-    static constexpr int writerIntervalMs = 50;
+    static constexpr juce::int64 maxLogBytes = 1024 * 1024;
 
     static constexpr const char* continuousLogName = "continuous.log";
+    static constexpr const char* previousLogName = "continuous.log.1";
     static constexpr const char* jsonSnapshotName = "health_log.json";
 
     // The user's application-data folder / "ZELVORA" / "Diagnostics".
@@ -43,8 +51,10 @@ public:
     void update (float outputPeak, float limiterGain, float preLimiterPeak) noexcept;
     void updateAt (juce::int64 timeMs, float outputPeak, float limiterGain, float preLimiterPeak) noexcept;
 
-    // Any thread.
+    // Any thread, the audio thread included (atomics).
     int getHealthScore() const noexcept { return score.load (std::memory_order_relaxed); }
+    // The lowest score since the monitor was created.
+    int getLowestHealthScore() const noexcept { return lowestScore.load (std::memory_order_relaxed); }
     int getHeavyLimitingCount() const noexcept { return heavyLimitingCount.load (std::memory_order_relaxed); }
     int getPeakSpikeCount() const noexcept { return peakSpikeCount.load (std::memory_order_relaxed); }
     int getPotentialClipCount() const noexcept { return potentialClipCount.load (std::memory_order_relaxed); }
@@ -71,6 +81,10 @@ public:
     // Empty when the debug folder could not be created.
     juce::File getDebugFolder() const { return folderUsable ? debugFolder : juce::File(); }
     juce::File getContinuousLogFile() const { return debugFolder.getChildFile (continuousLogName); }
+    juce::File getPreviousLogFile() const { return debugFolder.getChildFile (previousLogName); }
+
+    // How often the writer thread has woken up (for checking that it sleeps while idle).
+    int getWriterWakeCount() const noexcept { return writerWakes.load (std::memory_order_relaxed); }
 
 private:
     struct LogRecord
@@ -80,7 +94,16 @@ private:
         int health;
     };
 
+    struct GradedBlock
+    {
+        juce::int64 timeMs;
+        float peakDb, gainReductionDb, preLimiterDb;
+        int type;
+    };
+
     juce::int64 elapsedMs() const noexcept;
+    void finishBlock (const GradedBlock& block) noexcept;
+    void wakeWriter() noexcept;
     void drainLog();
     void drainEvents();
     void writerLoop();
@@ -92,8 +115,12 @@ private:
     // Audio-thread state.
     float previousPreDb = -60.0f;
     int blockCounter = 0;
+    GradedBlock jumpBlock {};
+    float levelBeforeJumpDb = -100.0f;
+    bool previousWasJump = false;
+    bool jumpPending = false;
 
-    std::atomic<int> score { 100 };
+    std::atomic<int> score { 100 }, lowestScore { 100 };
     std::atomic<int> heavyLimitingCount { 0 }, peakSpikeCount { 0 }, potentialClipCount { 0 };
     std::atomic<float> lastOutputPeakDb { -60.0f }, lastGainReductionDb { 0.0f }, lastPreLimiterDb { -60.0f };
     std::atomic<bool> loggingEnabled { true };
@@ -110,5 +137,7 @@ private:
     std::mutex wakeMutex;
     std::condition_variable wake;
     bool stopWriter = false;
+    std::atomic<bool> writerWork { false };
+    std::atomic<int> writerWakes { 0 };
     std::thread writer;
 };

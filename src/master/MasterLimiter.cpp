@@ -14,6 +14,18 @@ constexpr int defaultBlockSize = 512;
 constexpr float highCrest = 10.0f, mediumCrest = 6.0f;
 constexpr float fastReleaseMs = 50.0f, mediumReleaseMs = 100.0f, slowReleaseMs = 200.0f;
 constexpr float quietRms = 0.0001f;
+constexpr double kaiserBeta = 6.0;
+
+double besselI0 (double x)
+{
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 30; ++k)
+    {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+    }
+    return sum;
+}
 }
 
 MasterLimiter::MasterLimiter()
@@ -24,7 +36,8 @@ MasterLimiter::MasterLimiter()
 
 int MasterLimiter::latencyForSampleRate (double sr) noexcept
 {
-    return (int) std::ceil (lookAheadMs * (sr > 0.0 ? sr : defaultSampleRate) / 1000.0);
+    // At very low rates the look-ahead still covers the true-peak interpolator's delay.
+    return std::max ((int) std::ceil (lookAheadMs * (sr > 0.0 ? sr : defaultSampleRate) / 1000.0), truePeakTaps / 2 + 2);
 }
 
 float MasterLimiter::coefficientFor (float ms) const noexcept
@@ -51,9 +64,34 @@ void MasterLimiter::prepare (double newSampleRate, int maxBlockSize)
 
     adaptivePeak = adaptiveEnergy = 0.0f;
     adaptiveCount = 0;
+
+    // Kaiser-windowed sinc for the points a quarter, a half and three quarters of a sample
+    // after the input truePeakTaps / 2 samples back.
+    const double halfWidth = truePeakTaps / 2;
+    for (int p = 1; p < truePeakOversampling; ++p)
+    {
+        const double fraction = (double) p / truePeakOversampling;
+        double sum = 0.0;
+        for (int j = 0; j < truePeakTaps; ++j)
+        {
+            const double back = truePeakTaps - 1 - j; // input n - back
+            const double t = back - halfWidth + fraction;
+            const double sinc = t == 0.0 ? 1.0 : std::sin (juce::MathConstants<double>::pi * t) / (juce::MathConstants<double>::pi * t);
+            const double r = t / (halfWidth + 1.0);
+            const double window = besselI0 (kaiserBeta * std::sqrt (std::max (0.0, 1.0 - r * r))) / besselI0 (kaiserBeta);
+            phaseCoefficients[p - 1][j] = (float) (sinc * window);
+            sum += sinc * window;
+        }
+        for (auto& c : phaseCoefficients[p - 1])
+            c = (float) (c / sum);
+    }
     for (auto& channel : truePeakHistory)
         for (auto& v : channel)
             v = 0.0f;
+    truePeakPosition = 0;
+    rampStep = (float) (1.0 / std::max (1.0, switchRampMs * 0.001 * sampleRate));
+    offMix = 0.0f;
+    started = false;
 
     gain.store (1.0f);
     mode.store (basic);
@@ -65,28 +103,32 @@ void MasterLimiter::setMode (int newMode) noexcept
         mode.store (newMode, std::memory_order_relaxed);
 }
 
-float MasterLimiter::detectTruePeak (float left, float right) noexcept
+void MasterLimiter::pushTruePeakHistory (float left, float right) noexcept
 {
-    const float in[2] = { left, right };
+    const int p = truePeakPosition;
+    truePeakHistory[0][p] = truePeakHistory[0][p + truePeakTaps] = left;
+    truePeakHistory[1][p] = truePeakHistory[1][p + truePeakTaps] = right;
+    truePeakPosition = p + 1 == truePeakTaps ? 0 : p + 1;
+}
+
+float MasterLimiter::detectTruePeak (float, float) noexcept
+{
+    // The history was just pushed; its newest truePeakTaps samples start one after the write slot.
     float estimate = 0.0f;
-    for (int c = 0; c < 2; ++c)
+    for (const auto& channel : truePeakHistory)
     {
-        float* h = truePeakHistory[c];
-        h[0] = h[1];
-        h[1] = h[2];
-        h[2] = in[c];
-        const float a = h[0], b = h[1], cc = h[2];
-        float e = std::abs (b);
-        const bool extremum = (b > a && b > cc) || (b < a && b < cc);
-        const float curvature = 2.0f * (a - 2.0f * b + cc);
-        if (extremum && std::abs (curvature) > minCurvature)
+        const float* x = channel + truePeakPosition;
+        estimate = std::max (estimate, std::abs (x[truePeakTaps - 1 - truePeakTaps / 2]));
+        for (const auto& phase : phaseCoefficients)
         {
-            // Vertex of the parabola through the three samples.
-            const float p = (a - cc) / curvature;
-            if (p > -1.0f && p < 1.0f)
-                e = std::max (std::abs (b - 0.25f * (a - cc) * p), e);
+            // Eight running sums the compiler can keep in vector registers.
+            float sums[8] = {};
+            for (int j = 0; j < truePeakTaps; j += 8)
+                for (int k = 0; k < 8; ++k)
+                    sums[k] += phase[j + k] * x[j + k];
+            const float v = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
+            estimate = std::max (estimate, std::abs (v));
         }
-        estimate = std::max (estimate, e);
     }
     return estimate;
 }
@@ -145,9 +187,17 @@ void MasterLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
         return;
 
     const int m = getMode();
+    if (! started)
+    {
+        // Nothing has played since prepare: the mode applies at once.
+        offMix = m == off ? 1.0f : 0.0f;
+        started = true;
+    }
+    const float offTarget = m == off ? 1.0f : 0.0f;
     float* left = buffer.getWritePointer (0);
     float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     float g = gain.load (std::memory_order_relaxed);
+    float ramp = offMix;
     int w = writeIndex;
 
     for (int j = 0; j < numSamples; ++j)
@@ -157,7 +207,9 @@ void MasterLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
         delayLeft[(size_t) w] = l;
         delayRight[(size_t) w] = r;
 
-        // The detector runs in every mode so the window matches the delay line after a switch.
+        // The interpolator history and the detector run in every mode, so both match the
+        // delay line after a switch.
+        pushTruePeakHistory (l, r);
         const float d = m == truePeak ? detectTruePeak (l, r) : std::max (std::abs (l), std::abs (r));
         const float peak = window.push (d);
 
@@ -165,7 +217,19 @@ void MasterLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
         if (readIndex < 0)
             readIndex += delayLength;
 
-        if (m == off)
+        if (m != off)
+        {
+            const float target = targetGain (peak);
+            if (m == adaptive)
+                updateAdaptiveRelease (d);
+            const float coefficient = target < g ? attackCoefficient : releaseCoefficient;
+            g = target + (g - target) * coefficient;
+        }
+
+        if (ramp != offTarget)
+            ramp = offTarget > ramp ? std::min (offTarget, ramp + rampStep) : std::max (offTarget, ramp - rampStep);
+
+        if (ramp >= 1.0f)
         {
             left[j] = juce::jlimit (-1.0f, 1.0f, delayLeft[(size_t) readIndex]);
             if (right != nullptr)
@@ -173,21 +237,18 @@ void MasterLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
         }
         else
         {
-            const float target = targetGain (peak);
-            if (m == adaptive)
-                updateAdaptiveRelease (d);
-            const float coefficient = target < g ? attackCoefficient : releaseCoefficient;
-            g = target + (g - target) * coefficient;
-
-            left[j] = juce::jlimit (-ceiling, ceiling, g * delayLeft[(size_t) readIndex]);
+            // Toward "Off" the applied gain glides to unity (and back) instead of jumping.
+            const float applied = g + ramp * (1.0f - g);
+            left[j] = juce::jlimit (-ceiling, ceiling, applied * delayLeft[(size_t) readIndex]);
             if (right != nullptr)
-                right[j] = juce::jlimit (-ceiling, ceiling, g * delayRight[(size_t) readIndex]);
+                right[j] = juce::jlimit (-ceiling, ceiling, applied * delayRight[(size_t) readIndex]);
         }
 
         if (++w == delayLength)
             w = 0;
     }
 
+    offMix = ramp;
     writeIndex = w;
     gain.store (g, std::memory_order_relaxed);
 

@@ -7,9 +7,11 @@
 #include <vector>
 
 // Look-ahead master limiter with four modes: "Off" (clamp to +-1), "Basic" (sample peak),
-// "True Peak" (parabolic inter-sample estimate) and "Adaptive" (release chosen from the crest
-// factor). Every mode, "Off" included, delays the output by the same look-ahead, so switching
-// modes never moves the timing and the host can compensate one fixed latency.
+// "True Peak" (peak of the 4x-oversampled reconstruction) and "Adaptive" (release chosen from the
+// crest factor). Every mode, "Off" included, delays the output by the same look-ahead, so switching
+// modes never moves the timing and the host can compensate one fixed latency. The true-peak
+// interpolator's own delay fits inside that look-ahead, so "True Peak" adds no latency.
+// Switching to or from "Off" ramps the applied gain over a few milliseconds.
 class MasterLimiter
 {
 public:
@@ -28,6 +30,9 @@ public:
     static constexpr float releaseMs = 100.0f;
     static constexpr float lookAheadMs = 3.0f;
     static constexpr int adaptiveWindow = 1024;
+    static constexpr double switchRampMs = 5.0;
+    static constexpr int truePeakOversampling = 4;
+    static constexpr int truePeakTaps = 64; // per interpolated phase, a multiple of 8
 
     MasterLimiter();
 
@@ -71,5 +76,16 @@ private:
     float adaptivePeak = 0.0f, adaptiveEnergy = 0.0f;
     int adaptiveCount = 0;
 
-    float truePeakHistory[2][3] = {};
+    void pushTruePeakHistory (float left, float right) noexcept;
+
+    // Interpolators for the three in-between phases, oldest input first; and the last
+    // truePeakTaps inputs per channel, written twice so they can be read as one run.
+    float phaseCoefficients[truePeakOversampling - 1][truePeakTaps] = {};
+    float truePeakHistory[2][2 * truePeakTaps] = {};
+    int truePeakPosition = 0;
+
+    // 0 while limiting, 1 in "Off"; in between while ramping.
+    float offMix = 0.0f;
+    float rampStep = 1.0f;
+    bool started = false;
 };

@@ -3,20 +3,27 @@
 #include <atomic>
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// The optional stages between the master volume and the limiter: "DClk" replaces single-sample
-// jumps far above the recent level, "Safe" removes DC (5 Hz corner) and rides a gain that keeps
-// the signal under a 0.98 ceiling. Only the first two channels are processed.
+// The optional stages between the master volume and the limiter: "DClk" replaces isolated
+// single-sample spikes, "Safe" removes DC (5 Hz corner) and rides a gain that keeps the signal
+// under a 0.98 ceiling. Only the first two channels are processed.
 //
-// De-click judges each channel against its own level and never repairs two samples in a row:
-// a jump that persists is a real change (a note starting after silence), not a click, and
-// repairing it again would keep the output, and with it the level, near silence for good.
+// De-click judges a sample against both of its neighbours, so it needs one sample of look-ahead:
+// while it is on the output is one sample later. A sample is a spike only when it leaves a line
+// its neighbours agree on, by far more than the signal's own recent curvature, and the curvature
+// one sample earlier has the opposite sign and about half the size (the mark a lone spike leaves).
+// Steep but legitimate waveforms (band-limited edges, resonant ringing, note onsets) fail one of
+// these tests; so does ringing near the top of the band, whose curvature two samples back is as
+// large as its own. It never repairs two samples in a row.
+//
+// Switching either stage on or off crossfades over a few milliseconds. The DC blocker runs even
+// while "Safe" is off, so switching it on never replays a stale state.
 class OutputSafety
 {
 public:
     static constexpr float ceiling = 0.98f;
     static constexpr double dcCornerHz = 5.0;
     static constexpr float repairFactor = 4.5f;
-    static constexpr int levelWindow = 64;
+    static constexpr double switchRampMs = 5.0;
 
     void prepare (double sampleRate);
     void process (juce::AudioBuffer<float>& buffer) noexcept;
@@ -33,20 +40,33 @@ public:
 
 private:
     static constexpr int numChannels = 2;
-    static constexpr int historyLength = 4;
+
+    struct DeClickChannel
+    {
+        float pending = 0.0f;        // input sample waiting for its right-hand neighbour
+        float previousOutput = 0.0f; // the sample before it, as output
+        float previousCurvature = 0.0f, curvatureTwoBack = 0.0f;
+        float curvatureMeanSquare = 0.0f;
+        bool repairedLast = false;
+    };
+
+    float deClickSample (DeClickChannel& s, float next, juce::int64& repairs) noexcept;
+    float safeSample (int channel, float x, bool rideGain, juce::int64& clamps) noexcept;
+    void primeDeClick (int channel, const float* data, int numSamples) noexcept;
+    static void followIdle (DeClickChannel& s, const float* data, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     std::atomic<bool> deClickOn { false }, safeOn { false };
     std::atomic<juce::int64> repairCount { 0 }, clampCount { 0 };
 
-    float previousOutput[numChannels] = {};
-    float energySum[numChannels] = {};
-    int energyCount[numChannels] = {};
-    float level[numChannels] = {};
-    bool repairedLast[numChannels] = {};
-    float history[numChannels][historyLength] = {};
+    DeClickChannel deClick[numChannels];
     float dcIn[numChannels] = {}, dcOut[numChannels] = {};
     float dcCoefficient = 0.9993f;
     float safeGain = 1.0f;
     bool overCeiling[numChannels] = {};
+
+    // Crossfade positions: 0 = stage bypassed, 1 = stage fully in.
+    float deClickMix = 0.0f, safeMix = 0.0f;
+    float rampStep = 1.0f;
+    bool started = false;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <regex>
@@ -56,6 +57,7 @@ protected:
 struct ClassifyCase
 {
     float previousPre, pre, gain;
+    float next; // the block after: whether a jump fell back (a spike) or held (an onset)
     int expectedType;
 };
 
@@ -66,15 +68,16 @@ TEST_P (HealthClassification, BlockIsClassifiedWithItsPrecedence)
     const auto p = GetParam();
     block (p.previousPre);
     block (p.pre, p.gain);
+    block (p.next);
     const auto list = events();
 
+    const auto graded = std::find_if (list.begin(), list.end(), [] (const HealthEvent& e) { return e.timeMs == 1; });
     if (p.expectedType == HealthEvent::normal)
-        EXPECT_TRUE (list.empty() || list.back().timeMs != 1);
+        EXPECT_EQ (graded, list.end());
     else
     {
-        ASSERT_FALSE (list.empty());
-        EXPECT_EQ (list.back().timeMs, 1);
-        EXPECT_EQ (list.back().type, p.expectedType);
+        ASSERT_NE (graded, list.end());
+        EXPECT_EQ (graded->type, p.expectedType);
     }
     EXPECT_EQ (monitor.getHeavyLimitingCount(), p.expectedType == HealthEvent::heavyLimiting ? 1 : 0);
     EXPECT_EQ (monitor.getPeakSpikeCount(), p.expectedType == HealthEvent::peakSpike ? 1 : 0);
@@ -83,31 +86,37 @@ TEST_P (HealthClassification, BlockIsClassifiedWithItsPrecedence)
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, HealthClassification,
-    ::testing::Values (ClassifyCase { 0.5f, 0.5f, 1.0f, 0 },
-                       ClassifyCase { 0.5f, 0.5f, 0.85f, 1 },   // -1.4 dB
-                       ClassifyCase { 0.5f, 0.5f, 0.6f, 2 },    // -4.4 dB
-                       ClassifyCase { 0.5f, 0.5f, 0.4f, 3 },    // -8 dB
-                       ClassifyCase { 0.9f, clip, 0.4f, 5 },    // a clip outranks heavy limiting
-                       ClassifyCase { quiet, loudJump, 0.4f, 4 }, // a jump outranks limiting
-                       ClassifyCase { quiet, clip, 1.0f, 4 },     // ... and a clip
-                       ClassifyCase { 0.000316f, loudJump, 1.0f, 0 })); // no jump from below -60 dB
+    ::testing::Values (ClassifyCase { 0.5f, 0.5f, 1.0f, 0.5f, 0 },
+                       ClassifyCase { 0.5f, 0.5f, 0.85f, 0.5f, 1 },   // -1.4 dB
+                       ClassifyCase { 0.5f, 0.5f, 0.6f, 0.5f, 2 },    // -4.4 dB
+                       ClassifyCase { 0.5f, 0.5f, 0.4f, 0.5f, 3 },    // -8 dB
+                       ClassifyCase { 0.9f, clip, 0.4f, 0.9f, 5 },    // a clip outranks heavy limiting
+                       ClassifyCase { quiet, loudJump, 0.4f, quiet, 4 }, // a jump that falls back outranks limiting
+                       ClassifyCase { quiet, clip, 1.0f, quiet, 4 },     // ... and a clip
+                       ClassifyCase { quiet, loudJump, 1.0f, loudJump, 0 }, // a jump that holds is an onset
+                       ClassifyCase { quiet, loudJump, 0.4f, 0.25f, 3 },    // ... graded by its own type
+                       ClassifyCase { quiet, clip, 1.0f, 0.98f, 5 },
+                       ClassifyCase { 0.000316f, loudJump, 1.0f, 0.000316f, 0 })); // no jump from below -60 dB
 
 TEST_F (HealthMonitorTest, ScoreStepsByTypeAndStaysWithinItsBounds)
 {
+    // A block that jumps is graded with the next one.
     const std::pair<std::function<void()>, int> script[] = {
         { [&] { block (clip); }, 85 },                // potential clip -15
         { [&] { block (quiet); }, 86 },               // normal +1
-        { [&] { block (loudJump); }, 76 },            // peak spike -10
-        { [&] { block (loudJump, 0.4f); }, 71 },      // heavy -5
-        { [&] { block (loudJump, 0.6f); }, 69 },      // moderate -2
-        { [&] { block (loudJump, 0.85f); }, 69 },     // light 0
-        { [&] { block (loudJump); }, 70 },
+        { [&] { block (loudJump); }, 86 },            // a jump: not graded yet
+        { [&] { block (quiet); }, 77 },               // it fell back: peak spike -10, then normal +1
+        { [&] { block (loudJump, 0.4f); }, 77 },      // a jump again
+        { [&] { block (loudJump, 0.6f); }, 70 },      // it held: heavy -5, then moderate -2
+        { [&] { block (loudJump, 0.85f); }, 70 },     // light 0
+        { [&] { block (loudJump); }, 71 },
     };
     for (const auto& [step, expected] : script)
     {
         step();
         EXPECT_EQ (monitor.getHealthScore(), expected);
     }
+    EXPECT_EQ (monitor.getLowestHealthScore(), 70);
 
     for (int i = 0; i < 10; ++i)
         block (clip);
@@ -115,7 +124,89 @@ TEST_F (HealthMonitorTest, ScoreStepsByTypeAndStaysWithinItsBounds)
     for (int i = 0; i < 150; ++i)
         block (quiet);
     EXPECT_EQ (monitor.getHealthScore(), 100);
+    EXPECT_EQ (monitor.getLowestHealthScore(), 0);
 }
+
+//==============================================================================
+namespace
+{
+// A staccato bass riff: 110 Hz notes every 200 ms with a 2 ms attack and a 40 ms decay, peaking
+// at -15 dBFS, optionally with single full-scale samples, graded block by block.
+struct RiffResult
+{
+    int score, lowest, spikes, heavy, clips;
+};
+
+RiffResult gradeRiff (int blockSize, const std::vector<int>& spikesAt, float limiterGain = 1.0f)
+{
+    constexpr double sr = 44100.0;
+    constexpr int length = 8 * 44100;
+    std::vector<float> signal ((size_t) length);
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = std::fmod (i / sr, 0.2);
+        const double envelope = std::min (1.0, t / 0.002) * std::exp (-t / 0.04);
+        signal[(size_t) i] = (float) (0.178 * envelope * std::sin (2.0 * 3.14159265358979 * 110.0 * i / sr));
+    }
+    for (int at : spikesAt)
+        signal[(size_t) at] = 1.0f;
+
+    HealthMonitor monitor (juce::File(), false);
+    for (int start = 0, n = 0; start + blockSize <= length; start += blockSize, ++n)
+    {
+        float peak = 0.0f;
+        for (int i = start; i < start + blockSize; ++i)
+            peak = std::max (peak, std::abs (signal[(size_t) i]));
+        monitor.updateAt (n, peak, limiterGain, peak);
+    }
+    return { monitor.getHealthScore(), monitor.getLowestHealthScore(), monitor.getPeakSpikeCount(),
+             monitor.getHeavyLimitingCount(), monitor.getPotentialClipCount() };
+}
+}
+
+class HealthRiff : public ::testing::TestWithParam<int> {};
+
+TEST_P (HealthRiff, NoteOnsetsOfAStaccatoRiffAreNotSpikes)
+{
+    const auto r = gradeRiff (GetParam(), {});
+    EXPECT_EQ (r.spikes, 0);
+    EXPECT_GE (r.lowest, 90);
+    EXPECT_EQ (r.score, 100);
+}
+
+TEST_P (HealthRiff, IsolatedFullScaleSpikesStillCountAndLowerTheScore)
+{
+    // Five lone samples a few blocks apart, in blocks whose neighbours start no note (a note
+    // starting right after a spike would hide it).
+    const int blockSize = GetParam();
+    constexpr int notePeriod = 8820;
+    auto startsANote = [&] (int blockIndex) {
+        const int first = blockIndex * blockSize, last = first + blockSize - 1;
+        return first / notePeriod != last / notePeriod || first % notePeriod == 0;
+    };
+    std::vector<int> spikes;
+    for (int at = 44100 + 7000; spikes.size() < 5; at += blockSize)
+    {
+        const int b = at / blockSize;
+        if (! startsANote (b - 1) && ! startsANote (b) && ! startsANote (b + 1)
+            && (spikes.empty() || at - spikes.back() >= 3 * blockSize))
+            spikes.push_back (at);
+    }
+    const auto r = gradeRiff (blockSize, spikes);
+    EXPECT_EQ (r.spikes, 5);
+    EXPECT_EQ (r.clips, 0); // a spike outranks the clip its block also is
+    EXPECT_LE (r.lowest, 70);
+}
+
+TEST_P (HealthRiff, SustainedHeavyLimitingStillLowersTheScore)
+{
+    const auto r = gradeRiff (GetParam(), {}, 0.4f);
+    EXPECT_EQ (r.score, 0);
+    EXPECT_GT (r.heavy, 0);
+    EXPECT_EQ (r.spikes, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, HealthRiff, ::testing::Values (32, 512, 2048));
 
 TEST_F (HealthMonitorTest, QuietBlocksAreRecordedOnceEverySixtyBlocks)
 {
@@ -384,4 +475,62 @@ TEST (HealthMonitorWriter, EventsReachTheMessageThreadWhileTheAudioThreadKeepsAp
     monitor.collectPending();
     EXPECT_EQ (monitor.getNumEvents(), 6000);
     EXPECT_EQ (monitor.getHeavyLimitingCount(), 6000);
+}
+
+//==============================================================================
+TEST_F (HealthMonitorTest, ContinuousLogRollsOverAtItsCapKeepingOnePreviousFile)
+{
+    const auto log = monitor.getContinuousLogFile();
+    const auto previous = monitor.getPreviousLogFile();
+    // About 2.5 caps' worth of lines, collected as the writer would.
+    int blocks = 0;
+    while (! previous.existsAsFile() || log.getSize() < HealthMonitor::maxLogBytes / 2)
+    {
+        for (int i = 0; i < 20000; ++i, ++blocks)
+            block (quiet);
+        monitor.collectPending();
+        ASSERT_LT (blocks, 20000000);
+    }
+
+    EXPECT_LE (log.getSize(), HealthMonitor::maxLogBytes);
+    EXPECT_LE (previous.getSize(), HealthMonitor::maxLogBytes);
+    EXPECT_GT (previous.getSize(), HealthMonitor::maxLogBytes / 2);
+    EXPECT_EQ (temp.folder.getChildFile ("Diagnostics").getNumberOfChildFiles (juce::File::findFiles), 2);
+
+    // The two files hold one unbroken run of lines, 50 blocks apart.
+    const auto older = linesOf (previous), newer = linesOf (log);
+    auto timeOf = [] (const juce::String& line) {
+        return line.fromFirstOccurrenceOf ("{\"t\":", false, false).getLargeIntValue();
+    };
+    ASSERT_FALSE (older.isEmpty());
+    ASSERT_FALSE (newer.isEmpty());
+    EXPECT_EQ (timeOf (newer[0]), timeOf (older[older.size() - 1]) + HealthMonitor::logEveryBlocks);
+    EXPECT_EQ (timeOf (newer[newer.size() - 1]), (blocks / HealthMonitor::logEveryBlocks) * HealthMonitor::logEveryBlocks - 1);
+
+    // Switching logging on again starts fresh: both files go.
+    monitor.setLoggingEnabled (false);
+    monitor.setLoggingEnabled (true);
+    EXPECT_FALSE (log.exists());
+    EXPECT_FALSE (previous.exists());
+}
+
+TEST (HealthMonitorWriter, SleepsWhileThereIsNothingToWriteAndWakesForNewRecords)
+{
+    TempFolder temp;
+    HealthMonitor monitor (temp.folder.getChildFile ("Diagnostics"), true);
+    monitor.setLoggingEnabled (false);
+    std::this_thread::sleep_for (std::chrono::milliseconds (400));
+    EXPECT_EQ (monitor.getWriterWakeCount(), 0);
+
+    // Quiet blocks queue one event every sixty blocks; the writer wakes for it.
+    std::thread audio ([&] {
+        for (int i = 0; i < 60; ++i)
+            monitor.updateAt (i, 0.1f, 1.0f, 0.1f);
+    });
+    audio.join();
+    for (int attempt = 0; attempt < 300 && monitor.getNumEvents() < 1; ++attempt)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_EQ (monitor.getNumEvents(), 1);
+    EXPECT_GE (monitor.getWriterWakeCount(), 1);
+    EXPECT_LE (monitor.getWriterWakeCount(), 2);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace mastertest;
 
 namespace
@@ -265,5 +267,129 @@ TEST (MasterLimiter, BlocksLongerThanPreparedAndLoudInputStayFiniteAndInRange)
         limiter.process (buffer);
         EXPECT_TRUE (testsupport::allFinite (buffer)) << mode;
         EXPECT_LE (testsupport::peak (buffer), 1.0f) << mode;
+    }
+}
+
+//==============================================================================
+namespace
+{
+// Inter-sample peak by 4x reconstruction (the measure of ITU-R BS.1770), here with a long
+// Kaiser-windowed sinc so that the reference is more exact than any limiter's own estimate.
+float reconstructedPeak (const juce::AudioBuffer<float>& b, int from)
+{
+    constexpr int half = 48;
+    constexpr double beta = 9.0;
+    auto i0 = [] (double x) {
+        double sum = 1.0, term = 1.0;
+        for (int k = 1; k < 40; ++k)
+        {
+            term *= (x / (2.0 * k)) * (x / (2.0 * k));
+            sum += term;
+        }
+        return sum;
+    };
+    double taps[3][2 * half];
+    for (int p = 1; p <= 3; ++p)
+        for (int k = 0; k < 2 * half; ++k)
+        {
+            const double t = (k - half + 1) - p / 4.0; // input (i + k - half + 1) against the point i + p/4
+            const double sinc = std::sin (juce::MathConstants<double>::pi * t) / (juce::MathConstants<double>::pi * t);
+            const double r = t / (half + 1.0);
+            taps[p - 1][k] = sinc * i0 (beta * std::sqrt (1.0 - r * r)) / i0 (beta);
+        }
+
+    float worst = 0.0f;
+    for (int c = 0; c < b.getNumChannels(); ++c)
+    {
+        const float* x = b.getReadPointer (c);
+        for (int i = std::max (from, half); i + half < b.getNumSamples(); ++i)
+        {
+            worst = std::max (worst, std::abs (x[i]));
+            for (const auto& phase : taps)
+            {
+                double v = 0.0;
+                for (int k = 0; k < 2 * half; ++k)
+                    v += phase[k] * x[i + k - half + 1];
+                worst = std::max (worst, (float) std::abs (v));
+            }
+        }
+    }
+    return worst;
+}
+
+juce::AudioBuffer<float> loudNoise (int numSamples, float amplitude)
+{
+    juce::AudioBuffer<float> b (2, numSamples);
+    juce::Random random (42);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            b.setSample (c, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+    return b;
+}
+}
+
+struct TruePeakCase
+{
+    const char* name;
+    double sampleRate;
+    std::function<juce::AudioBuffer<float> (double sampleRate)> make;
+    bool basicOvers; // whether "Basic" lets this signal's reconstruction exceed full scale
+};
+
+class LimiterTruePeak : public ::testing::TestWithParam<TruePeakCase> {};
+
+TEST_P (LimiterTruePeak, ReconstructedPeakStaysAtOrBelowTheCeiling)
+{
+    const auto p = GetParam();
+    auto after = [&] (int mode) {
+        MasterLimiter limiter;
+        limiter.prepare (p.sampleRate, 512);
+        limiter.setMode (mode);
+        auto buffer = p.make (p.sampleRate);
+        run (limiter, buffer, 512);
+        return buffer;
+    };
+    const int settled = (int) (0.05 * p.sampleRate);
+
+    const auto truePeak = after (MasterLimiter::truePeak);
+    const float peak = reconstructedPeak (truePeak, settled);
+    EXPECT_LE (peak, MasterLimiter::ceiling) << toDb (peak) << " dBTP";
+    // It limits to the threshold, not far below it.
+    EXPECT_GT (toDb (peak), MasterLimiter::thresholdDb - 1.5) << toDb (peak) << " dBTP";
+
+    if (p.basicOvers)
+        EXPECT_GT (reconstructedPeak (after (MasterLimiter::basic), settled), 1.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Signals, LimiterTruePeak,
+    ::testing::Values (
+        TruePeakCase { "Tone12kAt48k", 48000.0,
+                       [] (double sr) { return makeSine (2, (int) sr, sr, 12000.0, 1.6f, juce::MathConstants<double>::pi / 4.0); }, true },
+        TruePeakCase { "Tone12kAt44k", 44100.0, [] (double sr) { return makeSine (2, (int) sr, sr, 12000.0, 1.6f); }, false },
+        TruePeakCase { "Tone12kJustOver", 44100.0, [] (double sr) { return makeSine (2, (int) sr, sr, 12000.0, 1.1f, 0.3); }, false },
+        TruePeakCase { "Tone17kAt44k", 44100.0, [] (double sr) { return makeSine (2, (int) sr, sr, 17000.0, 1.4f, 1.0); }, false },
+        TruePeakCase { "LoudNoise", 44100.0, [] (double sr) { return loudNoise ((int) sr, 1.6f); }, true },
+        TruePeakCase { "LoudNoiseAt96k", 96000.0, [] (double sr) { return loudNoise ((int) sr, 1.6f); }, true },
+        TruePeakCase { "LoudSquare", 48000.0,
+                       [] (double sr) { return makeBandLimitedSaw ((int) sr, sr, 1000.0, 1.5f, true); }, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (MasterLimiter, TruePeakAddsNoLatencyBeyondTheLookAhead)
+{
+    // The same latency for every mode, and a band-limited click comes out exactly that late.
+    for (double sr : { 44100.0, 48000.0, 96000.0 })
+    {
+        MasterLimiter limiter;
+        limiter.prepare (sr, 256);
+        const int basicLatency = limiter.getLatencySamples();
+        limiter.setMode (MasterLimiter::truePeak);
+        EXPECT_EQ (limiter.getLatencySamples(), basicLatency);
+
+        auto buffer = makeSine (2, 4096, sr, 0.25 * sr, 0.3f); // keeps the limiter out of the way
+        auto input = buffer;
+        run (limiter, buffer, 256);
+        for (int i = 0; i + basicLatency < buffer.getNumSamples(); ++i)
+            ASSERT_EQ (buffer.getSample (0, i + basicLatency), input.getSample (0, i)) << "at " << sr << " Hz";
     }
 }

@@ -17,7 +17,7 @@ void run (OutputSafety& safety, juce::AudioBuffer<float>& buffer)
 }
 }
 
-TEST (DeClick, ReplacesASingleSampleSpikeAndCountsIt)
+TEST (DeClick, ReplacesASingleSampleSpikeByItsNeighboursOneSampleLaterAndCountsIt)
 {
     OutputSafety safety;
     safety.prepare (sampleRate);
@@ -29,15 +29,16 @@ TEST (DeClick, ReplacesASingleSampleSpikeAndCountsIt)
     auto buffer = input;
     run (safety, buffer);
 
-    // The spike becomes the mean of the previous output and the input two samples back.
-    const float expected = 0.5f * (buffer.getSample (0, spikeAt - 1) + input.getSample (0, spikeAt - 2));
-    EXPECT_FLOAT_EQ (buffer.getSample (0, spikeAt), expected);
+    // De-click looks one sample ahead, so its output is one sample late; the spike becomes the
+    // mean of its two neighbours.
+    const float expected = 0.5f * (input.getSample (0, spikeAt - 1) + input.getSample (0, spikeAt + 1));
+    EXPECT_FLOAT_EQ (buffer.getSample (0, spikeAt + 1), expected);
     EXPECT_LT (testsupport::peak (buffer, 0), 0.011f);
     EXPECT_EQ (safety.getRepairCount(), 1);
 
-    // The untouched channel passes unchanged.
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        ASSERT_EQ (buffer.getSample (1, i), input.getSample (1, i));
+    // The untouched channel passes unchanged, one sample later.
+    for (int i = 1; i < buffer.getNumSamples(); ++i)
+        ASSERT_EQ (buffer.getSample (1, i), input.getSample (1, i - 1));
 }
 
 TEST (DeClick, NeverRepairsSilenceOrASmoothLoudSignal)
@@ -59,41 +60,132 @@ TEST (DeClick, NeverRepairsSilenceOrASmoothLoudSignal)
     EXPECT_EQ (safety.getRepairCount(), 0);
 }
 
-struct OnsetCase
+//==============================================================================
+// Legitimate steep material: nothing may be repaired and the output is the input one sample late.
+struct SteepCase
 {
-    bool leftSounds, rightSounds;
+    const char* name;
+    std::function<juce::AudioBuffer<float>()> make;
 };
 
-class DeClickOnset : public ::testing::TestWithParam<OnsetCase> {};
+class DeClickLeavesAlone : public ::testing::TestWithParam<SteepCase> {};
 
-TEST_P (DeClickOnset, ANoteAfterSilenceComesThroughWithinOneLevelWindow)
+namespace
+{
+constexpr int steepLength = 24000;
+
+// A riff of band-limited saw notes with 1 ms attacks, some after silence, some legato.
+juce::AudioBuffer<float> makeRiff (double cutoff, double q)
+{
+    juce::AudioBuffer<float> riff (2, steepLength);
+    riff.clear();
+    const struct { int start, length; double hz; } notes[] = {
+        { 0, 4000, 41.2 }, { 4800, 3000, 61.7 }, { 7800, 2400, 82.4 }, { 12000, 4000, 55.0 }, { 17000, 6000, 110.0 }
+    };
+    for (const auto& n : notes)
+    {
+        const auto saw = makeBandLimitedSaw (n.length, sampleRate, n.hz, 0.6f);
+        for (int i = 0; i < n.length; ++i)
+        {
+            const float attack = std::min (1.0f, (float) i / 48.0f);
+            const float release = std::min (1.0f, (float) (n.length - i) / 240.0f);
+            for (int c = 0; c < 2; ++c)
+                riff.addSample (c, n.start + i, saw.getSample (c, i) * attack * release);
+        }
+    }
+    resonantLowPass (riff, sampleRate, cutoff, q);
+    return riff;
+}
+
+juce::AudioBuffer<float> silenceThen (juce::AudioBuffer<float> b, int silent)
+{
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        b.clear (c, 0, silent);
+    return b;
+}
+}
+
+TEST_P (DeClickLeavesAlone, SteepButLegitimateWaveforms)
+{
+    OutputSafety safety;
+    safety.prepare (sampleRate);
+    safety.setDeClickOn (true);
+    const auto input = GetParam().make();
+    auto buffer = input;
+    run (safety, buffer);
+
+    EXPECT_EQ (safety.getRepairCount(), 0);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 1; i < buffer.getNumSamples(); ++i)
+            ASSERT_EQ (buffer.getSample (c, i), input.getSample (c, i - 1)) << "channel " << c << " sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, DeClickLeavesAlone,
+    ::testing::Values (
+        SteepCase { "SawLow", [] { return makeBandLimitedSaw (steepLength, sampleRate, 41.2, 0.8f); } },
+        SteepCase { "SawMid", [] { return makeBandLimitedSaw (steepLength, sampleRate, 220.0, 0.8f); } },
+        SteepCase { "SawHigh", [] { return makeBandLimitedSaw (steepLength, sampleRate, 1760.0, 0.8f); } },
+        SteepCase { "SquareLow", [] { return makeBandLimitedSaw (steepLength, sampleRate, 55.0, 0.8f, true); } },
+        SteepCase { "SquareHigh", [] { return makeBandLimitedSaw (steepLength, sampleRate, 880.0, 0.8f, true); } },
+        SteepCase { "ResonantSaw8k", [] {
+            auto b = makeBandLimitedSaw (steepLength, sampleRate, 55.0, 0.5f);
+            resonantLowPass (b, sampleRate, 8000.0, 8.0);
+            return b; } },
+        SteepCase { "ResonantRiff8k", [] { return makeRiff (8000.0, 6.0); } },
+        SteepCase { "ResonantRiff3k", [] { return makeRiff (3000.0, 10.0); } },
+        SteepCase { "OpenRiff", [] { return makeRiff (20000.0, 0.707); } },
+        SteepCase { "SineOnsetAtZero", [] { return silenceThen (makeSine (2, steepLength, sampleRate, 200.0, 0.5f), 4800); } },
+        SteepCase { "SawOnsetAtItsPeak", [] { return silenceThen (makeBandLimitedSaw (steepLength, sampleRate, 100.0, 0.5f), 4550); } },
+        SteepCase { "HighSineOnset", [] { return silenceThen (makeSine (2, steepLength, sampleRate, 8000.0, 0.5f, 1.0), 4800); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// Isolated single-sample spikes, up and down, on quiet and loud material: each is repaired once.
+struct SpikeCase
+{
+    const char* name;
+    std::function<juce::AudioBuffer<float>()> make;
+    float spikeSize;
+};
+
+class DeClickRepairs : public ::testing::TestWithParam<SpikeCase> {};
+
+TEST_P (DeClickRepairs, IsolatedSingleSampleSpikes)
 {
     const auto p = GetParam();
     OutputSafety safety;
     safety.prepare (sampleRate);
     safety.setDeClickOn (true);
 
-    constexpr int onset = 4800;
-    auto input = makeSine (2, onset + 9600, sampleRate, 200.0, 0.5f);
-    for (int c = 0; c < 2; ++c)
-        if ((c == 0 && ! p.leftSounds) || (c == 1 && ! p.rightSounds))
-            input.clear (c, 0, input.getNumSamples());
-        else
-            input.clear (c, 0, onset);
+    const auto clean = p.make();
+    auto input = clean;
+    const int spikes[] = { 3001, 7433, 11000, 15555, 20011 };
+    float sign = 1.0f;
+    for (int at : spikes)
+    {
+        for (int c = 0; c < 2; ++c)
+            input.addSample (c, at, sign * p.spikeSize);
+        sign = -sign;
+    }
     auto buffer = input;
     run (safety, buffer);
 
-    // Two level windows after the onset the signal passes untouched, on each channel by its own level.
-    const int settled = onset + 2 * OutputSafety::levelWindow;
-    for (int c = 0; c < 2; ++c)
-        for (int i = settled; i < buffer.getNumSamples(); ++i)
-            ASSERT_EQ (buffer.getSample (c, i), input.getSample (c, i)) << "channel " << c << " sample " << i;
-    EXPECT_LT (safety.getRepairCount(), 2 * OutputSafety::levelWindow);
+    EXPECT_EQ (safety.getRepairCount(), 2 * (juce::int64) std::size (spikes));
+    // After repair the output stays close to the clean signal (one sample late) around every spike.
+    for (int at : spikes)
+        for (int i = at - 2; i <= at + 2; ++i)
+            EXPECT_NEAR (buffer.getSample (0, i + 1), clean.getSample (0, i), 0.25f * p.spikeSize) << "sample " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (Channels, DeClickOnset,
-                          ::testing::Values (OnsetCase { true, true }, OnsetCase { false, true },
-                                             OnsetCase { true, false }));
+INSTANTIATE_TEST_SUITE_P (
+    Cases, DeClickRepairs,
+    ::testing::Values (
+        SpikeCase { "OnSilence", [] { juce::AudioBuffer<float> b (2, steepLength); b.clear(); return b; }, 0.5f },
+        SpikeCase { "OnQuietSine", [] { return makeSine (2, steepLength, sampleRate, 100.0, 0.01f); }, 0.3f },
+        SpikeCase { "OnLoudBass", [] { return makeSine (2, steepLength, sampleRate, 55.0, 0.7f); }, 0.3f },
+        SpikeCase { "OnLowSaw", [] { return makeBandLimitedSaw (steepLength, sampleRate, 41.2, 0.5f); }, 0.4f },
+        SpikeCase { "OnFilteredRiff", [] { return makeRiff (1200.0, 2.0); }, 0.4f }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (SafeStage, DcDecaysWithAFiveHertzCorner)
 {
