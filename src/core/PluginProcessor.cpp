@@ -113,8 +113,9 @@ void ZelvoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     masterChain.prepare (currentSampleRate);
     outputSafety.prepare (currentSampleRate);
     smoothingPrimed = false;
+    // The user's limiter mode stays: many hosts prepare again on every transport start.
     limiter.prepare (currentSampleRate, preparedBlockSize);
-    limiterMode.store (limiter.getMode());
+    limiter.setMode (limiterMode.load());
 
     // The look-ahead delays every limiter mode alike, so hosts can compensate once.
     setLatencySamples (limiter.getLatencySamples());
@@ -385,6 +386,36 @@ void ZelvoraAudioProcessor::setEffectMix (int effectIndex, float mix) noexcept
     if (! std::isfinite (mix))
         return;
     fxWeb.setEffectMix (effectIndex, mix);
+    if (effectIndex < 0 || effectIndex >= FxWeb::numEffects)
+        return;
+    controllerMixes[(size_t) effectIndex].store (mix, std::memory_order_relaxed);
+    const auto bit = 1u << effectIndex;
+    controllerMixesForSnapshot.fetch_or (bit);
+    controllerMixesForEditor.fetch_or (bit);
+}
+
+void ZelvoraAudioProcessor::absorbControllerMixes() noexcept
+{
+    const auto changed = controllerMixesForSnapshot.exchange (0);
+    for (size_t i = 0; i < controllerMixes.size(); ++i)
+        if ((changed & (1u << i)) != 0)
+            fxSnapshot.effects[i].mix = controllerMixes[i].load (std::memory_order_relaxed);
+}
+
+std::uint32_t ZelvoraAudioProcessor::takeControllerMixesForEditor (std::array<float, FxWeb::numEffects>& mixes) noexcept
+{
+    absorbControllerMixes();
+    const auto changed = controllerMixesForEditor.exchange (0);
+    for (size_t i = 0; i < controllerMixes.size(); ++i)
+        if ((changed & (1u << i)) != 0)
+            mixes[i] = controllerMixes[i].load (std::memory_order_relaxed);
+    return changed;
+}
+
+void ZelvoraAudioProcessor::discardControllerMixes() noexcept
+{
+    controllerMixesForSnapshot.store (0);
+    controllerMixesForEditor.store (0);
 }
 
 float ZelvoraAudioProcessor::getEffectMix (int effectIndex) const noexcept

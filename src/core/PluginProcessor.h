@@ -63,9 +63,18 @@ public:
     void requestOversample (bool on) noexcept { oversampleRequest.store (on, std::memory_order_relaxed); }
     bool isOversampleRequested() const noexcept { return oversampleRequest.load (std::memory_order_relaxed); }
 
-    // FX-web mix of one effect, as controllers 91, 93 and 94 set it.
+    // FX-web mix of one effect, as controllers 91, 93 and 94 set it (audio thread). The engine
+    // plays it at once; the stored snapshot and the editor take it on the message thread.
     void setEffectMix (int effectIndex, float mix) noexcept;
     float getEffectMix (int effectIndex) const noexcept;
+
+    // Message thread, under the sequencer state's lock: writes the mixes controllers set since
+    // the last call into the FX snapshot.
+    void absorbControllerMixes() noexcept;
+    // The same, and hands them to the editor: bit i of the result says mixes[i] is new to it.
+    std::uint32_t takeControllerMixesForEditor (std::array<float, FxWeb::numEffects>& mixes) noexcept;
+    // A restored snapshot replaces whatever controllers set before it.
+    void discardControllerMixes() noexcept;
 
     FxWeb& getFxWeb() noexcept { return fxWeb; }
     // The FX web settings that the session stores, as last handed to the engine.
@@ -157,6 +166,8 @@ private:
     std::array<std::atomic<float>*, 8> masterValueSources {};
     FxWeb fxWeb;
     FxSnapshot fxSnapshot;
+    std::array<std::atomic<float>, FxWeb::numEffects> controllerMixes {};
+    std::atomic<std::uint32_t> controllerMixesForSnapshot { 0 }, controllerMixesForEditor { 0 };
     SequencerState sequencerState;
     std::array<std::atomic<float>*, FxWeb::numEffects * 4> effectControlSources {};
 

@@ -54,7 +54,16 @@ void ProcessorSequencerHost::setParameterPlain (const juce::String& id, float pl
 }
 
 int ProcessorSequencerHost::getNoteInputMode() const { return processor.noteInputMode.load(); }
-void ProcessorSequencerHost::setNoteInputMode (int mode) { processor.noteInputMode.store (juce::jlimit (0, 1, mode)); }
+void ProcessorSequencerHost::setNoteInputMode (int mode)
+{
+    mode = juce::jlimit (0, 1, mode);
+    auto& state = processor.getSequencerState();
+    const juce::ScopedLock sl (state.lock);
+    state.noteInputMode = mode;
+    processor.noteInputMode.store (mode);
+}
+
+void ProcessorSequencerHost::releaseNoteInput() { processor.noteInputMode.store (freeMode); }
 int ProcessorSequencerHost::takeRequestedBank() { return processor.requestedBank.exchange (-1); }
 bool ProcessorSequencerHost::takeSeqStopRequest() { return processor.seqStopRequest.exchange (false); }
 void ProcessorSequencerHost::requestClick() { processor.clickRequest.store (true); }
@@ -101,6 +110,8 @@ FxSnapshot ProcessorSequencerHost::toEngineSnapshot (const FxBankSnapshot& b, bo
 
 FxBankSnapshot ProcessorSequencerHost::getFxSnapshot() const
 {
+    const juce::ScopedLock sl (processor.getSequencerState().lock);
+    processor.absorbControllerMixes();
     return toBankSnapshot (processor.getFxSnapshot());
 }
 
@@ -113,4 +124,20 @@ void ProcessorSequencerHost::setFxSnapshot (const FxBankSnapshot& snapshot)
 void ProcessorSequencerHost::pushFxToEngine (const FxBankSnapshot& settings)
 {
     processor.getFxWeb().applySnapshot (toEngineSnapshot (settings, processor.getFxSnapshot().distortionOversample4x));
+}
+
+bool ProcessorSequencerHost::getFxConnection (int source, int target) const
+{
+    return processor.getFxWeb().getConnection (source, target);
+}
+
+void ProcessorSequencerHost::setFxConnection (int source, int target, bool connected)
+{
+    processor.getFxWeb().setConnection (source, target, connected);
+}
+
+std::uint32_t ProcessorSequencerHost::takeControllerMixes (std::array<float, FxBankSnapshot::numEffects>& mixes)
+{
+    const juce::ScopedLock sl (processor.getSequencerState().lock);
+    return processor.takeControllerMixesForEditor (mixes);
 }

@@ -26,6 +26,7 @@ public:
 
     int getNoteInputMode() const override;
     void setNoteInputMode (int mode) override;
+    void releaseNoteInput() override;
     int takeRequestedBank() override;
     bool takeSeqStopRequest() override;
     void requestClick() override;
@@ -43,6 +44,9 @@ public:
     FxBankSnapshot getFxSnapshot() const override;
     void setFxSnapshot (const FxBankSnapshot& snapshot) override;
     void pushFxToEngine (const FxBankSnapshot& settings) override;
+    bool getFxConnection (int source, int target) const override;
+    void setFxConnection (int source, int target, bool connected) override;
+    std::uint32_t takeControllerMixes (std::array<float, FxBankSnapshot::numEffects>& mixes) override;
 
     // The two representations of the FX web's mix settings.
     static FxBankSnapshot toBankSnapshot (const FxSnapshot& snapshot);

@@ -8,6 +8,7 @@
 
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
+#include "core/StepXml.h"
 
 //==============================================================================
 namespace
@@ -367,12 +368,40 @@ juce::ValueTree StoredXml::sanitisedParameterState (const juce::XmlElement& stor
     return result;
 }
 
+void StoredXml::writeConnections (juce::XmlElement& web, const FxConnections& connections)
+{
+    for (size_t from = 0; from < connections.size(); ++from)
+        for (size_t to = 0; to < connections[from].size(); ++to)
+            if (connections[from][to])
+            {
+                auto* c = web.createNewChildElement ("Connection");
+                c->setAttribute ("from", (int) from);
+                c->setAttribute ("to", (int) to);
+            }
+}
+
+FxConnections StoredXml::readConnections (const juce::XmlElement& web)
+{
+    constexpr int n = FxBankSnapshot::numEffects;
+    FxConnections c {};
+    for (auto* e : web.getChildWithTagNameIterator ("Connection"))
+    {
+        const int from = readInt (*e, "from", -1);
+        const int to = readInt (*e, "to", -1);
+        if (from >= 0 && from < n && to >= 0 && to < n && from != to)
+            c[(size_t) from][(size_t) to] = true;
+    }
+    return c;
+}
+
 void StoredXml::readStepFields (const juce::XmlElement& e, SeqStep& s)
 {
     s.note = readInt (e, "note", 60, 0, 127);
     s.octave = readInt (e, "octave", 0, -4, 4);
     s.active = readFlag (e, "toggled", false);
-    s.behaviour = readInt (e, "behavior", StepBehaviour::normal, StepBehaviour::normal, StepBehaviour::algo);
+    // A behaviour outside the known ones stays unknown: playback gives such a step no note of its
+    // own, where a limit would have turned it into Algo.
+    s.behaviour = readInt (e, "behavior", StepBehaviour::normal);
     s.stutterCount = readInt (e, "stutter", 2, 2, 8);
     s.pan = readFloat (e, "pan", 0.0f, -1.0f, 1.0f);
     s.velocity = readInt (e, "velocity", 80, 0, 100);
@@ -383,88 +412,177 @@ void StoredXml::readStepFields (const juce::XmlElement& e, SeqStep& s)
 }
 
 //==============================================================================
+// The session document, as written now (version 4) and as read (versions 3 and 4):
+//
+// <ZelvoraState version="4">
+//   <PARAMS> <PARAM id="" value=""/> ... </PARAMS>        the parameter tree ("PARAMETERS" in older
+//                                                         documents; a bare tree is read as well)
+//   <Sequencer currentBank loopLength loopLengthA..loopLengthD bpm noteDivision keyLockEnabled
+//              selectedKey selectedScale noteCutOnStep noteCutOnLoopEnd bankLoopEnabled
+//              bankLoopStartBank bankLoopNumBanks noteInputMode>
+//     <Bank index="0..3">                                 four, found by "index"
+//       <Step index note octave toggled behavior stutter pan velocity attack decay sustain release>
+//         <Automation .../> <KnobAutomation .../> <Ramp .../> x5    (version 4, see StepXml.h)
+//       </Step> ...
+//     </Bank> ...
+//   </Sequencer>
+//   <FXWeb masterMix masterPan distortionOversample4x>
+//     <Effect index enabled mix pan pitch/> x12
+//     <Connection from="0..11" to="0..11"/> ...           (version 4) one per wired source -> target
+//   </FXWeb>
+//   <Switches deClickOn deZipOn safeOn limiterMode oversample2x distortionOversample4x/>   (version 4)
+//   <FxBankSnapshots activeSet="0|1">                     (version 4) the A / B per-bank FX sets
+//     <Set index="0|1"> <Bank index="0..3" masterMix masterPan> <Effect .../> x12 </Bank> x4 </Set> x2
+//   </FxBankSnapshots>
+//   <AutomationBanks current="0..3">                      (version 4) the knob automation layer
+//     <AutomationBank index="0..3"> <Step index="0..15"> <Automation/> <KnobAutomation/> </Step> ...
+//   </AutomationBanks>
+// </ZelvoraState>
+//
+// Reading: every element is optional and a missing one leaves what it would set as it was, with
+// one exception: a version-4 "FXWeb" replaces all connections by its "Connection" children, while
+// older documents, which never held connections, leave the engine's wiring alone. A step without
+// "Automation" or "KnobAutomation" holds no step sound or recorded values. Values are limited as
+// they are read; indices outside their range are ignored. "noteInputMode" is kept in the
+// sequencer copy and takes effect when an editor opens: without one the processor stays in FREE,
+// so host notes always sound.
 namespace
 {
 const juce::Identifier rootType ("ZelvoraState");
-const juce::Identifier sequencerType ("Sequencer");
-const juce::Identifier bankType ("Bank");
-const juce::Identifier stepType ("Step");
-const juce::Identifier fxWebType ("FXWeb");
-const juce::Identifier effectType ("Effect");
+constexpr const char* sequencerType = "Sequencer";
+constexpr const char* fxWebType = "FXWeb";
+constexpr const char* switchesType = "Switches";
+constexpr const char* fxSetsType = "FxBankSnapshots";
+constexpr const char* automationBanksType = "AutomationBanks";
+constexpr int firstVersionWithConnections = 4;
 constexpr std::array<const char*, numSeqBanks> bankLoopLengthNames { "loopLengthA", "loopLengthB", "loopLengthC",
                                                                      "loopLengthD" };
 
 int flag (bool on) { return on ? 1 : 0; }
 
-juce::ValueTree writeStep (const SeqStep& s, int index)
+void writeStep (juce::XmlElement& step, const SeqStep& s, int index)
 {
-    juce::ValueTree step (stepType);
-    step.setProperty ("index", index, nullptr);
-    step.setProperty ("note", s.note, nullptr);
-    step.setProperty ("octave", s.octave, nullptr);
-    step.setProperty ("toggled", flag (s.active), nullptr);
-    step.setProperty ("behavior", s.behaviour, nullptr);
-    step.setProperty ("stutter", s.stutterCount, nullptr);
-    step.setProperty ("pan", (double) s.pan, nullptr);
-    step.setProperty ("velocity", s.velocity, nullptr);
-    step.setProperty ("attack", s.attack, nullptr);
-    step.setProperty ("decay", s.decay, nullptr);
-    step.setProperty ("sustain", s.sustain, nullptr);
-    step.setProperty ("release", s.release, nullptr);
-    return step;
+    step.setAttribute ("index", index);
+    step.setAttribute ("note", s.note);
+    step.setAttribute ("octave", s.octave);
+    step.setAttribute ("toggled", flag (s.active));
+    step.setAttribute ("behavior", s.behaviour);
+    step.setAttribute ("stutter", s.stutterCount);
+    step.setAttribute ("pan", (double) s.pan);
+    step.setAttribute ("velocity", s.velocity);
+    step.setAttribute ("attack", s.attack);
+    step.setAttribute ("decay", s.decay);
+    step.setAttribute ("sustain", s.sustain);
+    step.setAttribute ("release", s.release);
+    StepXml::writeAutomation (step, s.sound, s.recordedValues);
+    StepXml::writeRamps (step, s.ramps);
 }
 
-juce::ValueTree writeSequencer (const SequencerState& state, int noteInputMode)
+void writeSequencer (juce::XmlElement& seq, const SequencerState& state)
 {
-    juce::ValueTree seq (sequencerType);
-    seq.setProperty ("currentBank", state.currentBank, nullptr);
-    seq.setProperty ("loopLength", state.loopLength, nullptr);
+    seq.setAttribute ("currentBank", state.currentBank);
+    seq.setAttribute ("loopLength", state.loopLength);
     for (size_t b = 0; b < bankLoopLengthNames.size(); ++b)
-        seq.setProperty (bankLoopLengthNames[b], state.bankLoopLengths[b], nullptr);
-    seq.setProperty ("bpm", state.bpm, nullptr);
-    seq.setProperty ("noteDivision", state.noteDivision, nullptr);
-    seq.setProperty ("keyLockEnabled", flag (state.keyLockEnabled), nullptr);
-    seq.setProperty ("selectedKey", state.selectedKey, nullptr);
-    seq.setProperty ("selectedScale", state.selectedScale, nullptr);
-    seq.setProperty ("noteCutOnStep", flag (state.noteCutOnStep), nullptr);
-    seq.setProperty ("noteCutOnLoopEnd", flag (state.noteCutOnLoopEnd), nullptr);
-    seq.setProperty ("bankLoopEnabled", flag (state.bankLoopEnabled), nullptr);
-    seq.setProperty ("bankLoopStartBank", state.bankLoopStartBank, nullptr);
-    seq.setProperty ("bankLoopNumBanks", state.bankLoopNumBanks, nullptr);
-    seq.setProperty ("noteInputMode", noteInputMode, nullptr);
+        seq.setAttribute (bankLoopLengthNames[b], state.bankLoopLengths[b]);
+    seq.setAttribute ("bpm", state.bpm);
+    seq.setAttribute ("noteDivision", state.noteDivision);
+    seq.setAttribute ("keyLockEnabled", flag (state.keyLockEnabled));
+    seq.setAttribute ("selectedKey", state.selectedKey);
+    seq.setAttribute ("selectedScale", state.selectedScale);
+    seq.setAttribute ("noteCutOnStep", flag (state.noteCutOnStep));
+    seq.setAttribute ("noteCutOnLoopEnd", flag (state.noteCutOnLoopEnd));
+    seq.setAttribute ("bankLoopEnabled", flag (state.bankLoopEnabled));
+    seq.setAttribute ("bankLoopStartBank", state.bankLoopStartBank);
+    seq.setAttribute ("bankLoopNumBanks", state.bankLoopNumBanks);
+    seq.setAttribute ("noteInputMode", state.noteInputMode);
 
     for (int b = 0; b < numSeqBanks; ++b)
     {
-        juce::ValueTree bank (bankType);
-        bank.setProperty ("index", b, nullptr);
+        auto* bank = seq.createNewChildElement ("Bank");
+        bank->setAttribute ("index", b);
         for (int i = 0; i < numSeqSteps; ++i)
-            bank.appendChild (writeStep (state.banks[(size_t) b][(size_t) i], i), nullptr);
-        seq.appendChild (bank, nullptr);
+            writeStep (*bank->createNewChildElement ("Step"), state.banks[(size_t) b][(size_t) i], i);
     }
-    return seq;
 }
 
-juce::ValueTree writeFxWeb (const FxSnapshot& fx)
+void writeEffect (juce::XmlElement& e, int index, bool enabled, float mix, float pan, float pitch)
 {
-    juce::ValueTree web (fxWebType);
-    web.setProperty ("masterMix", (double) fx.masterMix, nullptr);
-    web.setProperty ("masterPan", (double) fx.masterPan, nullptr);
-    web.setProperty ("distortionOversample4x", flag (fx.distortionOversample4x), nullptr);
+    e.setAttribute ("index", index);
+    e.setAttribute ("enabled", flag (enabled));
+    e.setAttribute ("mix", (double) mix);
+    e.setAttribute ("pan", (double) pan);
+    e.setAttribute ("pitch", (double) pitch);
+}
+
+void writeFxWeb (juce::XmlElement& web, const FxSnapshot& fx, const FxWeb& engine)
+{
+    web.setAttribute ("masterMix", (double) fx.masterMix);
+    web.setAttribute ("masterPan", (double) fx.masterPan);
+    web.setAttribute ("distortionOversample4x", flag (fx.distortionOversample4x));
     for (int i = 0; i < FxSnapshot::numEffects; ++i)
     {
         const auto& e = fx.effects[(size_t) i];
-        juce::ValueTree effect (effectType);
-        effect.setProperty ("index", i, nullptr);
-        effect.setProperty ("enabled", flag (e.enabled), nullptr);
-        effect.setProperty ("mix", (double) e.mix, nullptr);
-        effect.setProperty ("pan", (double) e.pan, nullptr);
-        effect.setProperty ("pitch", (double) e.pitch, nullptr);
-        web.appendChild (effect, nullptr);
+        writeEffect (*web.createNewChildElement ("Effect"), i, e.enabled, e.mix, e.pan, e.pitch);
     }
-    return web;
+    FxConnections wired {};
+    for (int from = 0; from < FxSnapshot::numEffects; ++from)
+        for (int to = 0; to < FxSnapshot::numEffects; ++to)
+            wired[(size_t) from][(size_t) to] = engine.getConnection (from, to);
+    StoredXml::writeConnections (web, wired);
 }
 
-void readSequencer (const juce::XmlElement& seq, SequencerState& state, std::atomic<int>& noteInputMode)
+void writeSwitches (juce::XmlElement& e, ZelvoraAudioProcessor& p)
+{
+    e.setAttribute ("deClickOn", flag (p.deClickOn.load()));
+    e.setAttribute ("deZipOn", flag (p.deZipOn.load()));
+    e.setAttribute ("safeOn", flag (p.safeOn.load()));
+    e.setAttribute ("limiterMode", p.limiterMode.load());
+    e.setAttribute ("oversample2x", flag (p.isOversampleRequested()));
+    e.setAttribute ("distortionOversample4x", flag (p.getFxSnapshot().distortionOversample4x));
+}
+
+void writeFxSets (juce::XmlElement& e, const SequencerState& state)
+{
+    e.setAttribute ("activeSet", state.activeFxSet);
+    for (size_t set = 0; set < state.fxBankSnapshots.size(); ++set)
+    {
+        auto* setElement = e.createNewChildElement ("Set");
+        setElement->setAttribute ("index", (int) set);
+        for (size_t b = 0; b < state.fxBankSnapshots[set].size(); ++b)
+        {
+            const auto& snap = state.fxBankSnapshots[set][b];
+            auto* bank = setElement->createNewChildElement ("Bank");
+            bank->setAttribute ("index", (int) b);
+            bank->setAttribute ("masterMix", (double) snap.masterMix);
+            bank->setAttribute ("masterPan", (double) snap.masterPan);
+            for (size_t i = 0; i < (size_t) FxBankSnapshot::numEffects; ++i)
+                writeEffect (*bank->createNewChildElement ("Effect"), (int) i, snap.enabled[i], snap.level[i], snap.pan[i],
+                             snap.pitch[i]);
+        }
+    }
+}
+
+void writeAutomationBanks (juce::XmlElement& e, const SequencerState& state)
+{
+    e.setAttribute ("current", state.currentAutomationBank);
+    for (size_t k = 0; k < state.automationBanks.size(); ++k)
+    {
+        const auto& bank = state.automationBanks[k];
+        auto* bankElement = e.createNewChildElement ("AutomationBank");
+        bankElement->setAttribute ("index", (int) k);
+        for (size_t i = 0; i < (size_t) numSeqSteps; ++i)
+        {
+            if (! bank.sounds[i].stored && bank.recordedValues[i].empty())
+                continue;
+            auto* step = bankElement->createNewChildElement ("Step");
+            step->setAttribute ("index", (int) i);
+            StepXml::writeAutomation (*step, bank.sounds[i], bank.recordedValues[i]);
+        }
+    }
+}
+
+//==============================================================================
+void readSequencer (const juce::XmlElement& seq, SequencerState& state)
 {
     using StoredXml::readFlag;
     using StoredXml::readInt;
@@ -483,7 +601,7 @@ void readSequencer (const juce::XmlElement& seq, SequencerState& state, std::ato
     state.bankLoopEnabled = readFlag (seq, "bankLoopEnabled", false);
     state.bankLoopStartBank = readInt (seq, "bankLoopStartBank", 0, 0, numSeqBanks - 1);
     state.bankLoopNumBanks = readInt (seq, "bankLoopNumBanks", 2, 2, numSeqBanks);
-    noteInputMode.store (readInt (seq, "noteInputMode", 1, 0, 1));
+    state.noteInputMode = readInt (seq, "noteInputMode", 1, 0, 1);
 
     state.loopLength = state.bankLoopLengths[(size_t) juce::jlimit (0, numSeqBanks - 1, state.currentBank)];
 
@@ -494,8 +612,14 @@ void readSequencer (const juce::XmlElement& seq, SequencerState& state, std::ato
             continue;
         const auto steps = StoredXml::childrenByIndex<numSeqSteps> (*banks[b]);
         for (size_t i = 0; i < steps.size(); ++i)
-            if (steps[i] != nullptr)
-                StoredXml::readStepFields (*steps[i], state.banks[b][i]);
+        {
+            if (steps[i] == nullptr)
+                continue;
+            auto& step = state.banks[b][i];
+            StoredXml::readStepFields (*steps[i], step);
+            StepXml::readAutomation (*steps[i], step.sound, step.recordedValues);
+            StepXml::readRamps (*steps[i], step.ramps);
+        }
     }
 }
 
@@ -519,6 +643,77 @@ void readFxWeb (const juce::XmlElement& web, FxSnapshot& fx)
     }
 }
 
+void readSwitches (const juce::XmlElement& e, ZelvoraAudioProcessor& p)
+{
+    using StoredXml::readFlag;
+    p.deClickOn.store (readFlag (e, "deClickOn", p.deClickOn.load()));
+    p.deZipOn.store (readFlag (e, "deZipOn", p.deZipOn.load()));
+    p.safeOn.store (readFlag (e, "safeOn", p.safeOn.load()));
+    // A mode the limiter does not know is ignored rather than turned into another one.
+    const int mode = StoredXml::readInt (e, "limiterMode", -1);
+    if (mode >= MasterLimiter::off && mode <= MasterLimiter::adaptive)
+        p.limiterMode.store (mode);
+    p.requestOversample (readFlag (e, "oversample2x", p.isOversampleRequested()));
+    if (e.hasAttribute ("distortionOversample4x"))
+        p.setDistortionOversample4x (readFlag (e, "distortionOversample4x", false));
+}
+
+void readFxSets (const juce::XmlElement& e, SequencerState& state)
+{
+    state.activeFxSet = StoredXml::readInt (e, "activeSet", state.activeFxSet, 0, 1);
+    const auto sets = StoredXml::childrenByIndex<2> (e);
+    for (size_t set = 0; set < sets.size(); ++set)
+    {
+        if (sets[set] == nullptr)
+            continue;
+        const auto banks = StoredXml::childrenByIndex<numSeqBanks> (*sets[set]);
+        for (size_t b = 0; b < banks.size(); ++b)
+        {
+            if (banks[b] == nullptr)
+                continue;
+            auto& snap = state.fxBankSnapshots[set][b];
+            snap.masterMix = StoredXml::readFloat (*banks[b], "masterMix", snap.masterMix);
+            snap.masterPan = StoredXml::readFloat (*banks[b], "masterPan", snap.masterPan);
+            const auto effects = StoredXml::childrenByIndex<FxBankSnapshot::numEffects> (*banks[b]);
+            for (size_t i = 0; i < effects.size(); ++i)
+            {
+                if (effects[i] == nullptr)
+                    continue;
+                snap.enabled[i] = StoredXml::readFlag (*effects[i], "enabled", false);
+                snap.level[i] = StoredXml::readFloat (*effects[i], "mix", 0.0f);
+                snap.pan[i] = StoredXml::readFloat (*effects[i], "pan", 0.0f);
+                snap.pitch[i] = StoredXml::readFloat (*effects[i], "pitch", 0.0f);
+            }
+            // The sets are loaded into the view as they are: keep them within the view's ranges.
+            snap = snap.clamped();
+        }
+    }
+}
+
+void readAutomationBanks (const juce::XmlElement& e, SequencerState& state)
+{
+    state.currentAutomationBank = StoredXml::readInt (e, "current", 0, 0, numAutomationBanks - 1);
+    const auto banks = StoredXml::childrenByIndex<numAutomationBanks> (e);
+    for (size_t k = 0; k < banks.size(); ++k)
+    {
+        auto& bank = state.automationBanks[k];
+        bank = AutomationBank {};
+        if (banks[k] == nullptr)
+            continue;
+        const auto steps = StoredXml::childrenByIndex<numSeqSteps> (*banks[k]);
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (steps[i] != nullptr)
+                StepXml::readAutomation (*steps[i], bank.sounds[i], bank.recordedValues[i]);
+    }
+}
+
+void applyConnections (FxWeb& engine, const FxConnections& c)
+{
+    for (int from = 0; from < FxSnapshot::numEffects; ++from)
+        for (int to = 0; to < FxSnapshot::numEffects; ++to)
+            engine.setConnection (from, to, c[(size_t) from][(size_t) to]);
+}
+
 void applyDocument (ZelvoraAudioProcessor& processor, const juce::XmlElement& xml)
 {
     auto& tree = processor.getParameterTree();
@@ -532,6 +727,8 @@ void applyDocument (ZelvoraAudioProcessor& processor, const juce::XmlElement& xm
         return;
     }
 
+    const int version = StoredXml::readInt (xml, "version", SessionState::oldestVersion);
+
     if (auto* params = StoredXml::findParameterElement (xml, tree))
         tree.replaceState (StoredXml::sanitisedParameterState (*params, tree));
 
@@ -540,14 +737,24 @@ void applyDocument (ZelvoraAudioProcessor& processor, const juce::XmlElement& xm
         const juce::ScopedLock sl (state.lock);
 
         if (auto* seq = xml.getChildByName (sequencerType))
-            readSequencer (*seq, state, processor.noteInputMode);
+            readSequencer (*seq, state);
 
         if (auto* web = xml.getChildByName (fxWebType))
         {
+            processor.discardControllerMixes();
             auto fx = processor.getFxSnapshot();
             readFxWeb (*web, fx);
             processor.setFxSnapshot (fx);
+            if (version >= firstVersionWithConnections)
+                applyConnections (processor.getFxWeb(), StoredXml::readConnections (*web));
         }
+
+        if (auto* switches = xml.getChildByName (switchesType))
+            readSwitches (*switches, processor);
+        if (auto* sets = xml.getChildByName (fxSetsType))
+            readFxSets (*sets, state);
+        if (auto* automation = xml.getChildByName (automationBanksType))
+            readAutomationBanks (*automation, state);
 
         // Raised under the lock: an editor push that takes the lock next sees the restore and
         // reloads it instead of writing over it.
@@ -557,31 +764,38 @@ void applyDocument (ZelvoraAudioProcessor& processor, const juce::XmlElement& xm
 }
 
 //==============================================================================
-juce::ValueTree SessionState::createDocument (ZelvoraAudioProcessor& processor)
+std::unique_ptr<juce::XmlElement> SessionState::createXml (ZelvoraAudioProcessor& processor)
 {
-    juce::ValueTree root (rootType);
-    root.setProperty ("version", version, nullptr);
-    root.appendChild (processor.getParameterTree().copyState(), nullptr);
+    auto root = std::make_unique<juce::XmlElement> (rootType);
+    root->setAttribute ("version", version);
+    if (auto params = processor.getParameterTree().copyState().createXml())
+        root->addChildElement (params.release());
 
     auto& state = processor.getSequencerState();
     const juce::ScopedLock sl (state.lock);
-    root.appendChild (writeSequencer (state, processor.noteInputMode.load()), nullptr);
-    root.appendChild (writeFxWeb (processor.getFxSnapshot()), nullptr);
+    processor.absorbControllerMixes();
+    writeSequencer (*root->createNewChildElement (sequencerType), state);
+    writeFxWeb (*root->createNewChildElement (fxWebType), processor.getFxSnapshot(), processor.getFxWeb());
+    writeSwitches (*root->createNewChildElement (switchesType), processor);
+    writeFxSets (*root->createNewChildElement (fxSetsType), state);
+    writeAutomationBanks (*root->createNewChildElement (automationBanksType), state);
     return root;
+}
+
+juce::ValueTree SessionState::createDocument (ZelvoraAudioProcessor& processor)
+{
+    return juce::ValueTree::fromXml (*createXml (processor));
 }
 
 void SessionState::write (ZelvoraAudioProcessor& processor, juce::MemoryBlock& destination)
 {
-    if (auto xml = createDocument (processor).createXml())
-        juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+    juce::AudioProcessor::copyXmlToBinary (*createXml (processor), destination);
 }
 
 void SessionState::read (ZelvoraAudioProcessor& processor, const void* data, int sizeInBytes)
 {
+    // Unreadable data changes nothing; a readable document restores what it stores, the master
+    // volume included.
     if (auto xml = StoredXml::parseBinaryEnvelope (data, sizeInBytes))
         applyDocument (processor, *xml);
-
-    // Whatever was loaded, the instrument comes back audible.
-    if (auto* volume = processor.getParameterTree().getParameter (ParamIDs::masterVolume))
-        volume->setValueNotifyingHost (volume->convertTo0to1 (restoredMasterVolume));
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "sequencer/FxBankSnapshot.h"
 #include "sequencer/SeqStep.h"
 
 class ZelvoraAudioProcessor;
@@ -61,9 +62,14 @@ namespace StoredXml
     }
 
     // The eleven stored fields of a "Step" element, each limited to its legal range (damaged values
-    // such as a stutter count in the millions would otherwise reach the step player as they are).
-    // The step's other fields are left alone.
+    // such as a stutter count in the millions would otherwise reach the step player as they are);
+    // an unknown behaviour stays unknown. The step's other fields are left alone.
     void readStepFields (const juce::XmlElement& e, SeqStep& step);
+
+    // "Connection" children (from, to) of an "FXWeb" element, one per wired source -> target.
+    // Reading ignores indices outside 0..11 and a node wired to itself.
+    void writeConnections (juce::XmlElement& web, const FxConnections& connections);
+    FxConnections readConnections (const juce::XmlElement& web);
 
     // The first child that holds a parameter tree: of type "PARAMETERS" (older documents) or of
     // the tree's own type.
@@ -78,18 +84,21 @@ namespace StoredXml
 }
 
 // The document the host stores in its session: the parameter tree, the sequencer's settings and
-// patterns and the FX web's persistent settings, inside the framework's binary XML envelope.
+// patterns, the FX web's settings and wiring, the output switches, the per-bank FX sets and the
+// knob automation banks, inside the framework's binary XML envelope (layout in SessionState.cpp).
 // Both operations hold the sequencer state's lock while they touch it and the FX snapshot, so a
 // host may call them on any thread while the editor's sequencer model pushes and refreshes.
 class SessionState
 {
 public:
-    static constexpr int version = 3;
-    static constexpr float restoredMasterVolume = 100.0f;
+    static constexpr int version = 4;
+    // Documents without a "version" are read as the first version that wrote one.
+    static constexpr int oldestVersion = 3;
 
     static void write (ZelvoraAudioProcessor& processor, juce::MemoryBlock& destination);
     static void read (ZelvoraAudioProcessor& processor, const void* data, int sizeInBytes);
 
-    // The document as a value tree, before it is turned into XML.
+    // The document, and the same as a value tree.
+    static std::unique_ptr<juce::XmlElement> createXml (ZelvoraAudioProcessor& processor);
     static juce::ValueTree createDocument (ZelvoraAudioProcessor& processor);
 };

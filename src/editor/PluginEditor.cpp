@@ -96,9 +96,7 @@ ZelvoraAudioProcessorEditor::~ZelvoraAudioProcessorEditor()
 
     // Without the window nothing clocks the sequencer: stop it, hand note input back to the
     // host and release every note it holds, before anything else goes.
-    if (model.isPlaying())
-        model.stopSequencer();
-    model.setInputMode (SequencerHost::freeMode);
+    model.releaseNoteInput();
     stopTimer();
 
     // Detach the look-and-feels before the objects die.

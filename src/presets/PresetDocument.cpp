@@ -1,6 +1,7 @@
 #include "presets/PresetDocument.h"
 
 #include "core/SessionState.h"
+#include "core/StepXml.h"
 
 #include <cmath>
 
@@ -9,12 +10,9 @@ namespace
 constexpr std::array<const char*, numSeqBanks> bankLoopLengthNames { "loopLengthA", "loopLengthB", "loopLengthC",
                                                                      "loopLengthD" };
 constexpr float defaultMasterMix = 1.0f;
-constexpr int maxRecordedValues = 1024;
+constexpr int firstVersionWithConnections = 4;
 
 int flag (bool on) { return on ? 1 : 0; }
-
-// "osc1Wave" and "osc2Wave" are stored as choice indices, the rest of a step sound as decimals.
-bool isChoiceValue (size_t k) { return k == 1 || k == 2; }
 
 void writeStep (juce::XmlElement& step, const SeqStep& s, int index, bool withAutomation)
 {
@@ -33,63 +31,15 @@ void writeStep (juce::XmlElement& step, const SeqStep& s, int index, bool withAu
 
     if (! withAutomation)
         return;
-
-    if (s.sound.stored)
-    {
-        auto* sound = step.createNewChildElement ("Automation");
-        const auto& ids = StepSound::parameterIds();
-        for (size_t k = 0; k < ids.size(); ++k)
-        {
-            if (isChoiceValue (k))
-                sound->setAttribute (ids[k], (int) s.sound.values[k]);
-            else
-                sound->setAttribute (ids[k], (double) s.sound.values[k]);
-        }
-    }
-
-    if (! s.recordedValues.empty())
-    {
-        auto* knobs = step.createNewChildElement ("KnobAutomation");
-        for (const auto& [id, value] : s.recordedValues)
-            if (juce::XmlElement::isValidXmlName (id))   // anything else would make the file unreadable
-                knobs->setAttribute (id, (double) value);
-    }
-}
-
-void readStepSound (const juce::XmlElement& e, StepSound& sound)
-{
-    const auto& ids = StepSound::parameterIds();
-    const auto& defaults = StepSound::defaultValues();
-    sound.stored = true;
-    for (size_t k = 0; k < ids.size(); ++k)
-    {
-        sound.values[k] = isChoiceValue (k) ? (float) StoredXml::readInt (e, ids[k], (int) defaults[k])
-                                   : StoredXml::readFloat (e, ids[k], defaults[k]);
-    }
+    StepXml::writeAutomation (step, s.sound, s.recordedValues);
+    StepXml::writeRamps (step, s.ramps);
 }
 
 void readStep (const juce::XmlElement& e, SeqStep& s)
 {
     StoredXml::readStepFields (e, s);
-
-    if (auto* sound = e.getChildByName ("Automation"))
-        readStepSound (*sound, s.sound);
-    else
-        s.sound.stored = false;
-
-    if (auto* knobs = e.getChildByName ("KnobAutomation"))
-    {
-        // Attributes are reached by position (linear each), so only as many as there could be
-        // parameters are looked at; the first entry for a name counts.
-        s.recordedValues.clear();
-        const int n = juce::jmin (knobs->getNumAttributes(), maxRecordedValues);
-        for (int a = 0; a < n; ++a)
-        {
-            const double value = knobs->getAttributeValue (a).getDoubleValue();
-            if (std::isfinite (value))
-                s.recordedValues.emplace (knobs->getAttributeName (a), (float) juce::jlimit (0.0, 1.0, value));
-        }
-    }
+    StepXml::readAutomation (e, s.sound, s.recordedValues);
+    StepXml::readRamps (e, s.ramps);
 }
 
 SequencerStateFields readSettings (const juce::XmlElement& seq)
@@ -134,7 +84,7 @@ void readSequencer (const juce::XmlElement& seq, SequencerModel& model)
     model.reloadBank (StoredXml::readInt (seq, "currentBank", 0, 0, numSeqBanks - 1));
 }
 
-void readFxWeb (const juce::XmlElement& web, SequencerModel& model)
+void readFxWeb (const juce::XmlElement& web, SequencerModel& model, bool withConnections)
 {
     auto fx = model.getFxMirror();
     fx.masterMix = StoredXml::readFloat (web, "masterMix", defaultMasterMix, 0.0f, 1.0f);
@@ -153,6 +103,11 @@ void readFxWeb (const juce::XmlElement& web, SequencerModel& model)
     }
     model.setFxMirror (fx);
     model.pushFxMirrorToEngine();
+
+    // Files written before connections were stored leave the wiring as it is.
+    if (! withConnections)
+        return;
+    model.setFxConnections (StoredXml::readConnections (web));
 }
 }
 
@@ -221,6 +176,8 @@ std::unique_ptr<juce::XmlElement> PresetDocument::createEditorState (const Seque
         effect->setAttribute ("pan", (double) fx.pan[(size_t) i]);
         effect->setAttribute ("pitch", (double) fx.pitch[(size_t) i]);
     }
+    if (withAutomation)
+        StoredXml::writeConnections (*web, model.getFxConnections());
     return editor;
 }
 
@@ -235,10 +192,10 @@ std::unique_ptr<juce::XmlElement> PresetDocument::createPreset (const SequencerM
     return root;
 }
 
-void PresetDocument::readEditorState (const juce::XmlElement& editorState, SequencerModel& model)
+void PresetDocument::readEditorState (const juce::XmlElement& editorState, SequencerModel& model, int documentVersion)
 {
     if (auto* seq = editorState.getChildByName ("Sequencer"))
         readSequencer (*seq, model);
     if (auto* web = editorState.getChildByName ("FXWeb"))
-        readFxWeb (*web, model);
+        readFxWeb (*web, model, documentVersion >= firstVersionWithConnections);
 }

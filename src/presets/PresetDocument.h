@@ -8,11 +8,13 @@
 // web view settings; and the preset document around it.
 namespace PresetDocument
 {
-    inline constexpr int version = 3;
+    // 4: steps carry their five "Ramp" children and "FXWeb" its "Connection" children.
+    inline constexpr int version = 4;
     inline constexpr const char* rootType = "ZelvoraPreset";
     inline constexpr const char* editorStateType = "EditorState";
 
-    // With `withAutomation` false (scenes) steps carry no "Automation" or "KnobAutomation".
+    // With `withAutomation` false (scenes) steps carry no "Automation", "KnobAutomation" or
+    // "Ramp" children and the FX web no "Connection" children.
     std::unique_ptr<juce::XmlElement> createEditorState (const SequencerModel& model, bool withAutomation);
 
     // "ZelvoraPreset": the parameter tree (copied under its lock) and the editor state.
@@ -22,8 +24,10 @@ namespace PresetDocument
     // Reads an "EditorState" into the model: the sequencer settings (limited to their ranges), the
     // banks and steps found by index, the current bank (made current as a load does) and the FX
     // web view settings, which are sent to the engine. Missing parts leave the model as it is.
+    // Documents of version 4 on replace every FX web connection by their "Connection" children
+    // (none: unwired); older ones leave the wiring alone.
     // Does not hand anything to the processor; the caller pushes when it is done.
-    void readEditorState (const juce::XmlElement& editorState, SequencerModel& model);
+    void readEditorState (const juce::XmlElement& editorState, SequencerModel& model, int documentVersion);
 
     // The model's current sequencer settings as a stored copy would hold them.
     SequencerStateFields currentSettings (const SequencerModel& model);

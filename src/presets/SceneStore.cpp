@@ -1,5 +1,6 @@
 #include "presets/SceneStore.h"
 
+#include "core/SessionState.h"
 #include "presets/PresetDocument.h"
 
 SceneStore::SceneStore (SequencerModel& m, juce::AudioProcessorValueTreeState& p) : model (m), parameters (p) {}
@@ -24,7 +25,8 @@ void SceneStore::loadScene (int slotIndex)
     const auto& slot = slots[(size_t) slotIndex];
     model.clearAllAutomation();
     parameters.replaceState (slot.parameters.createCopy());
-    PresetDocument::readEditorState (*slot.editorState, model);
+    // A scene holds no wiring: the web stays wired as it is.
+    PresetDocument::readEditorState (*slot.editorState, model, SessionState::oldestVersion);
     model.pushSequencerState();
 }
 

@@ -2,6 +2,8 @@
 
 #include "sequencer/SeqStep.h"
 
+inline constexpr int numAutomationBanks = 4;
+
 // One stored set of per-step knob automation: recorded values and a step sound for each pad.
 struct AutomationBank
 {

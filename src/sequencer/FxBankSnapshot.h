@@ -39,5 +39,8 @@ struct FxBankSnapshot
     bool operator!= (const FxBankSnapshot& o) const { return ! (*this == o); }
 };
 
+// The FX web's wiring: [source][target], as the engine's setConnection sets it.
+using FxConnections = std::array<std::array<bool, FxBankSnapshot::numEffects>, FxBankSnapshot::numEffects>;
+
 // Two sets of per-bank snapshots, switched by the "A"/"B" button.
 using FxBankSnapshotSets = std::array<std::array<FxBankSnapshot, 4>, 2>;

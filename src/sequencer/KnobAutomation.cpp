@@ -153,6 +153,27 @@ bool KnobAutomation::switchAutomationBank (int k, StepPads& pads)
     return true;
 }
 
+std::array<AutomationBank, KnobAutomation::numAutomationBanks> KnobAutomation::banksWithPads (const StepPads& pads) const
+{
+    auto banks = automationBanks;
+    auto& current = banks[(size_t) currentAutomationBank];
+    for (size_t i = 0; i < pads.size(); ++i)
+    {
+        current.recordedValues[i] = pads[i].recordedValues;
+        current.sounds[i] = pads[i].sound;
+    }
+    return banks;
+}
+
+void KnobAutomation::restoreBanks (const std::array<AutomationBank, numAutomationBanks>& banks, int k, StepPads& pads)
+{
+    automationBanks = banks;
+    currentAutomationBank = juce::jlimit (0, numAutomationBanks - 1, k);
+    const auto& current = automationBanks[(size_t) currentAutomationBank];
+    for (size_t i = 0; i < pads.size(); ++i)
+        pads[i].sound = current.sounds[i];
+}
+
 bool KnobAutomation::clearRecordedValues (const juce::String& parameterId, StepPads& pads)
 {
     bool removed = false;

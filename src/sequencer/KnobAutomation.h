@@ -11,7 +11,7 @@ using StepPads = std::array<SeqStep, numSeqSteps>;
 class KnobAutomation
 {
 public:
-    static constexpr int numAutomationBanks = 4;
+    static constexpr int numAutomationBanks = ::numAutomationBanks;
     static constexpr int stepsPerPhase = 16;   // counted-in steps, then recorded steps
     static constexpr int clickEvery = 4;       // a count-in click on every fourth counted step
 
@@ -52,6 +52,12 @@ public:
     int getCurrentAutomationBank() const { return currentAutomationBank; }
     const AutomationBank& getAutomationBank (int k) const { return automationBanks[(size_t) juce::jlimit (0, 3, k)]; }
     bool switchAutomationBank (int k, StepPads& pads);   // false when k is invalid or current
+
+    // The four banks as the session keeps them: the current one holds what the pads hold.
+    std::array<AutomationBank, numAutomationBanks> banksWithPads (const StepPads& pads) const;
+    // Replaces the four banks and makes bank k (limited to 0..3) current; the pads take its step
+    // sounds (their recorded values come with the sequencer bank).
+    void restoreBanks (const std::array<AutomationBank, numAutomationBanks>& banks, int k, StepPads& pads);
 
     static bool clearRecordedValues (const juce::String& parameterId, StepPads& pads);   // true if any was removed
     static bool anyRecordedValues (const juce::String& parameterId, const StepPads& pads);

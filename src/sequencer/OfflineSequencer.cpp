@@ -1,7 +1,7 @@
 #include "sequencer/OfflineSequencer.h"
 #include <cmath>
 
-OfflineSequencer::OfflineSequencer (SequencerHost& host) : clock (0), model (host, clock)
+OfflineSequencer::OfflineSequencer (SequencerHost& host) : clock (0), noteLog(), model (host, clock)
 {
     noteLog.attachTo (model);
 }

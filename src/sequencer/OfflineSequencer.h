@@ -38,7 +38,9 @@ public:
     static juce::int64 sampleToMs (juce::int64 sampleIndex, double sampleRate);
 
 private:
-    VirtualClock clock;   // declared before the model, which stops its timer on destruction
-    SequencerModel model;
+    // Both outlive the model: its destructor stops its timer and sends the note-offs of held
+    // notes, which the log records.
+    VirtualClock clock;
     NoteEventLog noteLog;
+    SequencerModel model;
 };

@@ -3,6 +3,7 @@
 #include "sequencer/FxBankSnapshot.h"
 #include "sequencer/SequencerState.h"
 #include <juce_core/juce_core.h>
+#include <cstdint>
 
 // Everything the sequencer model needs from the processor. The plug-in implements it over the
 // processor (keyboard state, parameter tree, hand-over atomics); the tests and the offline
@@ -34,7 +35,11 @@ public:
 
     // Hand-over fields of the processor.
     virtual int getNoteInputMode() const = 0;              // freeMode or seqMode
+    // The user's choice: also what the session stores.
     virtual void setNoteInputMode (int mode) = 0;
+    // Hands note input back to the host when nothing will clock the sequencer any more (the
+    // editor closes), without changing the choice the session stores.
+    virtual void releaseNoteInput() { setNoteInputMode (freeMode); }
     virtual int takeRequestedBank() = 0;                   // exchange with -1
     virtual bool takeSeqStopRequest() = 0;                 // exchange with false
     virtual void requestClick() = 0;                       // set clickRequest
@@ -59,4 +64,12 @@ public:
     // Sends every value of the (already clamped) settings to the FX web engine: master mix and
     // pan, then per effect enabled, mix, pan and pitch.
     virtual void pushFxToEngine (const FxBankSnapshot& settings) = 0;
+
+    // The FX web's connections as the engine holds them (source -> target).
+    virtual bool getFxConnection (int /*source*/, int /*target*/) const { return false; }
+    virtual void setFxConnection (int /*source*/, int /*target*/, bool /*connected*/) {}
+
+    // Effect mixes that MIDI controllers set since the last call: bit i of the result says
+    // mixes[i] holds a new value. Read and reset.
+    virtual std::uint32_t takeControllerMixes (std::array<float, FxBankSnapshot::numEffects>& /*mixes*/) { return 0; }
 };

@@ -13,7 +13,7 @@ int clampNumLoopBanks (int n) { return juce::jlimit (2, numSeqBanks, n); }
 // Changes that the processor's copy (and so a saved session) must follow.
 constexpr int sessionChanges = SequencerModel::padsChanged | SequencerModel::bankChanged
                              | SequencerModel::transportChanged | SequencerModel::settingsChanged
-                             | SequencerModel::fxChanged;
+                             | SequencerModel::fxChanged | SequencerModel::automationChanged;
 }
 
 SequencerModel::SequencerModel (SequencerHost& h, SequencerClock& c) : host (h), clock (c)
@@ -34,7 +34,7 @@ SequencerModel::~SequencerModel()
 
     ++runGeneration;
     playing = false;
-    host.setNoteInputMode (SequencerHost::freeMode);
+    host.releaseNoteInput();
     allSequencerNotesOff();
     clock.stopTimer();
     clock.setTimerCallback (nullptr);
@@ -183,19 +183,20 @@ void SequencerModel::pushSequencerState()
 
     for (size_t b = 0; b < banks.size(); ++b)
         for (size_t i = 0; i < pads.size(); ++i)
-            state.banks[b][i].copyPatternFrom (banks[b].steps[i]);
+            state.banks[b][i] = banks[b].steps[i];
+
+    state.automationBanks = automation.banksWithPads (pads);
+    state.currentAutomationBank = automation.getCurrentAutomationBank();
 
     host.setFxSnapshot (fxMirror);
     if (isValidBank (currentBank))
         storeFxBankSnapshot (activeFxSet, currentBank);
     state.fxBankSnapshots = fxSets;
+    state.activeFxSet = activeFxSet;
 }
 
 void SequencerModel::refreshFromSequencerState()
 {
-    if (host.getNoteInputMode() == SequencerHost::freeMode && playing)
-        stopSequencer();
-
     SequencerStateFields s;
     FxBankSnapshot processorFx;
     {
@@ -205,17 +206,26 @@ void SequencerModel::refreshFromSequencerState()
         processorFx = host.getFxSnapshot();
     }
 
+    // The stored input mode takes effect now that an editor clocks the sequencer.
+    const int storedMode = s.noteInputMode == SequencerHost::seqMode ? SequencerHost::seqMode : SequencerHost::freeMode;
+    if (host.getNoteInputMode() != storedMode)
+        host.setNoteInputMode (storedMode);
+    if (host.getNoteInputMode() == SequencerHost::freeMode && playing)
+        stopSequencer();
+
     applySettings (s);
 
     for (size_t b = 0; b < banks.size(); ++b)
         for (size_t i = 0; i < pads.size(); ++i)
-            banks[b].steps[i].copyPatternFrom (s.banks[b][i]);
+            banks[b].steps[i] = s.banks[b][i];
 
+    automation.restoreBanks (s.automationBanks, s.currentAutomationBank, pads);
     reloadBank (clampBank (s.currentBank));
 
     fxMirror = processorFx.clamped();
     pushFxMirrorToEngine();
     fxSets = s.fxBankSnapshots;
+    activeFxSet = juce::jlimit (0, 1, s.activeFxSet);
 
     // The store now equals the processor's copy; an edit pushed now would only undo a restore.
     sessionPushPending = false;
@@ -388,6 +398,7 @@ void SequencerModel::timerTick()
 {
     if (host.takeStateReplaced())
         refreshFromSequencerState();
+    takeControllerMixes();
 
     // A start from a bank request already triggered step 0; advancing in the same tick would
     // play step 1 on top of it.
@@ -610,6 +621,35 @@ void SequencerModel::setFxMirror (const FxBankSnapshot& settings)
 void SequencerModel::pushFxMirrorToEngine()
 {
     host.pushFxToEngine (fxMirror);
+}
+
+FxConnections SequencerModel::getFxConnections() const
+{
+    FxConnections c {};
+    for (int from = 0; from < FxBankSnapshot::numEffects; ++from)
+        for (int to = 0; to < FxBankSnapshot::numEffects; ++to)
+            c[(size_t) from][(size_t) to] = host.getFxConnection (from, to);
+    return c;
+}
+
+void SequencerModel::setFxConnections (const FxConnections& connections)
+{
+    for (int from = 0; from < FxBankSnapshot::numEffects; ++from)
+        for (int to = 0; to < FxBankSnapshot::numEffects; ++to)
+            host.setFxConnection (from, to, connections[(size_t) from][(size_t) to]);
+    notify (fxChanged);
+}
+
+void SequencerModel::takeControllerMixes()
+{
+    std::array<float, FxBankSnapshot::numEffects> mixes {};
+    const auto changed = host.takeControllerMixes (mixes);
+    if (changed == 0)
+        return;
+    for (size_t i = 0; i < mixes.size(); ++i)
+        if ((changed & (1u << i)) != 0)
+            fxMirror.level[i] = juce::jlimit (0.0f, 1.0f, mixes[i]);
+    notify (fxChanged);
 }
 
 void SequencerModel::storeFxBankSnapshot (int set, int bank)

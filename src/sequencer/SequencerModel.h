@@ -195,6 +195,9 @@ public:
     void setDawSync (bool on);
     void setMidiSync (bool on);
     void setInputMode (int mode);                     // SequencerHost::seqMode or freeMode
+    // Nothing will clock the sequencer any more: stop it, release its notes and hand note input
+    // back to the host, keeping the user's choice for the next editor.
+    void releaseNoteInput();
 
     //==============================================================================
     // Step clock and playback
@@ -287,6 +290,11 @@ public:
     const FxBankSnapshot& getFxMirror() const { return fxMirror; }
     void setFxMirror (const FxBankSnapshot& settings);   // clamped; nothing is sent
     void pushFxMirrorToEngine();
+    // The FX web's connections as the engine holds them; setting them replaces every one.
+    FxConnections getFxConnections() const;
+    void setFxConnections (const FxConnections& connections);
+    // Takes the effect mixes MIDI controllers set (the engine already plays them) into the mirror.
+    void takeControllerMixes();
     void storeFxBankSnapshot (int set, int bank);
     void loadFxBankSnapshot (int set, int bank);        // clamps and sends to the engine
     const FxBankSnapshot& getFxBankSnapshot (int set, int bank) const;

@@ -233,6 +233,16 @@ void SequencerModel::setMidiSyncFlag (bool on)
         restartStepTimer();
 }
 
+void SequencerModel::releaseNoteInput()
+{
+    if (playing)
+        stopSequencer();
+    ++runGeneration;
+    allSequencerNotesOff();
+    host.releaseNoteInput();
+    notify (transportChanged);
+}
+
 void SequencerModel::setInputMode (int mode)
 {
     if (mode == SequencerHost::seqMode)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sequencer/AutomationBank.h"
 #include "sequencer/FxBankSnapshot.h"
 #include "sequencer/SeqStep.h"
 
@@ -21,12 +22,20 @@ struct SequencerStateFields
     int bankLoopStartBank = 0;
     int bankLoopNumBanks = 2;
 
-    // Only the pattern fields and ramps of these steps are used; sounds and recorded values
-    // stay with the editor and the preset files.
+    // FREE (0) or SEQ (1) as the user last chose it. The processor plays SEQ only while an
+    // editor clocks the sequencer; the editor applies this when it opens.
+    int noteInputMode = 0;
+
+    // Whole steps: pattern fields, ramps, step sounds and recorded values.
     std::array<std::array<SeqStep, numSeqSteps>, numSeqBanks> banks {};
 
-    // Per-bank FX snapshots A and B; kept in memory only, not in the session.
+    // Per-bank FX snapshots A and B, and which set is active.
     FxBankSnapshotSets fxBankSnapshots {};
+    int activeFxSet = 0;
+
+    // The knob automation layer's four banks; the current one holds what the pads hold.
+    std::array<AutomationBank, numAutomationBanks> automationBanks {};
+    int currentAutomationBank = 0;
 };
 
 // The processor's copy. setStateInformation may run on any thread while the editor's model

@@ -98,11 +98,15 @@ TEST_F (Pipeline, VoiceSafetyClipOnlyTouchesSamplesAbove07)
     EXPECT_GT (maxAbs, 0.7f);
 }
 
-TEST_F (Pipeline, PrepareResetsLimiterModeAndDeZipSeed)
+TEST_F (Pipeline, PrepareKeepsTheUsersLimiterMode)
 {
-    processor->limiterMode = 3;
-    processor->prepareToPlay (sampleRate, blockSize);
-    EXPECT_EQ (processor->limiterMode.load(), 1);
+    // Many hosts prepare again on every transport start.
+    for (int mode : { 0, 2, 3 })
+    {
+        processor->limiterMode = mode;
+        processor->prepareToPlay (sampleRate, blockSize);
+        EXPECT_EQ (processor->limiterMode.load(), mode);
+    }
 }
 
 // Hosts do odd things: none of them may crash the plug-in or put NaN on the output.

@@ -75,7 +75,7 @@ protected:
     void setMasterVolume (float v) { setParam (ParamIDs::masterVolume, v); }
 };
 
-TEST_F (SessionStateTest, RoundTripRestoresParametersPatternsSettingsAndFxWebButNotConnections)
+TEST_F (SessionStateTest, RoundTripRestoresParametersPatternsSettingsFxWebAndConnections)
 {
     setParam (ParamIDs::cutoff, 1234.5f);
     setParam (ParamIDs::osc1Wave, 3.0f);
@@ -102,7 +102,7 @@ TEST_F (SessionStateTest, RoundTripRestoresParametersPatternsSettingsAndFxWebBut
         s.bankLoopStartBank = 1;
         s.bankLoopNumBanks = 3;
     }
-    processor->noteInputMode.store (0);
+    setMasterVolume (37.0f);
 
     FxSnapshot fx;
     fx.masterMix = 0.75f;
@@ -119,8 +119,8 @@ TEST_F (SessionStateTest, RoundTripRestoresParametersPatternsSettingsAndFxWebBut
     fresh.setStateInformation (first.getData(), (int) first.getSize());
     const auto second = save (fresh);
 
-    // masterVolume comes back as 100 either way; everything else must be identical text.
     EXPECT_EQ (first.toString(), second.toString());
+    EXPECT_FLOAT_EQ (fresh.getParameterTree().getRawParameterValue (ParamIDs::masterVolume)->load(), 37.0f);
 
     EXPECT_FLOAT_EQ (fresh.getParameterTree().getRawParameterValue (ParamIDs::cutoff)->load(), param (ParamIDs::cutoff));
     EXPECT_NEAR (param (ParamIDs::cutoff), 1234.5f, 0.01f);
@@ -146,7 +146,6 @@ TEST_F (SessionStateTest, RoundTripRestoresParametersPatternsSettingsAndFxWebBut
     EXPECT_TRUE (restored.noteCutOnStep && restored.noteCutOnLoopEnd && restored.bankLoopEnabled);
     EXPECT_EQ (restored.bankLoopStartBank, 1);
     EXPECT_EQ (restored.bankLoopNumBanks, 3);
-    EXPECT_EQ (fresh.noteInputMode.load(), 0);
 
     const auto& got = fresh.getFxSnapshot();
     EXPECT_FLOAT_EQ (got.masterMix, 0.75f);
@@ -160,7 +159,8 @@ TEST_F (SessionStateTest, RoundTripRestoresParametersPatternsSettingsAndFxWebBut
         EXPECT_FLOAT_EQ (fresh.getFxWeb().getEffectPitch (i), (float) (2 * i - 11));
         EXPECT_EQ (fresh.getFxWeb().isEffectEnabled (i), i % 3 == 0);
     }
-    EXPECT_FALSE (fresh.getFxWeb().getConnection (1, 0));
+    EXPECT_TRUE (fresh.getFxWeb().getConnection (1, 0));
+    EXPECT_FALSE (fresh.getFxWeb().getConnection (0, 1)) << "a connection has a direction";
     EXPECT_TRUE (fresh.stateReplaced.load());
 }
 
@@ -175,10 +175,12 @@ TEST_F (SessionStateTest, DocumentHasTheStoredLayoutInOrder)
     const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("ZelvoraState"));
-    EXPECT_EQ (xml->getIntAttribute ("version"), 3);
-    ASSERT_EQ (xml->getNumChildElements(), 3);
-    EXPECT_TRUE (xml->getChildElement (0)->hasTagName ("PARAMS"));
-    EXPECT_EQ (xml->getChildElement (0)->getNumChildElements(), 123);
+    EXPECT_EQ (xml->getIntAttribute ("version"), 4);
+    const juce::StringArray order { "PARAMS", "Sequencer", "FXWeb", "Switches", "FxBankSnapshots", "AutomationBanks" };
+    ASSERT_EQ (xml->getNumChildElements(), order.size());
+    for (int c = 0; c < order.size(); ++c)
+        EXPECT_TRUE (xml->getChildElement (c)->hasTagName (order[c])) << c;
+    EXPECT_EQ (xml->getChildElement (0)->getNumChildElements(), processor->getParameters().size());
 
     auto* seq = xml->getChildElement (1);
     ASSERT_TRUE (seq->hasTagName ("Sequencer"));
@@ -197,10 +199,21 @@ TEST_F (SessionStateTest, DocumentHasTheStoredLayoutInOrder)
     for (int a = 0; a < stepOrder.size(); ++a)
         EXPECT_EQ (step->getAttributeName (a), stepOrder[a]);
     EXPECT_EQ (step->getIntAttribute ("index"), 15);
+    ASSERT_EQ (step->getNumChildElements(), 5) << "a default step holds its five ramps only";
+    const juce::StringArray rampOrder { "pan", "attack", "decay", "sustain", "release" };
+    for (int r = 0; r < rampOrder.size(); ++r)
+    {
+        auto* ramp = step->getChildElement (r);
+        EXPECT_TRUE (ramp->hasTagName ("Ramp"));
+        EXPECT_EQ (ramp->getStringAttribute ("target"), rampOrder[r]);
+        EXPECT_EQ (ramp->getIntAttribute ("start"), 50);
+        EXPECT_DOUBLE_EQ (ramp->getDoubleAttribute ("duration"), 1.0);
+        EXPECT_EQ (ramp->getIntAttribute ("enabled"), 0);
+    }
 
     auto* web = xml->getChildElement (2);
     ASSERT_TRUE (web->hasTagName ("FXWeb"));
-    EXPECT_EQ (web->getNumChildElements(), 12);
+    EXPECT_EQ (web->getNumChildElements(), 12) << "an unwired web has no Connection children";
     EXPECT_EQ (web->getChildElement (11)->getIntAttribute ("index"), 11);
 }
 
@@ -234,7 +247,7 @@ TEST_P (SessionLimitTest, ReadsWithinLimits)
                     : name == "loopLengthB"      ? s.bankLoopLengths[1]
                     : name == "bankLoopNumBanks" ? s.bankLoopNumBanks
                     : name == "bankLoopStartBank" ? s.bankLoopStartBank
-                    : name == "noteInputMode"    ? processor->noteInputMode.load()
+                    : name == "noteInputMode"    ? s.noteInputMode
                                                  : -999;
     EXPECT_EQ (got, c.expected) << c.attribute << "=" << c.value;
 }
@@ -299,7 +312,7 @@ TEST_F (SessionStateTest, DamagedStepValuesAreLimitedToTheirRanges)
     const auto st = processor->getSequencerState().copyFields().banks[0][0];
     EXPECT_EQ (st.note, 127);
     EXPECT_EQ (st.octave, -4);
-    EXPECT_EQ (st.behaviour, 5);
+    EXPECT_EQ (st.behaviour, 77) << "an unknown behaviour stays unknown (no note), not Algo";
     EXPECT_EQ (st.stutterCount, 8);
     EXPECT_EQ (st.pan, 0.0f);
     EXPECT_EQ (st.velocity, 0);
@@ -359,12 +372,12 @@ TEST_F (SessionStateTest, UnreadableParameterValuesTakeDefaults)
     const auto block = save (*processor);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getChildElement (0)->getNumChildElements(), 123) << "unknown entries are not kept";
+    EXPECT_EQ (xml->getChildElement (0)->getNumChildElements(), ParamIDs::numParameters) << "unknown entries are not kept";
 }
 
 //==============================================================================
-// Data that cannot be read changes nothing but the master volume, which is always 100.
-TEST_F (SessionStateTest, UnreadableDataLeavesStateButSetsMasterVolume)
+// Data that cannot be read changes nothing, the master volume included.
+TEST_F (SessionStateTest, UnreadableDataChangesNothing)
 {
     juce::String deep;
     for (int i = 0; i < 100000; ++i)
@@ -405,14 +418,14 @@ TEST_F (SessionStateTest, UnreadableDataLeavesStateButSetsMasterVolume)
         setMasterVolume (7.0f);
         processor->stateReplaced.store (false);
         load (blobs[k]);
-        EXPECT_FLOAT_EQ (masterVolume(), 100.0f) << "blob " << k;
+        EXPECT_FLOAT_EQ (masterVolume(), 7.0f) << "blob " << k;
         EXPECT_FLOAT_EQ (param (ParamIDs::cutoff), 3000.0f) << "blob " << k;
         EXPECT_EQ (processor->getSequencerState().copyFields().loopLength, 16) << "blob " << k;
         EXPECT_FALSE (processor->stateReplaced.load()) << "blob " << k;
     }
 
     processor->setStateInformation (nullptr, 0);
-    EXPECT_FLOAT_EQ (masterVolume(), 100.0f);
+    EXPECT_FLOAT_EQ (masterVolume(), 7.0f);
 }
 
 // The framework decodes malformed UTF-8 into characters its parser then reads past the end of
@@ -424,7 +437,7 @@ TEST_F (SessionStateTest, MalformedUtf8IsRefused)
         setMasterVolume (7.0f);
         load (envelope ("<ZelvoraState><Sequencer loopLength=\"5\" x=\"" + bad + "\"/></ZelvoraState>"));
         EXPECT_EQ (processor->getSequencerState().copyFields().loopLength, 16) << juce::String::toHexString (bad.data(), (int) bad.size());
-        EXPECT_FLOAT_EQ (masterVolume(), 100.0f);
+        EXPECT_FLOAT_EQ (masterVolume(), 7.0f);
     }
 
     loadText (juce::String (juce::CharPointer_UTF8 ("<ZelvoraState><Sequencer loopLength=\"5\" name=\"\xc3\xa9\xf0\x9f\x8e\xb8\"/></ZelvoraState>")));

@@ -303,7 +303,12 @@ TEST_F (EditorShell, SwitchesOpenShowingWhatTheProcessorRuns)
     processor->limiterMode = 3;
     processor->requestOversample (true);
     processor->setDistortionOversample4x (true);
-    processor->noteInputMode = SequencerHost::seqMode;
+    {
+        // The session's stored choice: an opening editor puts it into effect.
+        auto& state = processor->getSequencerState();
+        const juce::ScopedLock sl (state.lock);
+        state.noteInputMode = SequencerHost::seqMode;
+    }
     openEditor();
 
     EXPECT_TRUE (control<juce::TextButton> ("deClick").getToggleState());

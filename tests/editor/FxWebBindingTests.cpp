@@ -67,6 +67,24 @@ TEST_F (FxWebBindingTest, EditsLandInTheActiveSetOfTheCurrentBank)
     EXPECT_NEAR (bound.mirror().level[0], 0.6f, 1e-3f);
 }
 
+TEST_F (FxWebBindingTest, ARestoredSessionsWiringShowsInTheView)
+{
+    bound.web().setConnection (1, 2, true);
+    juce::MemoryBlock session;
+    bound.processor.getStateInformation (session);
+
+    bound.web().setConnection (1, 2, false);
+    bound.web().setConnection (7, 3, true);
+    bound.model.setFxConnections (bound.model.getFxConnections());   // a load: the view follows
+    ASSERT_TRUE (bound.view.getState().isConnected (3, 7));
+
+    bound.processor.setStateInformation (session.getData(), (int) session.getSize());
+    bound.model.timerTick();   // the tick that takes the restore
+    EXPECT_TRUE (bound.view.getState().isConnected (1, 2));
+    EXPECT_FALSE (bound.view.getState().isConnected (3, 7));
+    EXPECT_EQ (bound.view.getState().getConnections().size(), 1u);
+}
+
 TEST_F (FxWebBindingTest, EditsReachTheProcessorsSavedSnapshot)
 {
     pressLevel (6);

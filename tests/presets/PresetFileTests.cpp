@@ -31,7 +31,8 @@ SeqBank distinctBank (int b)
 class PresetFileTest : public PresetFixture
 {
 protected:
-    // Bank B carries a step sound on step 5 and recorded knob values on steps 2 and 9.
+    // Bank B carries a step sound on step 5, recorded knob values on steps 2 and 9 and an
+    // enabled pan ramp on step 7; the web is wired 2 -> 10.
     void fillModel()
     {
         for (int b = 0; b < numSeqBanks; ++b)
@@ -43,6 +44,7 @@ protected:
                 bank.steps[5].sound.values = { 0.25f, 3, 5, 0.3f, 0.6f, 7.5f, 1500, 2.5f, 4, -6, 12, 150, 0.4f, 300 };
                 bank.steps[2].recordedValues = { { "cutoff", 0.125f }, { "resonance", 0.75f } };
                 bank.steps[9].recordedValues = { { "fx3_p1", 1.0f } };
+                bank.steps[7].ramps[StepRamp::pan] = { 10, 90, 0.5f, true };
             }
             model->setBank (b, bank);
         }
@@ -70,6 +72,7 @@ protected:
             fx.pitch[(size_t) i] = (float) (i - 6);
         }
         model->setFxMirror (fx);
+        processor.getFxWeb().setConnection (2, 10, true);
         setPlain ("cutoff", 4321.0f);
         setPlain ("osc2Wave", 4.0f);
     }
@@ -86,12 +89,23 @@ TEST_F (PresetFileTest, RoundTripRestoresPatternsStepSoundsKnobAutomationSetting
 
     presets->applyFactoryPreset (FactoryPresets::initZero);
     ASSERT_EQ (model->getBank (1).steps[5].sound.stored, false);
+    processor.getFxWeb().setConnection (2, 10, false);
+    processor.getFxWeb().setConnection (4, 5, true);
+    model->setStepRamp (7, StepRamp::pan, {});
 
     ASSERT_TRUE (presets->loadPreset (saved).wasOk());
 
+    EXPECT_EQ (model->getBank (1).steps[7].ramps[StepRamp::pan], (OverTimeRamp { 10, 90, 0.5f, true }));
+    EXPECT_EQ (model->getPad (7).ramps[StepRamp::pan], (OverTimeRamp { 10, 90, 0.5f, true }));
+    EXPECT_TRUE (processor.getFxWeb().getConnection (2, 10));
+    EXPECT_FALSE (processor.getFxWeb().getConnection (10, 2));
+    EXPECT_FALSE (processor.getFxWeb().getConnection (4, 5)) << "the preset's wiring replaces the old";
+
     for (int b = 0; b < numSeqBanks; ++b)
     {
-        const auto want = distinctBank (b);
+        auto want = distinctBank (b);
+        if (b == 1)
+            want.steps[7].ramps[StepRamp::pan] = { 10, 90, 0.5f, true };
         EXPECT_EQ (model->getBank (b).loopLength, want.loopLength) << "bank " << b;
         for (int i = 0; i < numSeqSteps; ++i)
             EXPECT_TRUE (model->getBank (b).steps[(size_t) i].samePatternAs (want.steps[(size_t) i]))
@@ -144,7 +158,7 @@ TEST_F (PresetFileTest, FileIsPlainXmlWithTheDocumentedLayout)
     const auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("ZelvoraPreset"));
-    EXPECT_EQ (xml->getIntAttribute ("version"), 3);
+    EXPECT_EQ (xml->getIntAttribute ("version"), 4);
     EXPECT_TRUE (xml->getChildElement (0)->hasTagName ("PARAMS"));
     auto* editor = xml->getChildByName ("EditorState");
     ASSERT_NE (editor, nullptr);
@@ -155,7 +169,11 @@ TEST_F (PresetFileTest, FileIsPlainXmlWithTheDocumentedLayout)
     auto* web = editor->getChildByName ("FXWeb");
     ASSERT_NE (web, nullptr);
     EXPECT_FALSE (web->hasAttribute ("distortionOversample4x"));
-    EXPECT_EQ (web->getNumChildElements(), 12);
+    ASSERT_EQ (web->getNumChildElements(), 13);
+    auto* connection = web->getChildElement (12);
+    EXPECT_TRUE (connection->hasTagName ("Connection"));
+    EXPECT_EQ (connection->getIntAttribute ("from"), 2);
+    EXPECT_EQ (connection->getIntAttribute ("to"), 10);
 
     auto* bankB = seq->getChildElement (1);
     EXPECT_NE (bankB->getChildElement (5)->getChildByName ("Automation"), nullptr);
@@ -164,6 +182,38 @@ TEST_F (PresetFileTest, FileIsPlainXmlWithTheDocumentedLayout)
     auto* knobs = bankB->getChildElement (2)->getChildByName ("KnobAutomation");
     ASSERT_NE (knobs, nullptr);
     EXPECT_DOUBLE_EQ (knobs->getDoubleAttribute ("resonance"), 0.75);
+
+    auto* step7 = bankB->getChildElement (7);
+    ASSERT_EQ (step7->getNumChildElements(), 5);
+    auto* panRamp = step7->getChildElement (0);
+    EXPECT_EQ (panRamp->getTagName(), "Ramp");
+    EXPECT_EQ (panRamp->getStringAttribute ("target"), "pan");
+    EXPECT_EQ (panRamp->getIntAttribute ("start"), 10);
+    EXPECT_EQ (panRamp->getIntAttribute ("end"), 90);
+    EXPECT_DOUBLE_EQ (panRamp->getDoubleAttribute ("duration"), 0.5);
+    EXPECT_EQ (panRamp->getIntAttribute ("enabled"), 1);
+    EXPECT_EQ (step7->getChildElement (4)->getStringAttribute ("target"), "release");
+}
+
+// Files written before ramps and connections were stored load as they always did: ramps and
+// wiring stay as they are. A current file with no Connection leaves the web unwired.
+TEST_F (PresetFileTest, OlderFilesKeepRampsAndWiringWhileCurrentOnesReplaceThem)
+{
+    model->setStepRamp (3, StepRamp::decay, { 20, 80, 0.75f, true });
+    model->commitPadsToBank();
+    processor.getFxWeb().setConnection (1, 6, true);
+
+    const juce::String step ("<Step index=\"3\" note=\"40\" toggled=\"1\"/>");
+    writeText (file ("old.zelvora"), "<ZelvoraPreset version=\"3\"><EditorState><Sequencer><Bank index=\"0\">" + step
+                                         + "</Bank></Sequencer><FXWeb/></EditorState></ZelvoraPreset>");
+    ASSERT_TRUE (presets->loadPreset (file ("old.zelvora")).wasOk());
+    EXPECT_EQ (model->getPad (3).note, 40);
+    EXPECT_EQ (model->getPad (3).ramps[StepRamp::decay], (OverTimeRamp { 20, 80, 0.75f, true }));
+    EXPECT_TRUE (processor.getFxWeb().getConnection (1, 6));
+
+    writeText (file ("new.zelvora"), "<ZelvoraPreset version=\"4\"><EditorState><FXWeb/></EditorState></ZelvoraPreset>");
+    ASSERT_TRUE (presets->loadPreset (file ("new.zelvora")).wasOk());
+    EXPECT_FALSE (processor.getFxWeb().getConnection (1, 6));
 }
 
 TEST_F (PresetFileTest, SavingStoresThePadsFirst)

@@ -2,6 +2,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdlib>
+#include <map>
+
 #include "support/TestSupport.h"
 
 namespace
@@ -224,5 +227,57 @@ TEST_F (RenderTool, UnknownPresetIsReported)
     const auto result = runRender ({ "--out", wavFile.getFile().getFullPathName(), "--preset", "No Such Preset" });
     EXPECT_EQ (result.exitCode, 1);
     EXPECT_TRUE (result.output.contains ("No Such Preset")) << result.output;
+}
+}
+
+namespace
+{
+// The renderer's teardown with a note still held: the sequencer sends its note-offs as it goes,
+// into a log that must still exist. The instrumented build aborts on any use of freed memory.
+TEST_F (RenderTool, TeardownWithHeldNotesTouchesNoFreedMemory)
+{
+#ifdef ZELVORA_RENDER_ASAN_PATH
+    ::setenv ("ASAN_OPTIONS", "detect_leaks=0:halt_on_error=1:abort_on_error=0", 1);
+    juce::TemporaryFile midiOut (".mid");
+    for (const char* seconds : { "0.05", "0.13", "0.4" })
+    {
+        juce::ChildProcess child;
+        ASSERT_TRUE (child.start (juce::StringArray { ZELVORA_RENDER_ASAN_PATH, "--out", wavFile.getFile().getFullPathName(),
+                                                      "--preset", "ZelvoraSeq I", "--sequence", "--seconds", seconds,
+                                                      "--midi-out", midiOut.getFile().getFullPathName() },
+                                  juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+        const auto output = child.readAllProcessOutput();
+        ASSERT_TRUE (child.waitForProcessToFinish (120000));
+        EXPECT_EQ (child.getExitCode(), 0u) << seconds << " s\n" << output;
+        EXPECT_FALSE (output.contains ("AddressSanitizer")) << output;
+    }
+#else
+    GTEST_SKIP() << "no AddressSanitizer build of the renderer with this compiler";
+#endif
+}
+
+// One line on standard error tells how healthy a render was, without the window.
+TEST_F (RenderTool, EndsWithTheHealthLine)
+{
+    juce::StringArray args { "--out", wavFile.getFile().getFullPathName(), "--seconds", "1" };
+    args.addArray (audible);
+    const auto result = runRender (args);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    auto lines = juce::StringArray::fromLines (result.output.trim());
+    const auto last = lines[lines.size() - 1];
+    auto tokens = juce::StringArray::fromTokens (last, " ", "");
+    ASSERT_EQ (tokens.size(), 5) << last;
+    const juce::StringArray names { "health", "health_min", "spikes", "heavy", "clips" };
+    std::map<juce::String, int> value;
+    for (int i = 0; i < tokens.size(); ++i)
+    {
+        EXPECT_EQ (tokens[i].upToFirstOccurrenceOf ("=", false, false), names[i]) << last;
+        const auto number = tokens[i].fromFirstOccurrenceOf ("=", false, false);
+        EXPECT_TRUE (number.containsOnly ("0123456789") && number.isNotEmpty()) << last;
+        value[names[i]] = number.getIntValue();
+    }
+    EXPECT_LE (value["health"], 100);
+    EXPECT_LE (value["health_min"], value["health"]);
 }
 }

@@ -118,7 +118,14 @@ public:
     }
 
     int getNoteInputMode() const override { return mode; }
-    void setNoteInputMode (int m) override { mode = m; }
+    // As the processor does: the choice is also what the session copy stores.
+    void setNoteInputMode (int m) override
+    {
+        mode = m;
+        const juce::ScopedLock sl (state.lock);
+        state.noteInputMode = m;
+    }
+    void releaseNoteInput() override { mode = freeMode; }
     int takeRequestedBank() override { return std::exchange (requestedBank, -1); }
     bool takeSeqStopRequest() override { return std::exchange (seqStopRequest, false); }
     void requestClick() override { clicks.push_back (clock.nowMs()); }

@@ -81,29 +81,86 @@ TEST_F (SequencerFixture, DamagedStateIsClampedOnRefresh)
     EXPECT_FALSE (host.stateReplaced);
 }
 
-TEST_F (SequencerFixture, RefreshKeepsTheStoresSoundsAndRecordedValues)
+TEST_F (SequencerFixture, RefreshTakesWholeStepsFromTheProcessorsCopy)
 {
+    // The copy holds step sounds and recorded values too: a restore replaces the store's.
     SeqBank bank;
-    bank.steps[1].recordedValues["cutoff"] = 0.5f;
-    bank.steps[1].sound.stored = true;
+    bank.steps[2].recordedValues["drive"] = 0.5f;
+    bank.steps[2].sound.stored = true;
     model->setBank (1, bank);
-    host.state.banks[1][1].note = 33;
+    {
+        const juce::ScopedLock sl (host.state.lock);
+        auto& step = host.state.banks[1][1];
+        step.note = 33;
+        step.recordedValues["cutoff"] = 0.25f;
+        step.sound.stored = true;
+        step.sound.values[6] = 440.0f;
+        step.ramps[StepRamp::pan] = { 10, 90, 0.5f, true };
+    }
     host.stateReplaced = true;
     clock.advanceTo (20);
 
-    EXPECT_EQ (model->getBank (1).steps[1].note, 33);
-    EXPECT_EQ (model->getBank (1).steps[1].recordedValues.count ("cutoff"), 1u);
-    EXPECT_TRUE (model->getBank (1).steps[1].sound.stored);
+    const auto& restored = model->getBank (1).steps[1];
+    EXPECT_EQ (restored.note, 33);
+    EXPECT_FLOAT_EQ (restored.recordedValues.at ("cutoff"), 0.25f);
+    EXPECT_TRUE (restored.sound.stored);
+    EXPECT_FLOAT_EQ (restored.sound.values[6], 440.0f);
+    EXPECT_EQ (restored.ramps[StepRamp::pan], (OverTimeRamp { 10, 90, 0.5f, true }));
+    EXPECT_TRUE (model->getBank (1).steps[2].recordedValues.empty());
+    EXPECT_FALSE (model->getBank (1).steps[2].sound.stored);
 }
 
-TEST_F (SequencerFixture, RefreshInFreeModeStopsPlayback)
+TEST_F (SequencerFixture, PushAndRefreshCarryTheAutomationBanksAndTheFxSets)
+{
+    // Sounds on the pads belong to the current automation bank; a new editor gets them back.
+    model->toggleSoundCapture();   // one pass captures a sound on every pad
+    clock.advanceTo (125 * 17);
+    ASSERT_TRUE (model->getPad (3).sound.stored);
+    model->stopSequencer();
+    model->switchAutomationBank (2);
+    model->toggleFxSnapshotSet();
+    model->pushSequencerState();
+
+    EXPECT_EQ (host.state.currentAutomationBank, 2);
+    EXPECT_TRUE (host.state.automationBanks[0].sounds[3].stored);
+    EXPECT_FALSE (host.state.automationBanks[2].sounds[3].stored);
+    EXPECT_EQ (host.state.activeFxSet, 1);
+
+    SequencerModel fresh (host, clock);
+    EXPECT_EQ (fresh.getKnobAutomation().getCurrentAutomationBank(), 2);
+    EXPECT_FALSE (fresh.getPad (3).sound.stored);
+    EXPECT_EQ (fresh.getActiveFxSet(), 1);
+    fresh.switchAutomationBank (0);
+    EXPECT_TRUE (fresh.getPad (3).sound.stored);
+}
+
+TEST_F (SequencerFixture, ARestoredFreeModeStopsPlayback)
 {
     setAllSteps (40);
     startAtZero();
-    host.mode = SequencerHost::freeMode;
+    host.state.noteInputMode = SequencerHost::freeMode;
     host.stateReplaced = true;
     clock.advanceTo (125);
     EXPECT_FALSE (model->isPlaying());
+    EXPECT_EQ (host.mode, SequencerHost::freeMode);
+}
+
+TEST_F (SequencerFixture, TheStoredInputModeAppliesWhenAnEditorOpensAndOutlivesIt)
+{
+    // The processor plays FREE while no editor exists; the choice waits in the copy.
+    model.reset();
+    host.mode = SequencerHost::freeMode;
+    host.state.noteInputMode = SequencerHost::seqMode;
+
+    model = std::make_unique<SequencerModel> (host, clock);
+    EXPECT_EQ (host.mode, SequencerHost::seqMode);
+
+    model->releaseNoteInput();   // the editor closes
+    EXPECT_EQ (host.mode, SequencerHost::freeMode);
+    EXPECT_EQ (host.state.noteInputMode, SequencerHost::seqMode);
+
+    model->setInputMode (SequencerHost::freeMode);   // the user's own choice is stored
+    EXPECT_EQ (host.state.noteInputMode, SequencerHost::freeMode);
 }
 
 TEST_F (SequencerFixture, TheModelHoldsTheStateLockWhileHandingOverTheFxSnapshot)

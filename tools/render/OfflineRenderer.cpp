@@ -227,6 +227,8 @@ juce::String OfflineRenderer::run()
     juce::MidiBuffer midi;
     size_t next = 0;
     int lastPercent = -1;
+    auto& health = processor.getHealthMonitor();
+    int lowestScore = health.getHealthScore();
 
     for (juce::int64 pos = 0; pos < totalSamples; pos += block)
     {
@@ -242,6 +244,7 @@ juce::String OfflineRenderer::run()
             sequencer->advanceToSample (pos, sr);
         playHead.setSamplePosition (pos);
         processor.processBlock (buffer, midi);
+        lowestScore = std::min (lowestScore, health.getHealthScore());
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
             return "write failed: " + options.out.getFullPathName();
 
@@ -271,5 +274,10 @@ juce::String OfflineRenderer::run()
         if (! temp.overwriteTargetFileWithTemporary())
             return "cannot write " + options.midiOut.getFullPathName();
     }
+
+    // The health meter's reading, so a render can be judged without the window.
+    std::cerr << "health=" << health.getHealthScore() << " health_min=" << lowestScore
+              << " spikes=" << health.getPeakSpikeCount() << " heavy=" << health.getHeavyLimitingCount()
+              << " clips=" << health.getPotentialClipCount() << std::endl;
     return {};
 }

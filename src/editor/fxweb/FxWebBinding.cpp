@@ -62,6 +62,7 @@ FxWebBinding::FxWebBinding (SequencerModel& m, ZelvoraAudioProcessor& p, SpiderW
     view.onSettle = [this] { web.settleSmoothers(); };
 
     model.addListener (this);
+    view.getState().syncConnections (model.getFxConnections());
     view.repaint();
 }
 
@@ -91,6 +92,9 @@ void FxWebBinding::sequencerModelChanged (SequencerModel&, int changes)
     if (writingMirror || (changes & replacesMirror) == 0)
         return;
     view.cancelGestures();
+    // A restore or a load may have rewired the engine.
+    view.getState().syncConnections (model.getFxConnections());
+    view.repaint();
 }
 
 template <typename Edit>

@@ -188,6 +188,21 @@ bool WebViewState::isConnected (int a, int b) const
     return false;
 }
 
+void WebViewState::syncConnections (const FxConnections& engine)
+{
+    auto wired = [&engine] (int a, int b) {
+        return WebGeometry::isValidNode (a) && WebGeometry::isValidNode (b)
+            && (engine[(size_t) a][(size_t) b] || engine[(size_t) b][(size_t) a]);
+    };
+    connections.erase (std::remove_if (connections.begin(), connections.end(),
+                                       [&wired] (const Connection& c) { return ! wired (c.from, c.to); }),
+                       connections.end());
+    for (int a = 0; a < numNodes; ++a)
+        for (int b = a + 1; b < numNodes; ++b)
+            if (wired (a, b) && ! isConnected (a, b))
+                connections.push_back ({ engine[(size_t) a][(size_t) b] ? a : b, engine[(size_t) a][(size_t) b] ? b : a, 0.0f });
+}
+
 void WebViewState::removeConnection (int a, int b)
 {
     connections.erase (std::remove_if (connections.begin(), connections.end(),

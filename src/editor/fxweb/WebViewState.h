@@ -95,6 +95,9 @@ public:
     // Connections: a pair counts once, in either direction.
     const std::vector<Connection>& getConnections() const { return connections; }
     bool isConnected (int a, int b) const;
+    // Shows the engine's wiring (after a restore or a preset load): pairs wired in either
+    // direction stay or appear, the rest go.
+    void syncConnections (const FxConnections& engine);
 
     // Effect control values (the popup's knobs write here as they move).
     float getParamValue (int index, int param) const;
