@@ -16,15 +16,19 @@ constexpr int secondsOfAudio = 10;
 constexpr int repeats = 5;
 constexpr int warmUpBlocks = 400; // past the attack and the filter envelope's decay
 
+enum class Variant { wide, centred, busyMod };
+
 struct Scenario
 {
     int notes;
     int unison;
     bool twoX;
+    Variant variant = Variant::wide;
 };
 
 // A held saw patch: both oscillators saw, the filter moving with its envelope at note start.
-VoiceParams sawPatch (int unison)
+// The unison image is spread (each side filtered) unless the scenario centres it.
+VoiceParams sawPatch (int unison, Variant variant)
 {
     VoiceParams p;
     p.osc1Wave = p.osc2Wave = 1;
@@ -35,6 +39,22 @@ VoiceParams sawPatch (int unison)
     p.unisonSpread = 0.7f;
     p.ampSustain = 1.0f;
     p.gain = -12.0f;
+    if (variant == Variant::centred)
+        p.unisonSpread = 0.0f;
+    if (variant == Variant::busyMod)
+    {
+        // Every part of the mod section at work: both destinations, shape, slew, key
+        // follow, rate curve and a Poly restart.
+        p.modDepth = 0.5f;
+        p.modDestination = 3;
+        p.modAmtB = 0.5f;
+        p.modDestB = 3;
+        p.modShape = 0.5f;
+        p.modSlew = 0.3f;
+        p.modKeyFollow = 0.5f;
+        p.modRateCurve = 1.0f;
+        p.modPoly = true;
+    }
     return p;
 }
 
@@ -44,7 +64,7 @@ double measure (const Scenario& s)
     OversampledSynth pool;
     pool.setOversample (s.twoX);
     pool.prepareSynth (rate, blockSize);
-    pool.setVoiceParams (sawPatch (s.unison));
+    pool.setVoiceParams (sawPatch (s.unison, s.variant));
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer notes, none;
@@ -79,6 +99,8 @@ void runVoiceBench()
     const Scenario scenarios[] = {
         { 0, 1, false }, { 1, 1, false }, { 8, 1, false }, { 1, 8, false }, { 8, 4, false }, { 8, 8, false },
         { 0, 1, true },  { 1, 1, true },  { 8, 1, true },  { 1, 8, true },  { 8, 4, true },  { 8, 8, true },
+        { 8, 8, false, Variant::centred }, { 8, 8, true, Variant::centred },
+        { 8, 4, false, Variant::busyMod }, { 8, 4, true, Variant::busyMod },
     };
     double idleSeconds[2] = { 0.0, 0.0 };
     struct Row
@@ -97,8 +119,9 @@ void runVoiceBench()
             idleSeconds[s.twoX ? 1 : 0] = seconds;
         }
         else
-            std::snprintf (name, sizeof (name), "voices, %d note%s x unison %d, %s", s.notes, s.notes > 1 ? "s" : "", s.unison,
-                           s.twoX ? "2x" : "1x");
+            std::snprintf (name, sizeof (name), "voices, %d note%s x unison %d, %s%s", s.notes, s.notes > 1 ? "s" : "", s.unison,
+                           s.twoX ? "2x" : "1x",
+                           s.variant == Variant::centred ? ", centred image" : (s.variant == Variant::busyMod ? ", mod section busy" : ""));
         bench::report (name, seconds, samples, rate);
         rows.push_back ({ s, seconds });
     }
@@ -108,7 +131,7 @@ void runVoiceBench()
     std::printf ("Cost per sounding note above the idle pool (ns per output sample):\n");
     for (const auto& r : rows)
     {
-        if (r.s.notes == 0)
+        if (r.s.notes == 0 || r.s.variant != Variant::wide)
             continue;
         const double extra = r.seconds - idleSeconds[r.s.twoX ? 1 : 0];
         std::printf ("  %d x unison %d, %s: %7.1f per note, %6.1f per note x unison\n", r.s.notes, r.s.unison,
