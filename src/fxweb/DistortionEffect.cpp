@@ -10,6 +10,7 @@ constexpr double pi = 3.141592653589793;
 constexpr double q1 = 0.5411961, q2 = 1.30656296;
 
 constexpr double typeFadeSeconds = 0.01;
+constexpr double rectifiedMeanSeconds = 0.02; // the rectify type's running mean
 constexpr double darkestToneHz = 500.0;   // the tone filter's corner at Tone 0
 constexpr double toneGlideSeconds = 0.02;
 constexpr float foldInputScale = 0.5f;    // folds start at half the soft clip's gain
@@ -23,14 +24,16 @@ inline float fold (float x) noexcept
 }
 }
 
-float DistortionEffect::shapeOf (int type, float s, float k) noexcept
+float DistortionEffect::shapeOf (int type, float s, float k, float rectifiedMean) noexcept
 {
     const float c = k * s;
     switch (type)
     {
         case 1: return std::clamp (c, -1.0f, 1.0f) * 0.7f;
         case 2: return fold (c * foldInputScale) * 0.7f;
-        case 3: return std::tanh (std::abs (c)) * 0.7f;
+        // The rectified input less its running mean, so the octave-up wave is clipped around
+        // zero instead of into a constant.
+        case 3: return std::tanh (2.0f * k * (std::abs (s) - rectifiedMean)) * 0.7f;
         default: return (c >= 0.0f ? std::tanh (c) : 0.9f * std::tanh (1.2f * c)) * 0.7f;
     }
 }
@@ -76,6 +79,7 @@ void DistortionEffect::reset()
             for (auto& f : set)
                 f.clear();
         ch.tone = 0.0f;
+        ch.rectifiedMean = 0.0f;
     }
     typePrimed = false;
     toneCoeff.snapNext();
@@ -130,12 +134,14 @@ void DistortionEffect::processChannel (Channel& ch, float* data, int numSamples,
         float first = 0.0f;
         for (int t = 0; t < factor; ++t)
         {
-            float s = shapeOf (typeTo, work[t], k);
+            ch.rectifiedMean += (std::abs (work[t]) - ch.rectifiedMean) * meanCoeff;
+            float s = shapeOf (typeTo, work[t], k, ch.rectifiedMean);
             if (fading)
             {
                 // Equal-gain crossfade from the old type's curve to the new one.
                 fade = std::min (1.0f, fade + typeFadeStep);
-                s = shapeOf (typeFrom, work[t], k) + (s - shapeOf (typeFrom, work[t], k)) * fade;
+                const float old = shapeOf (typeFrom, work[t], k, ch.rectifiedMean);
+                s = old + (s - old) * fade;
             }
             const float y = f1.run (f0.run (s));
             if (t == 0)
@@ -150,7 +156,7 @@ void DistortionEffect::processChannel (Channel& ch, float* data, int numSamples,
 // previous block produced last.
 void DistortionEffect::warmUp (Channel& ch, int factor, int set, float k) const
 {
-    auto shape = [this] (float v, float gain) { return shapeOf (typeTo, v, gain); };
+    auto shape = [this, &ch] (float v, float gain) { return shapeOf (typeTo, v, gain, ch.rectifiedMean); };
     auto& f0 = ch.filters[set][0];
     auto& f1 = ch.filters[set][1];
     const float start = shape (ch.h[1], k);
@@ -183,6 +189,7 @@ void DistortionEffect::processSamples (float* left, float* right, int numSamples
         typeFade = 0.0f;
     }
     typeFadeStep = (float) (1.0 / (typeFadeSeconds * sampleRate * factor));
+    meanCoeff = (float) (1.0 - std::exp (-1.0 / (rectifiedMeanSeconds * sampleRate * factor)));
     const float fadeAtStart = typeFade;
 
     // Tone: one-pole low-pass, coefficient 1 (open) at Tone 1, falling geometrically to the

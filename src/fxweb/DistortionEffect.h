@@ -5,7 +5,8 @@
 
 // Index 2: oversampled (2x, or 4x with the "4x OS" switch) asymmetric tanh shaper.
 // Controls: Drive 0..1, Tone 0..1 (a low-pass after the shaper: 1 open, 0 about 500 Hz),
-// Type 0..3 (0 asymmetric soft clip, 1 hard clip, 2 wave fold, 3 full-wave rectify; a change
+// Type 0..3 (0 asymmetric soft clip, 1 hard clip, 2 wave fold, 3 full-wave rectify, an
+// octave up; a change
 // crossfades over 10 ms), p3 ignored.
 // The output lags the input by two samples (the Catmull-Rom up-sampler) plus the small
 // group delay of the decimation filter.
@@ -54,11 +55,12 @@ private:
     {
         float h[historyLength] {};
         Biquad filters[2][2];
-        float tone = 0.0f; // tone filter state
+        float tone = 0.0f;          // tone filter state
+        float rectifiedMean = 0.0f; // running mean of |input| (rectify type)
     };
 
     // The shaper of type `type` for one up-sampled value s at gain k.
-    static float shapeOf (int type, float s, float k) noexcept;
+    static float shapeOf (int type, float s, float k, float rectifiedMean) noexcept;
 
     void processChannel (Channel& ch, float* data, int numSamples, int factor, int set, float k, float* work);
     void warmUp (Channel& ch, int factor, int set, float k) const;
@@ -69,7 +71,7 @@ private:
 
     // Type crossfade: from typeFrom to typeTo, position 0..1 (1: done), in up-sampled steps.
     int typeFrom = 0, typeTo = 0;
-    float typeFade = 1.0f, typeFadeStep = 1.0f;
+    float typeFade = 1.0f, typeFadeStep = 1.0f, meanCoeff = 1.0f;
     bool typePrimed = false;
     ControlGlide toneCoeff;
 
