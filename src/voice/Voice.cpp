@@ -233,6 +233,7 @@ void SynthVoice::beginNote (int midiNoteNumber, float newVelocity) noexcept
         modOsc.restartAt (start < 0.0f ? start + 1.0f : start);
     }
     modSlewed = modOsc.value();
+    modAmtBFollower = std::clamp (p.modAmtB, 0.0f, 1.0f);
     rateBoost = std::clamp (p.modRateCurve, 0.0f, 1.0f) * maxRateBoost;
 }
 
@@ -350,7 +351,7 @@ void SynthVoice::computeBlockValues() noexcept
 
     b.modAmtB = std::clamp (p.modAmtB, 0.0f, 1.0f);
     b.modDestB = std::clamp (p.modDestB, 0, numDestB - 1);
-    b.modBActive = b.modDestB != destBOff && b.modAmtB > modDepthThreshold;
+    b.modBActive = b.modDestB != destBOff && (b.modAmtB > modDepthThreshold || modAmtBFollower > modDepthThreshold);
     b.modRuns = b.modActive || b.modBActive;
     const float shape = std::clamp (p.modShape, 0.0f, 1.0f);
     b.shapeActive = shape > 0.0f;
@@ -393,6 +394,8 @@ forcedinline SynthVoice::Modulation SynthVoice::stepModulators() noexcept
     lfo.advance();
     if (block.lfoTarget != lfoOff)
         m.lfo = lfo.value();
+    if (block.modBActive)
+        modAmtBFollower += (block.modAmtB - modAmtBFollower) * followerCoeff;
     if (block.rateCurveActive)
     {
         modOsc.increment = block.modIncrement * (1.0f + rateBoost);
@@ -422,7 +425,7 @@ forcedinline void SynthVoice::stepPitch (const Modulation& m) noexcept
     if (block.modActive && block.modDestination == modPitch)
         octaves += block.modDepth * modPitchCentsPerDepth * m.mod / 1200.0f;
     if (block.modBActive && block.modDestB == destBPitch)
-        octaves += block.modAmtB * modPitchCentsPerDepth * m.mod / 1200.0f;
+        octaves += modAmtBFollower * modPitchCentsPerDepth * m.mod / 1200.0f;
     const float target = octaves != 0.0f ? block.pitchBase * std::exp2 (octaves) : block.pitchBase;
     currentFrequency += (target - currentFrequency) * block.glideCoeff;
 }
@@ -458,7 +461,7 @@ forcedinline float SynthVoice::cutoffTarget (const Modulation& m, float filterEn
     if (block.modActive && block.modDestination == modCutoff)
         octaves += modCutoffOctavesPerDepth * block.modDepth * m.mod;
     if (block.modBActive && block.modDestB == destBCutoff)
-        octaves += modCutoffOctavesPerDepth * block.modAmtB * m.mod;
+        octaves += modCutoffOctavesPerDepth * modAmtBFollower * m.mod;
     if (block.envAmount != 0.0f)
         octaves += filterEnvLevel * block.envAmount / 12.0f;
     if (octaves != 0.0f)
@@ -579,9 +582,9 @@ void SynthVoice::renderFullChain (juce::AudioBuffer<float>& out, int startSample
             if (b.modBActive)
             {
                 if (b.modDestB == destBAmp)
-                    amplitudeMod *= (m.mod + 1.0f) * 0.5f * b.modAmtB + (1.0f - b.modAmtB);
+                    amplitudeMod *= (m.mod + 1.0f) * 0.5f * modAmtBFollower + (1.0f - modAmtBFollower);
                 else if (b.modDestB == destBPan)
-                    panTarget = std::clamp (panTarget + b.modAmtB * m.mod, -1.0f, 1.0f);
+                    panTarget = std::clamp (panTarget + modAmtBFollower * m.mod, -1.0f, 1.0f);
             }
             amplitudeMod *= m.decayNow;
             gainFollower += (b.gainTarget - gainFollower) * followerCoeff;

@@ -157,6 +157,7 @@ private:
     float pendingVelocity = 0.0f;
 
     float modSlewed = 0.0f;   // the mod signal after the slew
+    float modAmtBFollower = 0.0f; // Amt B, followed per sample so a moving knob never steps
     float rateBoost = 0.0f;   // extra mod rate (times Speed) that settles over the note
     float rateBoostKeep = 1.0f;
     int noteNumber = 60;

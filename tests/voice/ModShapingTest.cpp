@@ -279,3 +279,29 @@ TEST (ModShaping, RateCurveStartsFastAndSettlesToSpeed)
     EXPECT_NEAR (plain.back(), 250.0, 2.0);
     EXPECT_NEAR (curved.back(), 250.0, 5.0); // settled to Speed
 }
+
+TEST (ModDestB, MovingAmtBGlidesInsteadOfSteppingAtTheBlock)
+{
+    // The square held low (Poly from 180 degrees, 0.01 Hz): Amt B on Amp sets the level to 1 - Amt B.
+    VoiceParams p = modPatch();
+    p.modSpeed = 0.01f;
+    p.modPhase = 180.0f;
+    p.modDestB = 1;
+    p.modAmtB = 0.0f;
+    Rig rig;
+    rig.setParams (p);
+    rig.noteOn (81, 100);
+    const auto before = rig.render (rig.samples (100.0));
+    p.modAmtB = 1.0f;
+    rig.setParams (p);
+    const auto after = rig.render (rig.samples (100.0));
+
+    float steadyStep = 0.0f;
+    for (int i = before.size() / 2; i < before.size(); ++i)
+        steadyStep = std::max (steadyStep, std::abs (before.left[(size_t) i] - before.left[(size_t) i - 1]));
+    float changeStep = std::abs (after.left[0] - before.left.back());
+    for (int i = 1; i < after.size(); ++i)
+        changeStep = std::max (changeStep, std::abs (after.left[(size_t) i] - after.left[(size_t) i - 1]));
+    EXPECT_LT (changeStep, 1.05f * steadyStep);
+    EXPECT_LT (peakOf (after.left, samplesAt (60.0), after.size()), 1e-3f * peakOf (before.left, 0, before.size()));
+}
