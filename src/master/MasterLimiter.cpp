@@ -89,6 +89,7 @@ void MasterLimiter::prepare (double newSampleRate, int maxBlockSize)
         for (auto& v : channel)
             v = 0.0f;
     truePeakPosition = 0;
+    lastMode = -1;
     rampStep = (float) (1.0 / std::max (1.0, switchRampMs * 0.001 * sampleRate));
     offMix = 0.0f;
     started = false;
@@ -101,6 +102,19 @@ void MasterLimiter::setMode (int newMode) noexcept
 {
     if (newMode >= off && newMode <= adaptive)
         mode.store (newMode, std::memory_order_relaxed);
+}
+
+void MasterLimiter::refillTruePeakHistory() noexcept
+{
+    // The interpolator picks up from the delay line, which holds the latest input in every mode.
+    truePeakPosition = 0;
+    for (int k = truePeakTaps; k > 0; --k)
+    {
+        int index = writeIndex - k;
+        while (index < 0)
+            index += delayLength;
+        pushTruePeakHistory (delayLeft[(size_t) index], delayRight[(size_t) index]);
+    }
 }
 
 void MasterLimiter::pushTruePeakHistory (float left, float right) noexcept
@@ -194,6 +208,9 @@ void MasterLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
         started = true;
     }
     const float offTarget = m == off ? 1.0f : 0.0f;
+    if (m == truePeak && lastMode != truePeak)
+        refillTruePeakHistory();
+    lastMode = m;
     float* left = buffer.getWritePointer (0);
     float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     float g = gain.load (std::memory_order_relaxed);
@@ -207,10 +224,17 @@ void MasterLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
         delayLeft[(size_t) w] = l;
         delayRight[(size_t) w] = r;
 
-        // The interpolator history and the detector run in every mode, so both match the
-        // delay line after a switch.
-        pushTruePeakHistory (l, r);
-        const float d = m == truePeak ? detectTruePeak (l, r) : std::max (std::abs (l), std::abs (r));
+        // The detector runs in every mode so the window matches the delay line after a switch.
+        float d;
+        if (m == truePeak)
+        {
+            pushTruePeakHistory (l, r);
+            d = detectTruePeak (l, r);
+        }
+        else
+        {
+            d = std::max (std::abs (l), std::abs (r));
+        }
         const float peak = window.push (d);
 
         int readIndex = w - lookAhead;

@@ -77,12 +77,14 @@ private:
     int adaptiveCount = 0;
 
     void pushTruePeakHistory (float left, float right) noexcept;
+    void refillTruePeakHistory() noexcept;
 
     // Interpolators for the three in-between phases, oldest input first; and the last
     // truePeakTaps inputs per channel, written twice so they can be read as one run.
     float phaseCoefficients[truePeakOversampling - 1][truePeakTaps] = {};
     float truePeakHistory[2][2 * truePeakTaps] = {};
     int truePeakPosition = 0;
+    int lastMode = -1;
 
     // 0 while limiting, 1 in "Off"; in between while ramping.
     float offMix = 0.0f;

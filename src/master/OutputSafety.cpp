@@ -65,64 +65,123 @@ void OutputSafety::primeDeClick (int channel, const float* data, int n) noexcept
     s.repairedLast = false;
 }
 
-float OutputSafety::deClickSample (DeClickChannel& s, float next, juce::int64& repairs) noexcept
+void OutputSafety::deClickChannel (DeClickChannel& s, float* data, int n, float& mix, bool on,
+                                   juce::int64& repairs) noexcept
 {
-    const float before = s.previousOutput;
-    const float candidate = s.pending;
-    const float curvature = candidate - 0.5f * (before + next);
-    const float size = std::abs (curvature);
+    // State in locals: this loop runs for every sample while de-click is on.
+    float before = s.previousOutput, pending = s.pending;
+    float previousCurvature = s.previousCurvature, twoBack = s.curvatureTwoBack;
+    float meanSquare = s.curvatureMeanSquare;
+    bool repairedLast = s.repairedLast;
+    float m = mix;
+    const bool steady = on && m >= 1.0f;
+    constexpr float floorSize = repairFactor * minRepairLevel;
+    constexpr float factorSquared = repairFactor * repairFactor;
 
-    bool spike = false;
-    if (! s.repairedLast && size > repairFactor * minRepairLevel
-        && curvature * curvature > repairFactor * repairFactor * s.curvatureMeanSquare
-        && size > slopeFactor * 0.5f * std::abs (next - before)
-        && size > neighbourShare * std::max (std::abs (before), std::abs (next)))
+    for (int i = 0; i < n; ++i)
     {
-        const float opposite = curvature > 0.0f ? -s.previousCurvature : s.previousCurvature;
-        spike = opposite > echoLow * size && opposite < echoHigh * size
-                && std::abs (s.curvatureTwoBack) < quietBefore * size;
+        const float next = data[i];
+        const float curvature = pending - 0.5f * (before + next);
+        const float size = std::abs (curvature);
+
+        bool spike = false;
+        if (size > floorSize && curvature * curvature > factorSquared * meanSquare && ! repairedLast
+            && size > slopeFactor * 0.5f * std::abs (next - before)
+            && size > neighbourShare * std::max (std::abs (before), std::abs (next)))
+        {
+            const float opposite = curvature > 0.0f ? -previousCurvature : previousCurvature;
+            spike = opposite > echoLow * size && opposite < echoHigh * size && std::abs (twoBack) < quietBefore * size;
+        }
+
+        const float out = spike ? 0.5f * (before + next) : pending;
+        const float kept = spike ? 0.0f : curvature;
+        meanSquare += curvatureSmoothing * (kept * kept - meanSquare);
+        // The history keeps the curvature as it was, so a repair cannot make the next samples look isolated.
+        twoBack = previousCurvature;
+        previousCurvature = curvature;
+        before = out;
+        pending = next;
+        repairedLast = spike;
+        repairs += spike ? 1 : 0;
+
+        if (steady)
+            data[i] = out;
+        else
+        {
+            m = moveToward (m, on, rampStep);
+            data[i] = blend (next, out, m);
+        }
     }
 
-    const float out = spike ? 0.5f * (before + next) : candidate;
-    const float kept = spike ? 0.0f : curvature;
-    s.curvatureMeanSquare += curvatureSmoothing * (kept * kept - s.curvatureMeanSquare);
-    // The history keeps the curvature as it was, so a repair cannot make the next samples look isolated.
-    s.curvatureTwoBack = s.previousCurvature;
-    s.previousCurvature = curvature;
-    s.previousOutput = out;
-    s.pending = next;
-    s.repairedLast = spike;
-    if (spike)
-        ++repairs;
-    return out;
+    s.previousOutput = before;
+    s.pending = pending;
+    s.previousCurvature = previousCurvature;
+    s.curvatureTwoBack = twoBack;
+    s.curvatureMeanSquare = meanSquare;
+    s.repairedLast = repairedLast;
+    mix = m;
 }
 
-float OutputSafety::safeSample (int c, float x, bool rideGain, juce::int64& clamps) noexcept
+void OutputSafety::safeChannel (int c, float* data, int n, bool active, float& mix, bool on,
+                                juce::int64& clamps) noexcept
 {
-    const float y = x - dcIn[c] + dcCoefficient * dcOut[c];
-    dcIn[c] = x;
-    dcOut[c] = y;
-    if (! rideGain)
-        return y;
+    float in = dcIn[c], out = dcOut[c];
+    const float r = dcCoefficient;
+    if (! active)
+    {
+        // Only the DC blocker runs, so switching on finds it settled on the current signal.
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = data[i];
+            out = x - in + r * out;
+            in = x;
+        }
+        dcIn[c] = in;
+        dcOut[c] = out;
+        return;
+    }
 
-    const float magnitude = std::abs (y);
-    if (magnitude > ceiling)
+    float g = safeGain, m = mix;
+    bool over = overCeiling[c];
+    const bool steady = on && m >= 1.0f;
+    for (int i = 0; i < n; ++i)
     {
-        if (! overCeiling[c])
-            ++clamps;
-        overCeiling[c] = true;
-        const float target = ceiling / magnitude;
-        if (safeGain > target)
-            safeGain = target + (safeGain - target) * gainFallRetain;
+        const float x = data[i];
+        const float y = x - in + r * out;
+        in = x;
+        out = y;
+
+        const float magnitude = std::abs (y);
+        if (magnitude > ceiling)
+        {
+            if (! over)
+                ++clamps;
+            over = true;
+            const float target = ceiling / magnitude;
+            if (g > target)
+                g = target + (g - target) * gainFallRetain;
+            else
+                g += (1.0f - g) * gainRecovery;
+        }
         else
-            safeGain += (1.0f - safeGain) * gainRecovery;
+        {
+            over = false;
+            g += (1.0f - g) * gainRecovery;
+        }
+
+        if (steady)
+            data[i] = g * y;
+        else
+        {
+            m = moveToward (m, on, rampStep);
+            data[i] = blend (x, g * y, m);
+        }
     }
-    else
-    {
-        overCeiling[c] = false;
-        safeGain += (1.0f - safeGain) * gainRecovery;
-    }
-    return safeGain * y;
+    dcIn[c] = in;
+    dcOut[c] = out;
+    safeGain = g;
+    overCeiling[c] = over;
+    mix = m;
 }
 
 void OutputSafety::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -148,34 +207,21 @@ void OutputSafety::process (juce::AudioBuffer<float>& buffer) noexcept
     juce::int64 repairs = 0, clamps = 0;
     float deClickEnd = deClickMix, safeEnd = safeMix;
 
+    // Per channel, de-click over the block, then the safe stage over its output; every channel
+    // starts from the same crossfade positions.
     for (int c = 0; c < channels; ++c)
     {
         float* data = buffer.getWritePointer (c);
         auto& dc = deClick[c];
         if (deClickStarting)
             primeDeClick (c, data, numSamples);
-        if (! deClickActive)
-            followIdle (dc, data, numSamples);
 
         float mixD = deClickMix, mixS = safeMix;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            float x = data[i];
-            if (deClickActive)
-            {
-                const float repaired = deClickSample (dc, x, repairs);
-                mixD = moveToward (mixD, deClickTarget, rampStep);
-                x = blend (x, repaired, mixD);
-            }
-
-            const float safe = safeSample (c, x, safeActive, clamps);
-            if (safeActive)
-            {
-                mixS = moveToward (mixS, safeTarget, rampStep);
-                x = blend (x, safe, mixS);
-            }
-            data[i] = x;
-        }
+        if (deClickActive)
+            deClickChannel (dc, data, numSamples, mixD, deClickTarget, repairs);
+        else
+            followIdle (dc, data, numSamples);
+        safeChannel (c, data, numSamples, safeActive, mixS, safeTarget, clamps);
         deClickEnd = mixD;
         safeEnd = mixS;
     }

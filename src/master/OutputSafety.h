@@ -50,8 +50,8 @@ private:
         bool repairedLast = false;
     };
 
-    float deClickSample (DeClickChannel& s, float next, juce::int64& repairs) noexcept;
-    float safeSample (int channel, float x, bool rideGain, juce::int64& clamps) noexcept;
+    void deClickChannel (DeClickChannel& s, float* data, int numSamples, float& mix, bool on, juce::int64& repairs) noexcept;
+    void safeChannel (int channel, float* data, int numSamples, bool active, float& mix, bool on, juce::int64& clamps) noexcept;
     void primeDeClick (int channel, const float* data, int numSamples) noexcept;
     static void followIdle (DeClickChannel& s, const float* data, int numSamples) noexcept;
 

@@ -353,12 +353,15 @@ TEST_P (LimiterTruePeak, ReconstructedPeakStaysAtOrBelowTheCeiling)
 
     const auto truePeak = after (MasterLimiter::truePeak);
     const float peak = reconstructedPeak (truePeak, settled);
+    RecordProperty ("truePeakDbTP", std::to_string (toDb (peak)));
     EXPECT_LE (peak, MasterLimiter::ceiling) << toDb (peak) << " dBTP";
     // It limits to the threshold, not far below it.
     EXPECT_GT (toDb (peak), MasterLimiter::thresholdDb - 1.5) << toDb (peak) << " dBTP";
 
+    const float basicPeak = reconstructedPeak (after (MasterLimiter::basic), settled);
+    RecordProperty ("basicDbTP", std::to_string (toDb (basicPeak)));
     if (p.basicOvers)
-        EXPECT_GT (reconstructedPeak (after (MasterLimiter::basic), settled), 1.05f);
+        EXPECT_GT (basicPeak, 1.05f);
 }
 
 INSTANTIATE_TEST_SUITE_P (

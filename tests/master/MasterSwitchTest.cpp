@@ -72,6 +72,8 @@ TEST_P (MasterSwitch, NeverStepsFurtherThanTheSignalItself)
     const auto toggled = render (p, blockSize, Schedule::toggling);
     const float worst = largestStep (toggled, settle);
 
+    RecordProperty ("ownLargestStep", std::to_string (own));
+    RecordProperty ("largestStepWithSwitching", std::to_string (worst));
     EXPECT_GT (own, 0.0f);
     EXPECT_LE (worst, 1.1f * own) << "own largest step " << own;
 }
