@@ -423,6 +423,8 @@ std::vector<float> webRun (int block, const std::function<void (FxWeb&)>& setUp,
 TEST (WebRamps, TogglingAnyEffectAddsNoStepAtAnyBlockSize)
 {
     for (int block : { 32, 512, 2048 })
+    {
+        float worst = 0.0f; // largest switching step over the signal's own, for the log
         for (int e = 0; e < FxWeb::numEffects; ++e)
         {
             SCOPED_TRACE ("effect " + std::to_string (e) + ", block " + std::to_string (block));
@@ -434,7 +436,9 @@ TEST (WebRamps, TogglingAnyEffectAddsNoStepAtAnyBlockSize)
             const float own = std::max (maxStep (dryOnly, 1, at), maxStep (wet, 4 * 2048, n));
 
             const auto toggled = webRun (block, setUp, on, at, n);
-            EXPECT_LE (maxStep (toggled, at - 1, at + 4 * 2048), 1.25f * own + 1.0e-4f) << "switched on";
+            const float onStep = maxStep (toggled, at - 1, at + 4 * 2048);
+            EXPECT_LE (onStep, 1.25f * own + 1.0e-4f) << "switched on";
+            worst = std::max (worst, onStep / own);
 
             auto onThenOff = [e] (FxWeb& w) { w.setEffectEnabled (e, ! w.isEffectEnabled (e)); };
             std::vector<float> out ((size_t) n);
@@ -455,8 +459,12 @@ TEST (WebRamps, TogglingAnyEffectAddsNoStepAtAnyBlockSize)
                     std::copy (buf.getReadPointer (0), buf.getReadPointer (0) + block, out.data() + start);
                 }
             }
-            EXPECT_LE (maxStep (out, off - 1, off + 4 * 2048), 1.25f * own + 1.0e-4f) << "switched off";
+            const float offStep = maxStep (out, off - 1, off + 4 * 2048);
+            EXPECT_LE (offStep, 1.25f * own + 1.0e-4f) << "switched off";
+            worst = std::max (worst, offStep / own);
         }
+        std::printf ("  block %4d: largest step while switching, over the signal's own: %.3f\n", block, worst);
+    }
 }
 
 // An effect's mix and the master mix jumping from 0.1 to 1 and back glide inside the block.
