@@ -125,7 +125,7 @@ void MasterLimiter::pushTruePeakHistory (float left, float right) noexcept
     truePeakPosition = p + 1 == truePeakTaps ? 0 : p + 1;
 }
 
-float MasterLimiter::detectTruePeak (float, float) noexcept
+float MasterLimiter::detectTruePeak() const noexcept
 {
     // The history was just pushed; its newest truePeakTaps samples start one after the write slot.
     float estimate = 0.0f;
@@ -229,7 +229,7 @@ void MasterLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
         if (m == truePeak)
         {
             pushTruePeakHistory (l, r);
-            d = detectTruePeak (l, r);
+            d = detectTruePeak();
         }
         else
         {

@@ -52,7 +52,7 @@ public:
     float getGain() const noexcept { return gain.load (std::memory_order_relaxed); }
 
 private:
-    float detectTruePeak (float left, float right) noexcept;
+    float detectTruePeak() const noexcept;
     float targetGain (float windowPeak) noexcept;
     void updateAdaptiveRelease (float detector) noexcept;
     float coefficientFor (float ms) const noexcept;
