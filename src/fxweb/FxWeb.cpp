@@ -200,8 +200,8 @@ void FxWeb::updateCoefficients (int numSamples)
         return;
     coeffLength = numSamples;
     followerCoeff = (float) (1.0 - std::exp (-numSamples / (followerSeconds * sampleRate)));
-    followerStep = (float) (1.0 - std::exp (-1.0 / (followerSeconds * sampleRate)));
-    fadeStep = (float) (1.0 - std::exp (-1.0 / (fadeSeconds * sampleRate)));
+    followerStep = 1.0 - std::exp (-1.0 / (followerSeconds * sampleRate));
+    fadeStep = 1.0 - std::exp (-1.0 / (fadeSeconds * sampleRate));
 }
 
 void FxWeb::process (juce::AudioBuffer<float>& buffer, float inputGain, float)
@@ -328,11 +328,11 @@ void FxWeb::processChunk (float* const* io, int numChannels, int n, float inputG
             }
             if (fading)
             {
-                float fd = slot.fade;
+                double fd = slot.fade;
                 for (int i = 0; i < n; ++i)
                 {
                     fd += (fadeTarget - fd) * fadeStep;
-                    dst[i] *= fd;
+                    dst[i] *= (float) fd;
                 }
             }
         }
@@ -385,23 +385,24 @@ void FxWeb::processChunk (float* const* io, int numChannels, int n, float inputG
     }
 
     // Moving: the master gains ramp sample by sample, so a block never steps.
-    float m = masterMixS, p = masterPanS;
+    double m = masterMixS, p = masterPanS;
     for (int i = 0; i < n; ++i)
     {
         m += (masterMixTarget - m) * followerStep;
         p += (masterPanTarget - p) * followerStep;
+        const float mf = (float) m, pf = (float) p;
         if (numChannels > 1)
         {
-            io[0][i] += m * std::sqrt ((1.0f - p) * 0.5f) * wet[0][i];
-            io[1][i] += m * std::sqrt ((1.0f + p) * 0.5f) * wet[1][i];
+            io[0][i] += mf * std::sqrt ((1.0f - pf) * 0.5f) * wet[0][i];
+            io[1][i] += mf * std::sqrt ((1.0f + pf) * 0.5f) * wet[1][i];
         }
         else
         {
-            io[0][i] += m * wet[0][i];
+            io[0][i] += mf * wet[0][i];
         }
     }
-    masterMixS = m;
-    masterPanS = p;
+    masterMixS = (float) m;
+    masterPanS = (float) p;
 }
 
 // Adds one effect's output to the wet sum with its mix, enable fade and pan. While any of
@@ -441,20 +442,21 @@ void FxWeb::addToWet (Slot& slot, float* const* out, float* const* wet, int numC
         return;
     }
 
-    float mix = slot.mixS, fade = slot.fade, pan = slot.panS;
-    float pl = std::sqrt ((1.0f - pan) * 0.5f), pr = std::sqrt ((1.0f + pan) * 0.5f);
+    // Doubles, so the followers keep closing in on their targets until they snap.
+    double mix = slot.mixS, fade = slot.fade, pan = slot.panS;
+    float pl = std::sqrt ((1.0f - (float) pan) * 0.5f), pr = std::sqrt ((1.0f + (float) pan) * 0.5f);
     for (int i = 0; i < n; ++i)
     {
         mix += (mixTarget - mix) * followerStep;
         fade += (fadeTarget - fade) * fadeStep;
-        const float g = mix * fade;
+        const float g = (float) (mix * fade);
         if (numChannels > 1)
         {
             if (panMoving)
             {
                 pan += (panTarget - pan) * followerStep;
-                pl = std::sqrt ((1.0f - pan) * 0.5f);
-                pr = std::sqrt ((1.0f + pan) * 0.5f);
+                pl = std::sqrt ((1.0f - (float) pan) * 0.5f);
+                pr = std::sqrt ((1.0f + (float) pan) * 0.5f);
             }
             wet[0][i] += g * pl * out[0][i];
             wet[1][i] += g * pr * out[1][i];
@@ -464,12 +466,9 @@ void FxWeb::addToWet (Slot& slot, float* const* out, float* const* wet, int numC
             wet[0][i] += g * out[0][i];
         }
     }
-    slot.mixS = mix;
-    slot.fade = fade;
-    if (panMoving)
-        slot.panS = pan;
-    else
-        slot.panS = panTarget;
+    slot.mixS = (float) mix;
+    slot.fade = (float) fade;
+    slot.panS = panMoving ? (float) pan : panTarget;
 }
 
 // Per-effect pitch by block resampling: the block is read at

@@ -134,7 +134,7 @@ private:
     float followerCoeff = 0.0f;
     // Per-sample steps of the same followers: mix, pan, enable fade and master gains ramp
     // inside the block while they move.
-    float followerStep = 0.0f, fadeStep = 0.0f;
+    double followerStep = 0.0, fadeStep = 0.0;
 
     // Work buffers, 2 channels x blockSize each.
     std::vector<float> inputCopy, pitchWork, wetSum;

@@ -8,7 +8,6 @@ namespace
 constexpr double maxGrainSeconds = 0.2;
 constexpr double minFadeSeconds = 0.002; // Smooth 0 still never jumps
 constexpr double minLag = 2.0;           // samples: the head never reads the sample being written
-constexpr double pi = 3.141592653589793;
 }
 
 void HalfTimeEffect::prepare (double newSampleRate, int maxBlockSize)
@@ -76,6 +75,7 @@ void HalfTimeEffect::processSamples (float* left, float* right, int numSamples)
     const double drift = 1.0 - limit (readSpeed(), 0.25f, 1.25f); // lag growth per sample
     const double grainSamples = std::max (8.0, (double) grain.get() * sampleRate);
     const double maxLag = minLag + grainSamples;
+    const double maxOldLag = (double) length - 4.0;
     const int crossfade = std::max ((int) (minFadeSeconds * sampleRate),
                                     (int) (smooth.get() * grainSamples));
     float act = loadActivity();
@@ -91,7 +91,7 @@ void HalfTimeEffect::processSamples (float* left, float* right, int numSamples)
 
         lag += drift;
         if (fadePos < fadeLength)
-            oldLag += drift;
+            oldLag = std::clamp (oldLag + drift, 0.0, maxOldLag); // the fading head stays in the buffer
         else if (lag > maxLag || lag < minLag)
         {
             // A new head where the old one started, and a crossfade between them.
@@ -100,16 +100,15 @@ void HalfTimeEffect::processSamples (float* left, float* right, int numSamples)
             fadeLength = crossfade;
             fadePos = 0;
         }
-        // Heads never leave the buffer, whatever the grain did meanwhile.
-        lag = std::clamp (lag, minLag, (double) length - 4.0);
-        oldLag = std::clamp (oldLag, minLag, (double) length - 4.0);
 
         const Tap head = tapAt (lag);
         float readL = head.read (bufL);
         float readR = head.read (bufR);
         if (fadePos < fadeLength)
         {
-            const float w = (float) (0.5 - 0.5 * std::cos (pi * (fadePos + 1) / (fadeLength + 1)));
+            // Smoothstep, close to a raised cosine and cheaper.
+            const float t = (float) (fadePos + 1) / (float) (fadeLength + 1);
+            const float w = t * t * (3.0f - 2.0f * t);
             const Tap old = tapAt (oldLag);
             const float oldL = old.read (bufL), oldR = old.read (bufR);
             readL = oldL + (readL - oldL) * w;

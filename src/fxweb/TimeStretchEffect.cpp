@@ -10,11 +10,11 @@ constexpr double wrapGrains = 4.0;      // the stretched timeline wraps within f
 constexpr float minFadeShare = 0.05f;   // Smooth 0 still fades a little, never clicks
 constexpr double smoothGlideSeconds = 0.02;
 
-// Rising crossfade over x in 0..1, of width `share` centred at 0.5: a smoothstep, close to a
-// raised cosine, with rise (x) + rise (1 - x) = 1.
-inline float rise (float x, float share) noexcept
+// Rising crossfade over x in 0..1, of width 1 / `invShare` centred at 0.5: a smoothstep,
+// close to a raised cosine, with rise (x) + rise (1 - x) = 1.
+inline float rise (float x, float invShare) noexcept
 {
-    const float u = std::clamp ((x - 0.5f) / share + 0.5f, 0.0f, 1.0f);
+    const float u = std::clamp ((x - 0.5f) * invShare + 0.5f, 0.0f, 1.0f);
     return u * u * (3.0f - 2.0f * u);
 }
 }
@@ -90,6 +90,7 @@ void TimeStretchEffect::processSamples (float* left, float* right, int numSample
     const double span = wrapGrains * grainSamples;
     const double maxHeadLag = (double) length - grainSamples - 4.0;
     fadeShare.setTarget (std::max (minFadeShare, smooth.get()));
+    float invShare = 1.0f / fadeShare.current();
     float act = loadActivity();
 
     for (int i = 0; i < numSamples; ++i)
@@ -122,14 +123,26 @@ void TimeStretchEffect::processSamples (float* left, float* right, int numSample
 
         // Head A's window: rises in the first half grain, falls in the second; B's is its
         // complement, so the two always sum to 1.
-        const float share = fadeShare.next();
+        if (fadeShare.isMoving())
+            invShare = 1.0f / fadeShare.next();
         const float x = (float) phase * 2.0f;
-        const float wA = phase < 0.5 ? rise (x, share) : 1.0f - rise (x - 1.0f, share);
+        const float wA = phase < 0.5 ? rise (x, invShare) : 1.0f - rise (x - 1.0f, invShare);
         const float wB = 1.0f - wA;
 
-        const Tap a = tapAt (lagA), b = tapAt (lagB);
-        const float sumL = wA * a.read (bufL) + wB * b.read (bufL);
-        const float sumR = wA * a.read (bufR) + wB * b.read (bufR);
+        // Outside a crossfade one head plays alone.
+        float sumL = 0.0f, sumR = 0.0f;
+        if (wA > 0.0f)
+        {
+            const Tap a = tapAt (lagA);
+            sumL += wA * a.read (bufL);
+            sumR += wA * a.read (bufR);
+        }
+        if (wB > 0.0f)
+        {
+            const Tap b = tapAt (lagB);
+            sumL += wB * b.read (bufL);
+            sumR += wB * b.read (bufR);
+        }
         left[i] = 0.6f * inL + 0.4f * sumL;
         right[i] = 0.6f * inR + 0.4f * sumR;
         act = followActivity (act, sumL, sumR);

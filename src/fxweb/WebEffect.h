@@ -107,27 +107,29 @@ struct ControlGlide
 {
     void setTime (double rate, double seconds) noexcept
     {
-        coeff = (float) (1.0 - std::exp (-1.0 / (seconds * (rate > 0.0 ? rate : 44100.0))));
+        coeff = 1.0 - std::exp (-1.0 / (seconds * (rate > 0.0 ? rate : 44100.0)));
     }
     void snapNext() noexcept { primed = false; }
 
-    // Once per block, with the block's target.
+    // Once per block, with the block's target. Close enough, it snaps: a settled glide costs
+    // nothing per sample. (The value is a double so the one-pole keeps closing in.)
     void setTarget (float target) noexcept
     {
-        if (! primed || std::abs (target - value) < 1.0e-6f)
+        if (! primed || std::abs ((double) target - value) < 1.0e-6)
             value = target;
         goal = target;
         primed = true;
     }
-    bool isMoving() const noexcept { return value != goal; }
-    float current() const noexcept { return value; }
+    bool isMoving() const noexcept { return value != (double) goal; }
+    float current() const noexcept { return (float) value; }
     float next() noexcept
     {
-        value += (goal - value) * coeff;
-        return value;
+        value += ((double) goal - value) * coeff;
+        return (float) value;
     }
 
-    float value = 0.0f, goal = 0.0f, coeff = 1.0f;
+    double value = 0.0, coeff = 1.0;
+    float goal = 0.0f;
     bool primed = false;
 };
 
