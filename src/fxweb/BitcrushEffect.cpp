@@ -3,10 +3,29 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+constexpr double ditherGlideSeconds = 0.01;
+}
+
+void BitcrushEffect::prepare (double newSampleRate, int maxBlockSize)
+{
+    WebEffect::prepare (newSampleRate, maxBlockSize);
+    ditherGlide.setTime (sampleRate, ditherGlideSeconds);
+    reset();
+}
+
 void BitcrushEffect::reset()
 {
     heldL = heldR = 0.0f;
     counter = 0;
+    ditherGlide.snapNext();
+}
+
+float BitcrushEffect::nextRandom() noexcept
+{
+    randomState = randomState * 1664525u + 1013904223u;
+    return (float) (randomState >> 8) * (1.0f / 16777216.0f);
 }
 
 void BitcrushEffect::setParam (int index, float value)
@@ -46,14 +65,22 @@ void BitcrushEffect::processSamples (float* left, float* right, int numSamples)
     const float q = levels();
     const float invQ = 1.0f / q;
     const int reload = holdLength();
+    ditherGlide.setTarget (dither.get());
     float act = loadActivity();
 
     for (int i = 0; i < numSamples; ++i)
     {
+        const float ditherS = ditherGlide.next();
         if (counter <= 0)
         {
-            heldL = std::round (q * left[i]) * invQ;
-            heldR = std::round (q * right[i]) * invQ;
+            float dL = 0.0f, dR = 0.0f;
+            if (ditherS > 0.0f)
+            {
+                dL = ditherS * (nextRandom() - nextRandom());
+                dR = ditherS * (nextRandom() - nextRandom());
+            }
+            heldL = std::round (q * left[i] + dL) * invQ;
+            heldR = std::round (q * right[i] + dR) * invQ;
             counter = reload;
         }
         --counter;

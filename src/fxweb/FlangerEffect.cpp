@@ -7,6 +7,7 @@ namespace
 {
 constexpr float twoPi = 6.283185307179586f;
 constexpr float quarterPi = 0.7853982f;
+constexpr double manualGlideSeconds = 0.05;
 }
 
 void FlangerEffect::prepare (double newSampleRate, int maxBlockSize)
@@ -17,6 +18,8 @@ void FlangerEffect::prepare (double newSampleRate, int maxBlockSize)
     lineR.assign (length, 0.0f);
     writePos = 0;
     phase = 0.0;
+    manualGlide.setTime (sampleRate, manualGlideSeconds);
+    manualGlide.snapNext();
 }
 
 void FlangerEffect::reset()
@@ -33,6 +36,7 @@ void FlangerEffect::setParam (int index, float value)
         case 0: rate.set (limit (value, 0.0f, 1.0f)); break;
         case 1: depth.set (limit (value, 0.0f, 1.0f)); break;
         case 2: feedback.set (limit (value, 0.0f, 1.0f)); break;
+        case 3: manual.set (limit (value, 0.0f, 1.0f)); break;
         default: break;
     }
 }
@@ -44,13 +48,14 @@ float FlangerEffect::getParam (int index) const
         case 0: return rate.get();
         case 1: return depth.get();
         case 2: return feedback.get();
+        case 3: return manual.get();
         default: return 0.0f;
     }
 }
 
 float FlangerEffect::maxDelayMs() const
 {
-    return 2.0f + 5.0f * (depth.get() * 0.6f + 0.3f + loadWebInput() * 0.1f);
+    return minDelayMs() + 5.0f * (depth.get() * 0.6f + 0.3f + loadWebInput() * 0.1f);
 }
 
 // Reads the line delaySamples behind the write position (which has not been written yet
@@ -86,15 +91,17 @@ void FlangerEffect::processSamples (float* left, float* right, int numSamples)
     const double inc = lfoHz() / sampleRate;
     const float msToSamples = (float) (sampleRate / 1000.0);
     const float maxT = (float) (length - 1);
+    manualGlide.setTarget (manual.get());
     float act = loadActivity();
 
     for (int i = 0; i < numSamples; ++i)
     {
         const float inL = left[i];
         const float inR = right[i];
+        const float base = baseDelayMs (manualGlide.next());
         const float a = twoPi * (float) phase;
-        const float tL = limit (((std::sin (a) * 0.5f + 0.5f) * 5.0f * g + 2.0f) * msToSamples, 1.0f, maxT);
-        const float tR = limit (((std::sin (a + quarterPi) * 0.5f + 0.5f) * 5.0f * g + 2.0f) * msToSamples, 1.0f, maxT);
+        const float tL = limit (((std::sin (a) * 0.5f + 0.5f) * 5.0f * g + base) * msToSamples, 1.0f, maxT);
+        const float tR = limit (((std::sin (a + quarterPi) * 0.5f + 0.5f) * 5.0f * g + base) * msToSamples, 1.0f, maxT);
         const float tapL = readTap (lineL, tL);
         const float tapR = readTap (lineR, tR);
 

@@ -2,15 +2,22 @@
 
 #include "WebEffect.h"
 
-// Index 9: carrier-times-quadrature frequency shifter.
+#include <array>
+
+// Index 9: single-sideband frequency shifter.
+// A pair of all-pass chains (Hilbert pair) gives two copies of the input 90 degrees apart
+// over 20 Hz .. 20 kHz; multiplying them by a quadrature carrier and summing moves every
+// component by the shift instead of mirroring it as a ring modulator would.
 // Shift in Hz (-500..500); the web input adds up to 40 Hz in the shift's direction.
-// shifted = cos (2 pi phase) x in - sin (2 pi phase) x allPass (in, previous sample);
-// output = 0.6 x in + 0.4 x shifted. The quadrature is one first-order all-pass, so the
-// shift is single-sideband only at high frequencies; low notes get both sidebands.
-// Controls: Shift -500..500 Hz; Mode, Mix and p3 ignored.
+// Mode 0 "Up" moves by +shift, 1 "Down" by -shift, 2 "Both" gives both sidebands.
+// Mix 0..1: the effect's own dry/wet balance. At exactly zero shift the effect passes its
+// input unchanged (the all-pass phase would otherwise colour the dry/wet sum).
+// Mode, mix and the zero-shift bypass glide per sample, so they can move while sound plays.
 class FreqShiftEffect : public WebEffect
 {
 public:
+    enum Mode { up = 0, down = 1, both = 2 };
+
     void prepare (double newSampleRate, int maxBlockSize) override;
     void processSamples (float* left, float* right, int numSamples) override;
     void reset() override;
@@ -20,10 +27,30 @@ public:
     float shiftHz() const;
 
 private:
-    static constexpr float allPassCoefficient = 0.94656998f;
+    static constexpr int numSections = 4;
+
+    // One chain of second-order all-pass sections y = k2 (x + y[n-2]) - x[n-2].
+    struct AllPassChain
+    {
+        std::array<float, numSections> x1 {}, x2 {}, y1 {}, y2 {};
+        float process (float in, const std::array<float, numSections>& k2) noexcept;
+        void clear() noexcept;
+    };
+
+    struct Channel
+    {
+        AllPassChain inPhase, quadrature;
+        float quadratureDelay = 0.0f; // the quadrature chain's extra sample of delay
+        void clear() noexcept;
+    };
 
     double phase = 0.0;
-    float sL = 0.0f, sR = 0.0f, yPrevL = 0.0f, yPrevR = 0.0f;
+    Channel chL, chR;
 
-    RelaxedFloat amount { 0.0f };
+    // Per-sample glides of the mix, the zero-shift bypass and the three mode weights.
+    ControlGlide mixGlide, bypassGlide;
+    std::array<ControlGlide, 3> modeGlides;
+
+    RelaxedFloat amount { 0.0f }, mix { 0.5f };
+    RelaxedInt mode { up };
 };

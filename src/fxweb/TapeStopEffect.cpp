@@ -3,6 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+constexpr float speedCoefficient = 0.0001f;
+// Linear: the 0.9 swing in three time constants of the exponential.
+constexpr float linearStep = 0.9f * speedCoefficient / 3.0f;
+// Logarithmic: the travelled distance grows from this fraction of the swing, so that it
+// arrives after about three time constants (e^3 = 1 + 1 / fraction).
+constexpr float logStartFraction = 0.0524f;
+}
+
 void TapeStopEffect::prepare (double newSampleRate, int maxBlockSize)
 {
     WebEffect::prepare (newSampleRate, maxBlockSize);
@@ -12,7 +22,7 @@ void TapeStopEffect::prepare (double newSampleRate, int maxBlockSize)
     writePos = 0;
     readPos = 0.0;
     stopping = false;
-    speed = target = 1.0f;
+    speed = target = rampStart = 1.0f;
     counter = 0;
     fadeLeft = 0;
     fadeLength = std::max (1, (int) (0.01 * sampleRate));
@@ -22,7 +32,7 @@ void TapeStopEffect::reset()
 {
     std::fill (bufL.begin(), bufL.end(), 0.0f);
     std::fill (bufR.begin(), bufR.end(), 0.0f);
-    speed = target = 1.0f;
+    speed = target = rampStart = 1.0f;
     stopping = false;
     fadeLeft = 0;
 }
@@ -31,11 +41,36 @@ void TapeStopEffect::setParam (int index, float value)
 {
     if (index == 0)
         time.set (limit (value, 100.0f, 2000.0f));
+    else if (index == 1)
+        curve.set (std::clamp ((int) value, 0, 2));
 }
 
 float TapeStopEffect::getParam (int index) const
 {
-    return index == 0 ? time.get() : 0.0f;
+    switch (index)
+    {
+        case 0: return time.get();
+        case 1: return (float) curve.get();
+        default: return 0.0f;
+    }
+}
+
+void TapeStopEffect::stepSpeed (int curveIndex) noexcept
+{
+    if (curveIndex == exponential)
+    {
+        speed += (target - speed) * speedCoefficient;
+        return;
+    }
+
+    const float distance = target - speed;
+    float step = linearStep;
+    if (curveIndex == logarithmic)
+    {
+        const float swing = std::abs (target - rampStart);
+        step = speedCoefficient * (std::abs (speed - rampStart) + logStartFraction * swing);
+    }
+    speed = std::abs (distance) <= step ? target : speed + (distance > 0.0f ? step : -step);
 }
 
 float TapeStopEffect::periodSeconds() const
@@ -62,6 +97,7 @@ void TapeStopEffect::processSamples (float* left, float* right, int numSamples)
     const double len = (double) length;
     const double maxLag = 0.8 * len;
     const int periodSamples = std::max (1, (int) (periodSeconds() * sampleRate));
+    const int curveIndex = curve.get();
     float act = loadActivity();
 
     for (int i = 0; i < numSamples; ++i)
@@ -76,6 +112,7 @@ void TapeStopEffect::processSamples (float* left, float* right, int numSamples)
         {
             stopping = ! stopping;
             target = stopping ? 0.1f : 1.0f;
+            rampStart = speed;
             counter = 0;
 
             if (stopping)
@@ -92,7 +129,7 @@ void TapeStopEffect::processSamples (float* left, float* right, int numSamples)
             }
         }
 
-        speed += (target - speed) * 0.0001f;
+        stepSpeed (curveIndex);
 
         float outL, outR;
         read (readPos, outL, outR);

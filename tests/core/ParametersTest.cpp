@@ -37,8 +37,16 @@ TEST (ParameterDefaults, FreshInstanceHasDocumentedDefaults)
         { "monoLowBand", 100.0f }, { "monoHighBand", 100.0f }, { "unisonCount", 1.0f },
         { "bitRateDivide", 1.0f }, { "bitDepth", 16.0f }, { "modLevel", 0.0f }, { "bendRange", 2.0f },
         { "transientGravity", 0.5f }, { "pulseWidth", 0.5f }, { "fxLowXover", 60.0f },
-        { "fx3_p0", 0.25f }, { "fx5_p0", 0.5f }, { "fx6_p1", 1.0f }, { "fx8_p0", 16.0f },
-        { "fx8_p1", 1.0f }, { "fx10_p0", 20.0f }, { "fx11_p0", 100.0f }, { "fx0_p2", 0.0f },
+        // The effect controls start where an effect switched on is heard.
+        { "fx0_p0", 0.5f }, { "fx0_p1", 0.3f }, { "fx0_p2", 0.0f }, { "fx0_p3", 0.5f },
+        { "fx1_p0", 0.5f }, { "fx1_p1", 2.0f }, { "fx2_p0", 0.5f }, { "fx2_p1", 0.5f },
+        { "fx3_p0", 0.5f }, { "fx3_p1", 0.5f }, { "fx3_p2", 0.05f }, { "fx4_p0", 1.5f },
+        { "fx4_p1", 0.5f }, { "fx4_p2", 0.5f }, { "fx5_p0", 1.5f }, { "fx5_p1", 0.04f },
+        { "fx5_p2", 0.5f }, { "fx6_p0", 0.5f }, { "fx6_p1", 4.0f }, { "fx6_p2", 0.5f },
+        { "fx6_p3", 0.5f }, { "fx7_p0", 0.5f }, { "fx7_p1", 0.5f }, { "fx7_p2", 0.5f },
+        { "fx7_p3", 0.5f }, { "fx8_p0", 8.0f }, { "fx8_p1", 1.0f }, { "fx8_p2", 0.0f },
+        { "fx9_p0", 100.0f }, { "fx9_p1", 0.0f }, { "fx9_p2", 0.5f }, { "fx10_p0", 200.0f },
+        { "fx10_p1", 0.0f }, { "fx10_p2", 0.5f }, { "fx11_p0", 500.0f }, { "fx11_p1", 0.0f },
     };
     for (const auto& [id, value] : expected)
         EXPECT_NEAR (tree.getRawParameterValue (id)->load(), value, 1e-4f) << id;

@@ -23,11 +23,11 @@ const Control controls[] = {
     { 4, 0, 0, 2, true, false },    { 4, 1, 0, 1, true, false },    { 4, 2, 0, 1, true, false },    { 4, 3, 0, 1, false, false },
     { 5, 0, 0.5f, 2, true, false }, { 5, 1, 0.01f, 0.1f, true, false }, { 5, 2, 0, 1, true, false }, { 5, 3, 0, 1, false, false },
     { 6, 0, 0, 1, true, false },    { 6, 1, 1, 16, true, true },    { 6, 2, 0, 1, true, false },    { 6, 3, 0, 1, true, false },
-    { 7, 0, 0, 1, true, false },    { 7, 1, 0, 1, true, false },    { 7, 2, 0, 1, true, false },    { 7, 3, 0, 1, false, false },
+    { 7, 0, 0, 1, true, false },    { 7, 1, 0, 1, true, false },    { 7, 2, 0, 1, true, false },    { 7, 3, 0, 1, true, false },
     { 8, 0, 1, 16, true, false },   { 8, 1, 1, 64, true, true },    { 8, 2, 0, 1, true, false },    { 8, 3, 0, 1, false, false },
-    { 9, 0, -500, 500, true, false }, { 9, 1, 0, 2, false, false }, { 9, 2, 0, 1, false, false },   { 9, 3, 0, 1, false, false },
-    { 10, 0, 20, 2000, true, false }, { 10, 1, 0, 3, true, true },  { 10, 2, 0, 1, false, false },  { 10, 3, 0, 1, false, false },
-    { 11, 0, 100, 2000, true, false }, { 11, 1, 0, 2, false, false }, { 11, 2, 0, 1, false, false }, { 11, 3, 0, 1, false, false },
+    { 9, 0, -500, 500, true, false }, { 9, 1, 0, 2, true, true },   { 9, 2, 0, 1, true, false },     { 9, 3, 0, 1, false, false },
+    { 10, 0, 20, 2000, true, false }, { 10, 1, 0, 3, true, true },  { 10, 2, 0, 1, true, false },   { 10, 3, 0, 1, false, false },
+    { 11, 0, 100, 2000, true, false }, { 11, 1, 0, 2, true, true },   { 11, 2, 0, 1, false, false }, { 11, 3, 0, 1, false, false },
 };
 }
 
