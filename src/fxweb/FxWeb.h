@@ -16,7 +16,10 @@ class DistortionEffect;
 // The twelve-effect engine. Every effect gets its own copy of the dry signal
 // (times the input gain, soft-clipped above 0.9), runs, passes a DC blocker and an optional
 // block-resampling pitch shift, and is summed with its mix, pan and enable fade into a wet
-// signal that is added to the buffer with the master mix and pan.
+// signal that is added to the buffer with the master mix and pan. Mix, pan, enable fade and
+// the master mix and pan follow their targets sample by sample inside the block (one-pole,
+// 25 ms, and 8 ms for the fade), so no switch or move steps at a block edge; settled, they
+// cost nothing per sample.
 //
 // Audio thread, every block:
 //     web.setTempo (bpm);                              // web, Delay and Stutter tempo, Stutter slice

@@ -94,7 +94,8 @@ void HalfTimeEffect::processSamples (float* left, float* right, int numSamples)
             oldLag = std::clamp (oldLag + drift, 0.0, maxOldLag); // the fading head stays in the buffer
         else if (lag > maxLag || lag < minLag)
         {
-            // A new head where the old one started, and a crossfade between them.
+            // A new head next to the input (a grain behind it when reading faster than the
+            // input), and a crossfade from the old one.
             oldLag = lag;
             lag = lag > maxLag ? minLag : maxLag;
             fadeLength = crossfade;
