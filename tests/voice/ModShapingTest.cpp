@@ -305,3 +305,42 @@ TEST (ModDestB, MovingAmtBGlidesInsteadOfSteppingAtTheBlock)
     EXPECT_LT (changeStep, 1.05f * steadyStep);
     EXPECT_LT (peakOf (after.left, samplesAt (60.0), after.size()), 1e-3f * peakOf (before.left, 0, before.size()));
 }
+
+// Values of the new controls that are not engaged leave the sound sample for sample as it
+// was: Amt B without a destination, a start phase in Global, a tempo without Sync.
+TEST (ModShaping, ControlsThatAreNotEngagedChangeNothing)
+{
+    VoiceParams base = cleanPatch();
+    base.osc1Wave = base.osc2Wave = 1;
+    base.unisonCount = 4;
+    base.unisonDetune = 12.0f;
+    base.unisonSpread = 0.7f;
+    base.cutoff = 1500.0f;
+    base.modDepth = 0.6f;
+    base.modDestination = 3; // cutoff
+    base.modWaveform = 1;
+    base.modSpeed = 3.0f;
+    base.modDecayMs = 800.0f;
+    base.lfoTarget = 1;
+    base.lfoDepth = 0.3f;
+    base.phaseMemory = 1.0f;
+    auto render = [] (const VoiceParams& p) {
+        Rig rig;
+        rig.setParams (p);
+        rig.noteOn (45, 100);
+        auto out = rig.render (rig.samples (300.0));
+        rig.noteOn (52, 90);
+        const auto more = rig.render (rig.samples (300.0));
+        out.left.insert (out.left.end(), more.left.begin(), more.left.end());
+        return out.left;
+    };
+    const auto reference = render (base);
+    auto amtBWithoutDestination = base;
+    amtBWithoutDestination.modAmtB = 1.0f;
+    auto phaseInGlobal = base;
+    phaseInGlobal.modPhase = 270.0f;
+    auto tempoWithoutSync = base;
+    tempoWithoutSync.bpm = 77.0f;
+    for (const auto& p : { amtBWithoutDestination, phaseInGlobal, tempoWithoutSync })
+        EXPECT_EQ (render (p), reference);
+}
