@@ -5,7 +5,7 @@
 namespace
 {
 constexpr float minRepairLevel = 0.0001f;  // times repairFactor: the smallest spike worth repairing
-constexpr float slopeFactor = 3.0f;        // a spike rises this far above the line through its neighbours
+constexpr float slopeFactor = 3.0f;        // a spike leaves its neighbours' line by this many times their slope
 constexpr float echoLow = 0.35f, echoHigh = 0.65f; // the curvature before a spike: -1/2 of it, give or take
 constexpr float quietBefore = 0.15f;               // ... and two before it: next to nothing
 constexpr float neighbourShare = 0.2f;             // a spike stands out from its neighbours' own size
