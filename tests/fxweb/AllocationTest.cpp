@@ -113,3 +113,50 @@ TEST (Allocation, ProcessAllocatesNothing)
     EXPECT_EQ (seen, 0);
     EXPECT_TRUE (testsupport::allFinite (stereo));
 }
+
+// The controls of effects 0..5 sweep their whole ranges block by block (grains included,
+// which act at once), and mixes, pans and the master mix move: still nothing allocates.
+TEST (Allocation, MovingControlsAndMixesAllocateNothing)
+{
+    using namespace fxtest;
+    struct Range { int effect, control; float lo, hi; };
+    const Range ranges[] = {
+        { 0, 0, 0, 1 }, { 0, 1, 0, 1 }, { 0, 2, 0, 100 }, { 0, 3, 0, 1 },
+        { 1, 0, 0, 0.95f }, { 1, 1, 0, 6 }, { 1, 2, 0, 1 }, { 1, 3, 0, 1 },
+        { 2, 0, 0, 1 }, { 2, 1, 0, 1 }, { 2, 2, 0, 3 },
+        { 3, 0, 0.25f, 1 }, { 3, 1, 0, 1 }, { 3, 2, 0.01f, 0.2f },
+        { 4, 0, 0, 2 }, { 4, 1, 0, 1 }, { 4, 2, 0, 1 },
+        { 5, 0, 0.5f, 2 }, { 5, 1, 0.01f, 0.1f }, { 5, 2, 0, 1 },
+    };
+    FxWeb web;
+    web.prepare (sr, 256);
+    for (int e = 0; e < 6; ++e)
+        web.setEffectEnabled (e, true);
+    const auto x = sine (110.0, 256 * 300, 0.8f);
+    juce::AudioBuffer<float> stereo (2, 256);
+
+    long seen = 0;
+    {
+        CountScope scope;
+        for (int b = 0; b < 300; ++b)
+        {
+            stereo.copyFrom (0, 0, x.data() + b * 256, 256);
+            stereo.copyFrom (1, 0, x.data() + b * 256, 256);
+            const float t = (float) (b % 37) / 36.0f;
+            for (const auto& r : ranges)
+                web.setEffectParam (r.effect, r.control, r.lo + (r.hi - r.lo) * (b % 2 == 0 ? t : 1.0f - t));
+            for (int e = 0; e < 6; ++e)
+            {
+                web.setEffectMix (e, t);
+                web.setEffectPan (e, 2.0f * t - 1.0f);
+            }
+            web.setMasterMix (1.0f - 0.5f * t);
+            if (b % 40 == 20)
+                web.setEffectEnabled (b % 6, b % 80 != 20);
+            web.process (stereo, 0.8f);
+        }
+        seen = allocations.load();
+    }
+    EXPECT_EQ (seen, 0);
+    EXPECT_TRUE (testsupport::allFinite (stereo));
+}
