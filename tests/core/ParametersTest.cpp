@@ -116,4 +116,22 @@ TEST (ParameterRanges, KindsRangesAndSkewsFollowTheTable)
     EXPECT_EQ (osc->choices, juce::StringArray ({ "Sine", "Saw", "Square", "Triangle", "Noise", "Sub", "PWM" }));
     EXPECT_EQ (tree.getParameter ("fx7_p2")->getName (64), "FX Flanger Feedback");
 }
+// The session stores the mod section's nine like every other parameter.
+TEST_F (Fixture, ModSectionParametersSurviveTheSession)
+{
+    const std::pair<const juce::String*, float> values[] = {
+        { &ParamIDs::modShape, 0.4f }, { &ParamIDs::modAmtB, 0.7f }, { &ParamIDs::modDestB, 3.0f },
+        { &ParamIDs::modSlew, 0.25f }, { &ParamIDs::modKeyFollow, 0.5f }, { &ParamIDs::modPhase, 90.0f },
+        { &ParamIDs::modRateCurve, 0.6f }, { &ParamIDs::modSync, 1.0f }, { &ParamIDs::modPoly, 1.0f },
+    };
+    for (const auto& [id, value] : values)
+        setParam (*id, value);
+    juce::MemoryBlock block;
+    processor->getStateInformation (block);
+
+    ZelvoraAudioProcessor fresh;
+    fresh.setStateInformation (block.getData(), (int) block.getSize());
+    for (const auto& [id, value] : values)
+        EXPECT_NEAR (fresh.getParameterTree().getRawParameterValue (*id)->load(), value, 1e-3f) << *id;
+}
 }
