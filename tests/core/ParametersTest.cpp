@@ -116,6 +116,7 @@ TEST (ParameterRanges, KindsRangesAndSkewsFollowTheTable)
     EXPECT_EQ (osc->choices, juce::StringArray ({ "Sine", "Saw", "Square", "Triangle", "Noise", "Sub", "PWM" }));
     EXPECT_EQ (tree.getParameter ("fx7_p2")->getName (64), "FX Flanger Feedback");
 }
+
 // The session stores the mod section's nine like every other parameter.
 TEST_F (Fixture, ModSectionParametersSurviveTheSession)
 {
