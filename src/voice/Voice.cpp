@@ -33,6 +33,7 @@ constexpr float modDepthThreshold = 0.0001f;
 enum ModDestinationB { destBOff = 0, destBAmp = 1, destBPan = 2, destBPitch = 3, destBCutoff = 4, numDestB = 5 };
 
 constexpr float shapeOctaves = 3.0f;        // modShape 1 raises |wave| to the power 1/8
+constexpr float shapeSettled = 1.0e-4f;
 constexpr float maxSlewSeconds = 0.2f;
 constexpr float keyFollowCentre = 60.0f;
 constexpr float maxRateBoost = 3.0f;        // modRateCurve 1: four times Speed at note start
@@ -234,6 +235,7 @@ void SynthVoice::beginNote (int midiNoteNumber, float newVelocity) noexcept
     }
     modSlewed = modOsc.value();
     modAmtBFollower = std::clamp (p.modAmtB, 0.0f, 1.0f);
+    shapeExponentFollower = std::exp2 (-shapeOctaves * std::clamp (p.modShape, 0.0f, 1.0f));
     rateBoost = std::clamp (p.modRateCurve, 0.0f, 1.0f) * maxRateBoost;
 }
 
@@ -354,8 +356,8 @@ void SynthVoice::computeBlockValues() noexcept
     b.modBActive = b.modDestB != destBOff && (b.modAmtB > modDepthThreshold || modAmtBFollower > modDepthThreshold);
     b.modRuns = b.modActive || b.modBActive;
     const float shape = std::clamp (p.modShape, 0.0f, 1.0f);
-    b.shapeActive = shape > 0.0f;
     b.shapeExponent = std::exp2 (-shapeOctaves * shape);
+    b.shapeActive = shape > 0.0f || std::abs (shapeExponentFollower - 1.0f) > shapeSettled;
     const float slewSeconds = std::clamp (p.modSlew, 0.0f, 1.0f) * maxSlewSeconds;
     b.slewActive = slewSeconds > 0.0f;
     b.slewCoeff = b.slewActive ? (float) (1.0 - std::exp (-1.0 / (rate * slewSeconds))) : 1.0f;
@@ -406,7 +408,10 @@ forcedinline SynthVoice::Modulation SynthVoice::stepModulators() noexcept
     {
         float v = modOsc.value();
         if (block.shapeActive)
-            v = std::copysign (std::pow (std::abs (v), block.shapeExponent), v);
+        {
+            shapeExponentFollower += (block.shapeExponent - shapeExponentFollower) * followerCoeff;
+            v = std::copysign (std::pow (std::abs (v), shapeExponentFollower), v);
+        }
         if (block.slewActive)
             v = modSlewed += (v - modSlewed) * block.slewCoeff;
         else

@@ -158,6 +158,7 @@ private:
 
     float modSlewed = 0.0f;   // the mod signal after the slew
     float modAmtBFollower = 0.0f; // Amt B, followed per sample so a moving knob never steps
+    float shapeExponentFollower = 1.0f; // the same for Shape
     float rateBoost = 0.0f;   // extra mod rate (times Speed) that settles over the note
     float rateBoostKeep = 1.0f;
     int noteNumber = 60;

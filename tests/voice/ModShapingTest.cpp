@@ -344,3 +344,30 @@ TEST (ModShaping, ControlsThatAreNotEngagedChangeNothing)
     for (const auto& p : { amtBWithoutDestination, phaseInGlobal, tempoWithoutSync })
         EXPECT_EQ (render (p), reference);
 }
+
+TEST (ModShaping, MovingShapeGlidesInsteadOfSteppingAtTheBlock)
+{
+    // A slow sine on Amp held near its zero crossing, where Shape moves the level most.
+    VoiceParams p = modPatch();
+    p.modWaveform = 0;
+    p.modSpeed = 0.01f;
+    p.modPhase = 4.0f;
+    p.modDepth = 1.0f;
+    Rig rig;
+    rig.setParams (p);
+    rig.noteOn (57, 100);
+    const auto before = rig.render (rig.samples (100.0));
+    p.modShape = 1.0f;
+    rig.setParams (p);
+    const auto after = rig.render (rig.samples (100.0));
+
+    float steadyStep = 0.0f;
+    for (int i = before.size() / 2; i < before.size(); ++i)
+        steadyStep = std::max (steadyStep, std::abs (before.left[(size_t) i] - before.left[(size_t) i - 1]));
+    float changeStep = std::abs (after.left[0] - before.left.back());
+    for (int i = 1; i < after.size(); ++i)
+        changeStep = std::max (changeStep, std::abs (after.left[(size_t) i] - after.left[(size_t) i - 1]));
+    EXPECT_LT (changeStep, 1.2f * std::max (steadyStep, peakOf (after.left, samplesAt (50.0), after.size()) / peakOf (before.left, samplesAt (50.0), before.size()) * steadyStep));
+    // ...and the level does move: about 0.85 of full against 0.53 before.
+    EXPECT_GT (peakOf (after.left, samplesAt (50.0), after.size()), 1.4f * peakOf (before.left, samplesAt (50.0), before.size()));
+}
