@@ -24,36 +24,6 @@ constexpr std::array<float, 4> inPhaseK2 = squared (inPhaseCoefficients);
 constexpr std::array<float, 4> quadratureK2 = squared (quadratureCoefficients);
 }
 
-float FreqShiftEffect::AllPassChain::process (float in, const std::array<float, numSections>& k2) noexcept
-{
-    float x = in;
-    for (int s = 0; s < numSections; ++s)
-    {
-        const float y = k2[(size_t) s] * (x + y2[(size_t) s]) - x2[(size_t) s];
-        x2[(size_t) s] = x1[(size_t) s];
-        x1[(size_t) s] = x;
-        y2[(size_t) s] = y1[(size_t) s];
-        y1[(size_t) s] = y;
-        x = y;
-    }
-    return x;
-}
-
-void FreqShiftEffect::AllPassChain::clear() noexcept
-{
-    x1.fill (0.0f);
-    x2.fill (0.0f);
-    y1.fill (0.0f);
-    y2.fill (0.0f);
-}
-
-void FreqShiftEffect::Channel::clear() noexcept
-{
-    inPhase.clear();
-    quadrature.clear();
-    quadratureDelay = 0.0f;
-}
-
 void FreqShiftEffect::prepare (double newSampleRate, int maxBlockSize)
 {
     WebEffect::prepare (newSampleRate, maxBlockSize);
@@ -67,8 +37,16 @@ void FreqShiftEffect::prepare (double newSampleRate, int maxBlockSize)
 void FreqShiftEffect::reset()
 {
     phase = 0.0;
-    chL.clear();
-    chR.clear();
+    for (size_t k = 0; k < (size_t) numSections; ++k)
+    {
+        auto& sec = sections[k];
+        sec.k2 = { inPhaseK2[k], quadratureK2[k], inPhaseK2[k], quadratureK2[k] };
+        sec.x1.fill (0.0f);
+        sec.x2.fill (0.0f);
+        sec.y1.fill (0.0f);
+        sec.y2.fill (0.0f);
+    }
+    quadratureDelayL = quadratureDelayR = 0.0f;
     mixGlide.snapNext();
     bypassGlide.snapNext();
     for (auto& g : modeGlides)
@@ -120,6 +98,12 @@ void FreqShiftEffect::processSamples (float* left, float* right, int numSamples)
     const float rotCos = (float) std::cos (twoPi * inc);
     const float rotSin = (float) std::sin (twoPi * inc);
 
+    // Settled controls cost nothing per sample.
+    const bool gliding = mixGlide.isMoving() || bypassGlide.isMoving() || modeGlides[up].isMoving()
+                         || modeGlides[down].isMoving() || modeGlides[both].isMoving();
+    float mixS = mixGlide.current(), bypassS = bypassGlide.current();
+    float upW = modeGlides[up].current(), downW = modeGlides[down].current(), bothW = modeGlides[both].current();
+
     float act = loadActivity();
 
     for (int i = 0; i < numSamples; ++i)
@@ -127,16 +111,31 @@ void FreqShiftEffect::processSamples (float* left, float* right, int numSamples)
         const float inL = left[i];
         const float inR = right[i];
 
-        const float mixS = mixGlide.next();
-        const float bypassS = bypassGlide.next();
-        const float upW = modeGlides[up].next(), downW = modeGlides[down].next(), bothW = modeGlides[both].next();
+        if (gliding)
+        {
+            mixS = mixGlide.next();
+            bypassS = bypassGlide.next();
+            upW = modeGlides[up].next();
+            downW = modeGlides[down].next();
+            bothW = modeGlides[both].next();
+        }
 
-        const float iL = chL.inPhase.process (inL, inPhaseK2);
-        const float qL = chL.quadratureDelay;
-        chL.quadratureDelay = chL.quadrature.process (inL, quadratureK2);
-        const float iR = chR.inPhase.process (inR, inPhaseK2);
-        const float qR = chR.quadratureDelay;
-        chR.quadratureDelay = chR.quadrature.process (inR, quadratureK2);
+        Lanes x { inL, inL, inR, inR };
+        for (auto& sec : sections)
+        {
+            Lanes y;
+            for (size_t j = 0; j < (size_t) lanes; ++j)
+                y[j] = sec.k2[j] * (x[j] + sec.y2[j]) - sec.x2[j];
+            sec.x2 = sec.x1;
+            sec.x1 = x;
+            sec.y2 = sec.y1;
+            sec.y1 = y;
+            x = y;
+        }
+        const float iL = x[0], iR = x[2];
+        const float qL = quadratureDelayL, qR = quadratureDelayR;
+        quadratureDelayL = x[1];
+        quadratureDelayR = x[3];
 
         // up: I cos - Q sin; down: I cos + Q sin; both: I cos (scaled to the same power).
         const float cosGain = upW + downW + bothW * sqrtTwo;

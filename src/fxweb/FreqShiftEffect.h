@@ -29,23 +29,19 @@ public:
 private:
     static constexpr int numSections = 4;
 
-    // One chain of second-order all-pass sections y = k2 (x + y[n-2]) - x[n-2].
-    struct AllPassChain
+    // The four all-pass chains (left in-phase, left quadrature, right in-phase, right
+    // quadrature) run side by side, one lane each, so a section is one vector step.
+    // Section: y = k2 (x + y[n-2]) - x[n-2].
+    static constexpr int lanes = 4;
+    using Lanes = std::array<float, lanes>;
+    struct Section
     {
-        std::array<float, numSections> x1 {}, x2 {}, y1 {}, y2 {};
-        float process (float in, const std::array<float, numSections>& k2) noexcept;
-        void clear() noexcept;
+        Lanes k2 {}, x1 {}, x2 {}, y1 {}, y2 {};
     };
-
-    struct Channel
-    {
-        AllPassChain inPhase, quadrature;
-        float quadratureDelay = 0.0f; // the quadrature chain's extra sample of delay
-        void clear() noexcept;
-    };
+    std::array<Section, numSections> sections;
+    float quadratureDelayL = 0.0f, quadratureDelayR = 0.0f; // the quadrature chains' extra sample
 
     double phase = 0.0;
-    Channel chL, chR;
 
     // Per-sample glides of the mix, the zero-shift bypass and the three mode weights.
     ControlGlide mixGlide, bypassGlide;

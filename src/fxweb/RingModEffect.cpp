@@ -73,17 +73,38 @@ void RingModEffect::processSamples (float* left, float* right, int numSamples)
 
     const double inc = carrierHz() / sampleRate;
     const float dt = (float) inc;
+
+    // The sine turns by a fixed rotation per sample, re-anchored on the phase every block.
+    float co = (float) std::cos (twoPi * phase);
+    float si = (float) std::sin (twoPi * phase);
+    const float rotCos = (float) std::cos (twoPi * inc);
+    const float rotSin = (float) std::sin (twoPi * inc);
+
+    // Settled controls cost nothing per sample.
+    bool gliding = depthGlide.isMoving();
+    std::array<float, 4> shapeS;
+    for (size_t s = 0; s < 4; ++s)
+    {
+        gliding = gliding || shapeGlides[s].isMoving();
+        shapeS[s] = shapeGlides[s].current();
+    }
+    float depthS = depthGlide.current();
     float act = loadActivity();
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float depthS = depthGlide.next();
-        std::array<float, 4> shapeS;
-        for (size_t s = 0; s < 4; ++s)
-            shapeS[s] = shapeGlides[s].next();
+        if (gliding)
+        {
+            depthS = depthGlide.next();
+            for (size_t s = 0; s < 4; ++s)
+                shapeS[s] = shapeGlides[s].next();
+        }
 
         const float p = (float) phase;
-        float carrier = shapeS[sine] * (float) std::sin (twoPi * phase);
+        float carrier = shapeS[sine] > 0.0f ? shapeS[sine] * si : 0.0f;
+        const float nextCos = co * rotCos - si * rotSin;
+        si = si * rotCos + co * rotSin;
+        co = nextCos;
         if (shapeS[triangle] > 1.0e-6f)
         {
             // Starts at 0 rising, in phase with the sine.
