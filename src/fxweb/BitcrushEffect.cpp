@@ -66,11 +66,14 @@ void BitcrushEffect::processSamples (float* left, float* right, int numSamples)
     const float invQ = 1.0f / q;
     const int reload = holdLength();
     ditherGlide.setTarget (dither.get());
+    const bool gliding = ditherGlide.isMoving();
+    float ditherS = ditherGlide.current();
     float act = loadActivity();
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float ditherS = ditherGlide.next();
+        if (gliding)
+            ditherS = ditherGlide.next();
         if (counter <= 0)
         {
             float dL = 0.0f, dR = 0.0f;

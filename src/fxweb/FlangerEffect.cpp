@@ -92,13 +92,16 @@ void FlangerEffect::processSamples (float* left, float* right, int numSamples)
     const float msToSamples = (float) (sampleRate / 1000.0);
     const float maxT = (float) (length - 1);
     manualGlide.setTarget (manual.get());
+    const bool gliding = manualGlide.isMoving();
+    float base = baseDelayMs (manualGlide.current());
     float act = loadActivity();
 
     for (int i = 0; i < numSamples; ++i)
     {
         const float inL = left[i];
         const float inR = right[i];
-        const float base = baseDelayMs (manualGlide.next());
+        if (gliding)
+            base = baseDelayMs (manualGlide.next());
         const float a = twoPi * (float) phase;
         const float tL = limit (((std::sin (a) * 0.5f + 0.5f) * 5.0f * g + base) * msToSamples, 1.0f, maxT);
         const float tR = limit (((std::sin (a + quarterPi) * 0.5f + 0.5f) * 5.0f * g + base) * msToSamples, 1.0f, maxT);
