@@ -9,9 +9,10 @@ constexpr double twoPi = 6.283185307179586;
 constexpr float sqrtTwo = 1.41421356f;
 constexpr double smoothingSeconds = 0.01;
 
-// Squared all-pass coefficients of the two chains: their outputs stay 90 degrees apart
-// (within about 0.7 degrees, over 35 dB of sideband rejection) from 20 Hz to 20 kHz at
-// 44.1 and 48 kHz when the quadrature chain is delayed by one more sample.
+// Squared all-pass coefficients of the two chains: with the quadrature chain delayed by one
+// more sample their outputs stay 90 degrees apart within 0.7 degrees (about 44 dB of sideband
+// rejection) from 50 Hz to 20 kHz at 44.1 and 48 kHz, within 2 degrees down to 20 Hz; at
+// 96 and 192 kHz the accurate band starts near 50 and 100 Hz.
 constexpr std::array<double, 4> inPhaseCoefficients { 0.4021921162426, 0.8561710882420, 0.9722909545651, 0.9952884791278 };
 constexpr std::array<double, 4> quadratureCoefficients { 0.6923878, 0.9360654322959, 0.9882295226860, 0.9987488452737 };
 

@@ -6,10 +6,10 @@
 
 // Index 9: single-sideband frequency shifter.
 // A pair of all-pass chains (Hilbert pair) gives two copies of the input 90 degrees apart
-// over 20 Hz .. 20 kHz; multiplying them by a quadrature carrier and summing moves every
+// across the audio band; multiplying them by a quadrature carrier and summing moves every
 // component by the shift instead of mirroring it as a ring modulator would.
 // Shift in Hz (-500..500); the web input adds up to 40 Hz in the shift's direction.
-// Mode 0 "Up" moves by +shift, 1 "Down" by -shift, 2 "Both" gives both sidebands.
+// Mode 0 (up) moves by +shift, 1 (down) by -shift, 2 (both) gives both sidebands.
 // Mix 0..1: the effect's own dry/wet balance. At exactly zero shift the effect passes its
 // input unchanged (the all-pass phase would otherwise colour the dry/wet sum).
 // Mode, mix and the zero-shift bypass glide per sample, so they can move while sound plays.

@@ -12,7 +12,8 @@
 // previous cycle, the read head jumps to the newest sample with a 10 ms crossfade from the
 // old head. Without that the lag reaches the 0.8 limit after a few cycles and the read
 // head, pinned there, moves at full speed: the slow-downs would no longer be heard.
-// Curve 0..2 is how the speed moves toward its target after each flip:
+// Curve 0..2 is how the speed moves toward its target after each flip (0 is the curve the
+// effect always had, so stored sessions keep their sound):
 // 0 exponential (fast at first, then settling: a one-pole of 0.0001 per sample),
 // 1 linear (a constant rate that covers the 0.9 swing in three of those time constants),
 // 2 logarithmic (slow at first, then faster: the mirror of the exponential, arriving at
