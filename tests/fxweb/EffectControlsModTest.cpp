@@ -66,6 +66,27 @@ TEST (FreqShiftSideband, OneSidebandAtLeastTwentyFiveDecibelsAboveTheMirrorFrom1
         }
 }
 
+TEST (FreqShiftSideband, OneSidebandAtOtherSampleRates)
+{
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+        for (double f : { 200.0, 880.0, 5000.0 })
+            for (float shift : { 100.0f, -100.0f })
+            {
+                FreqShiftEffect fx;
+                fx.prepare (rate, 256);
+                fx.setEnabled (true);
+                fx.setParam (0, shift);
+                fx.setParam (2, 1.0f);
+                const int n = (int) rate;
+                auto l = sine (f, n + n / 4, 0.5f, rate), r = l;
+                run (fx, l, r);
+                const float* tail = l.data() + n / 4;
+                const double wanted = testsupport::toneMagnitude (tail, n, rate, f + shift);
+                const double mirror = testsupport::toneMagnitude (tail, n, rate, f - shift);
+                EXPECT_GT (dB (wanted / mirror), 25.0) << rate << " Hz rate, " << f << " Hz, shift " << shift;
+            }
+}
+
 TEST (FreqShiftSideband, TheIssueCaseAndLargeShifts)
 {
     // 880 Hz +100: 980 Hz well above 780 Hz, and the mirror for -100.
