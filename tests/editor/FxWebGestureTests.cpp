@@ -63,6 +63,21 @@ TEST_F (FxWebGestures, NearANodeAtLevelZeroAClickGrabsTheLevelAndOnlyFurtherOutT
     EXPECT_TRUE (bound.mirror().enabled[7]);
 }
 
+TEST_F (FxWebGestures, AClickThatSwitchesOnANodeAtLevelZeroMakesItAudible)
+{
+    // A fresh instance: every level is 0, so switching on alone would add nothing.
+    click (node (1) + Point<float> (15.0f, 0.0f));
+    EXPECT_TRUE (bound.mirror().enabled[1]);
+    EXPECT_FLOAT_EQ (bound.mirror().level[1], WebViewState::startingLevel);
+    EXPECT_FLOAT_EQ (bound.web().getEffectMix (1), WebViewState::startingLevel);
+
+    // A level the user set is kept, on and off.
+    setLevel (9, 0.3f, false);
+    click (node (9) + Point<float> (12.0f, 0.0f));
+    EXPECT_TRUE (bound.mirror().enabled[9]);
+    EXPECT_FLOAT_EQ (bound.mirror().level[9], 0.3f);
+}
+
 TEST_F (FxWebGestures, LevelDragSwitchesTheNodeOnAboveOnePercent)
 {
     const auto n = node (2);

@@ -113,7 +113,12 @@ void WebViewState::editConnection (int node, const FxBankSnapshot& mirror, WebCh
 
 void WebViewState::toggle (int node, const FxBankSnapshot& mirror, WebChangeSink& sink)
 {
-    sink.enabledChanged (node, ! mirror.enabled[(size_t) node]);
+    const bool on = ! mirror.enabled[(size_t) node];
+    const bool silent = mirror.level[(size_t) node] <= 0.0f;
+    sink.enabledChanged (node, on);
+    // Switched on at level 0 it would add nothing: it starts where it can be heard.
+    if (on && silent)
+        sink.levelChanged (node, startingLevel);
 }
 
 bool WebViewState::mouseDrag (const WebGeometry& g, juce::Point<float> p, const FxBankSnapshot& mirror, WebChangeSink& sink)

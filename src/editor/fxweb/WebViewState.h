@@ -33,6 +33,8 @@ class WebViewState
 {
 public:
     static constexpr int numNodes = WebGeometry::numNodes;
+    // The level a node gets when a click switches it on at level 0.
+    static constexpr float startingLevel = 0.5f;
 
     struct Connection
     {
