@@ -165,6 +165,7 @@ void SynthVoice::prepareVoice (double rate)
         lfo.setRate (lfo.rate, rate);
         modOsc.setRate (modOsc.rate, rate);
         followerCoeff = (float) (1.0 - std::exp (-1.0 / (rate * followerSeconds)));
+        rateBoostKeep = (float) std::exp (-1.0 / (rate * rateCurveSeconds));
         pulseWidthCoeff = (float) (1.0 - std::exp (-1.0 / (rate * pulseWidthSeconds)));
     }
     gainFollower = panFollower = oscMixFollower = pulseWidthFollower = 0.0f;
@@ -349,14 +350,13 @@ void SynthVoice::computeBlockValues() noexcept
     }
     b.modIncrement = modOsc.increment;
     b.rateCurveActive = rateBoost > 0.0f;
-    rateBoostKeep = (float) std::exp (-1.0 / (rate * rateCurveSeconds));
 
     b.modAmtB = std::clamp (p.modAmtB, 0.0f, 1.0f);
     b.modDestB = std::clamp (p.modDestB, 0, numDestB - 1);
     b.modBActive = b.modDestB != destBOff && (b.modAmtB > modDepthThreshold || modAmtBFollower > modDepthThreshold);
     b.modRuns = b.modActive || b.modBActive;
     const float shape = std::clamp (p.modShape, 0.0f, 1.0f);
-    b.shapeExponent = std::exp2 (-shapeOctaves * shape);
+    b.shapeExponent = shape > 0.0f ? std::exp2 (-shapeOctaves * shape) : 1.0f;
     b.shapeActive = shape > 0.0f || std::abs (shapeExponentFollower - 1.0f) > shapeSettled;
     const float slewSeconds = std::clamp (p.modSlew, 0.0f, 1.0f) * maxSlewSeconds;
     b.slewActive = slewSeconds > 0.0f;
