@@ -394,6 +394,22 @@ FxConnections StoredXml::readConnections (const juce::XmlElement& web)
     return c;
 }
 
+void StoredXml::writeStepFields (juce::XmlElement& e, const SeqStep& s, int index)
+{
+    e.setAttribute ("index", index);
+    e.setAttribute ("note", s.note);
+    e.setAttribute ("octave", s.octave);
+    e.setAttribute ("toggled", s.active ? 1 : 0);
+    e.setAttribute ("behavior", s.behaviour);
+    e.setAttribute ("stutter", s.stutterCount);
+    e.setAttribute ("pan", (double) s.pan);
+    e.setAttribute ("velocity", s.velocity);
+    e.setAttribute ("attack", s.attack);
+    e.setAttribute ("decay", s.decay);
+    e.setAttribute ("sustain", s.sustain);
+    e.setAttribute ("release", s.release);
+}
+
 void StoredXml::readStepFields (const juce::XmlElement& e, SeqStep& s)
 {
     s.note = readInt (e, "note", 60, 0, 127);
@@ -462,18 +478,7 @@ int flag (bool on) { return on ? 1 : 0; }
 
 void writeStep (juce::XmlElement& step, const SeqStep& s, int index)
 {
-    step.setAttribute ("index", index);
-    step.setAttribute ("note", s.note);
-    step.setAttribute ("octave", s.octave);
-    step.setAttribute ("toggled", flag (s.active));
-    step.setAttribute ("behavior", s.behaviour);
-    step.setAttribute ("stutter", s.stutterCount);
-    step.setAttribute ("pan", (double) s.pan);
-    step.setAttribute ("velocity", s.velocity);
-    step.setAttribute ("attack", s.attack);
-    step.setAttribute ("decay", s.decay);
-    step.setAttribute ("sustain", s.sustain);
-    step.setAttribute ("release", s.release);
+    StoredXml::writeStepFields (step, s, index);
     StepXml::writeAutomation (step, s.sound, s.recordedValues);
     StepXml::writeRamps (step, s.ramps);
 }

@@ -65,6 +65,8 @@ namespace StoredXml
     // such as a stutter count in the millions would otherwise reach the step player as they are);
     // an unknown behaviour stays unknown. The step's other fields are left alone.
     void readStepFields (const juce::XmlElement& e, SeqStep& step);
+    // Writes "index" and the eleven fields as attributes, in their stored order.
+    void writeStepFields (juce::XmlElement& e, const SeqStep& step, int index);
 
     // "Connection" children (from, to) of an "FXWeb" element, one per wired source -> target.
     // Reading ignores indices outside 0..11 and a node wired to itself.

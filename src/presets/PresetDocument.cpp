@@ -16,19 +16,7 @@ int flag (bool on) { return on ? 1 : 0; }
 
 void writeStep (juce::XmlElement& step, const SeqStep& s, int index, bool withAutomation)
 {
-    step.setAttribute ("index", index);
-    step.setAttribute ("note", s.note);
-    step.setAttribute ("octave", s.octave);
-    step.setAttribute ("toggled", flag (s.active));
-    step.setAttribute ("behavior", s.behaviour);
-    step.setAttribute ("stutter", s.stutterCount);
-    step.setAttribute ("pan", (double) s.pan);
-    step.setAttribute ("velocity", s.velocity);
-    step.setAttribute ("attack", s.attack);
-    step.setAttribute ("decay", s.decay);
-    step.setAttribute ("sustain", s.sustain);
-    step.setAttribute ("release", s.release);
-
+    StoredXml::writeStepFields (step, s, index);
     if (! withAutomation)
         return;
     StepXml::writeAutomation (step, s.sound, s.recordedValues);

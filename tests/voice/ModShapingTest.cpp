@@ -35,6 +35,31 @@ Stereo play (const VoiceParams& p, int note, double ms)
 
 int samplesAt (double ms) { return (int) std::lround (ms * 0.001 * sampleRate); }
 
+// A control moved while a note holds: 100 ms at `from`, then 100 ms at `to`. The largest
+// sample step of the settled half before the move, and the largest from the move on.
+struct MoveSteps
+{
+    Stereo before, after;
+    float steady = 0.0f, change = 0.0f;
+};
+
+MoveSteps stepsAcrossAMove (const VoiceParams& from, const VoiceParams& to, int note)
+{
+    Rig rig;
+    rig.setParams (from);
+    rig.noteOn (note, 100);
+    MoveSteps m;
+    m.before = rig.render (rig.samples (100.0));
+    rig.setParams (to);
+    m.after = rig.render (rig.samples (100.0));
+    for (int i = m.before.size() / 2; i < m.before.size(); ++i)
+        m.steady = std::max (m.steady, std::abs (m.before.left[(size_t) i] - m.before.left[(size_t) i - 1]));
+    m.change = std::abs (m.after.left[0] - m.before.left.back());
+    for (int i = 1; i < m.after.size(); ++i)
+        m.change = std::max (m.change, std::abs (m.after.left[(size_t) i] - m.after.left[(size_t) i - 1]));
+    return m;
+}
+
 // Peak level in consecutive windows of `windowMs`.
 std::vector<float> envelope (const std::vector<float>& x, double windowMs)
 {
@@ -288,21 +313,12 @@ TEST (ModDestB, MovingAmtBGlidesInsteadOfSteppingAtTheBlock)
     p.modPhase = 180.0f;
     p.modDestB = 1;
     p.modAmtB = 0.0f;
-    Rig rig;
-    rig.setParams (p);
-    rig.noteOn (81, 100);
-    const auto before = rig.render (rig.samples (100.0));
-    p.modAmtB = 1.0f;
-    rig.setParams (p);
-    const auto after = rig.render (rig.samples (100.0));
-
-    float steadyStep = 0.0f;
-    for (int i = before.size() / 2; i < before.size(); ++i)
-        steadyStep = std::max (steadyStep, std::abs (before.left[(size_t) i] - before.left[(size_t) i - 1]));
-    float changeStep = std::abs (after.left[0] - before.left.back());
-    for (int i = 1; i < after.size(); ++i)
-        changeStep = std::max (changeStep, std::abs (after.left[(size_t) i] - after.left[(size_t) i - 1]));
-    EXPECT_LT (changeStep, 1.05f * steadyStep);
+    auto moved = p;
+    moved.modAmtB = 1.0f;
+    const auto m = stepsAcrossAMove (p, moved, 81);
+    const auto& before = m.before;
+    const auto& after = m.after;
+    EXPECT_LT (m.change, 1.05f * m.steady);
     EXPECT_LT (peakOf (after.left, samplesAt (60.0), after.size()), 1e-3f * peakOf (before.left, 0, before.size()));
 }
 
@@ -353,20 +369,12 @@ TEST (ModShaping, MovingShapeGlidesInsteadOfSteppingAtTheBlock)
     p.modSpeed = 0.01f;
     p.modPhase = 4.0f;
     p.modDepth = 1.0f;
-    Rig rig;
-    rig.setParams (p);
-    rig.noteOn (57, 100);
-    const auto before = rig.render (rig.samples (100.0));
-    p.modShape = 1.0f;
-    rig.setParams (p);
-    const auto after = rig.render (rig.samples (100.0));
-
-    float steadyStep = 0.0f;
-    for (int i = before.size() / 2; i < before.size(); ++i)
-        steadyStep = std::max (steadyStep, std::abs (before.left[(size_t) i] - before.left[(size_t) i - 1]));
-    float changeStep = std::abs (after.left[0] - before.left.back());
-    for (int i = 1; i < after.size(); ++i)
-        changeStep = std::max (changeStep, std::abs (after.left[(size_t) i] - after.left[(size_t) i - 1]));
+    auto moved = p;
+    moved.modShape = 1.0f;
+    const auto m = stepsAcrossAMove (p, moved, 57);
+    const auto& before = m.before;
+    const auto& after = m.after;
+    const float steadyStep = m.steady, changeStep = m.change;
     EXPECT_LT (changeStep, 1.2f * std::max (steadyStep, peakOf (after.left, samplesAt (50.0), after.size()) / peakOf (before.left, samplesAt (50.0), before.size()) * steadyStep));
     // ...and the level does move: about 0.85 of full against 0.53 before.
     EXPECT_GT (peakOf (after.left, samplesAt (50.0), after.size()), 1.4f * peakOf (before.left, samplesAt (50.0), before.size()));
