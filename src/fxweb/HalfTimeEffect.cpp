@@ -51,21 +51,6 @@ float HalfTimeEffect::getParam (int index) const
     }
 }
 
-HalfTimeEffect::Tap HalfTimeEffect::tapAt (double lagBehindNewest) const noexcept
-{
-    const int length = (int) bufL.size();
-    double p = (double) writePos - 1.0 - lagBehindNewest; // lags stay below the buffer length
-    if (p < 0.0)
-        p += length;
-    Tap t;
-    t.i0 = (int) p;
-    if (t.i0 >= length)
-        t.i0 -= length;
-    t.i1 = t.i0 + 1 >= length ? 0 : t.i0 + 1;
-    t.frac = (float) (p - (double) (int) p);
-    return t;
-}
-
 void HalfTimeEffect::processSamples (float* left, float* right, int numSamples)
 {
     const int length = (int) bufL.size();
@@ -102,7 +87,7 @@ void HalfTimeEffect::processSamples (float* left, float* right, int numSamples)
             fadePos = 0;
         }
 
-        const Tap head = tapAt (lag);
+        const FractionalTap head = tapAt (lag);
         float readL = head.read (bufL);
         float readR = head.read (bufR);
         if (fadePos < fadeLength)
@@ -110,7 +95,7 @@ void HalfTimeEffect::processSamples (float* left, float* right, int numSamples)
             // Smoothstep, close to a raised cosine and cheaper.
             const float t = (float) (fadePos + 1) / (float) (fadeLength + 1);
             const float w = t * t * (3.0f - 2.0f * t);
-            const Tap old = tapAt (oldLag);
+            const FractionalTap old = tapAt (oldLag);
             const float oldL = old.read (bufL), oldR = old.read (bufR);
             readL = oldL + (readL - oldL) * w;
             readR = oldR + (readR - oldR) * w;

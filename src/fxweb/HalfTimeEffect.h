@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fxweb/FractionalTap.h"
 #include "WebEffect.h"
 #include <vector>
 
@@ -21,17 +22,10 @@ public:
     int bufferLength() const { return (int) bufL.size(); }
 
 private:
-    // A fractional read position, shared by both channels.
-    struct Tap
+    FractionalTap tapAt (double lagBehindNewest) const noexcept
     {
-        int i0 = 0, i1 = 0;
-        float frac = 0.0f;
-        float read (const std::vector<float>& buf) const noexcept
-        {
-            return buf[(size_t) i0] + (buf[(size_t) i1] - buf[(size_t) i0]) * frac;
-        }
-    };
-    Tap tapAt (double lagBehindNewest) const noexcept;
+        return FractionalTap::behind (writePos, (int) bufL.size(), lagBehindNewest);
+    }
 
     std::vector<float> bufL, bufR; // room for the longest grain
     int writePos = 0;

@@ -63,21 +63,6 @@ float TimeStretchEffect::getParam (int index) const
     }
 }
 
-TimeStretchEffect::Tap TimeStretchEffect::tapAt (double lagBehindNewest) const noexcept
-{
-    const int length = (int) bufL.size();
-    double p = (double) writePos - 1.0 - lagBehindNewest; // lags stay below the buffer length
-    if (p < 0.0)
-        p += length;
-    Tap t;
-    t.i0 = (int) p;
-    if (t.i0 >= length)
-        t.i0 -= length;
-    t.i1 = t.i0 + 1 >= length ? 0 : t.i0 + 1;
-    t.frac = (float) (p - (double) (int) p);
-    return t;
-}
-
 void TimeStretchEffect::processSamples (float* left, float* right, int numSamples)
 {
     const int length = (int) bufL.size();
@@ -133,13 +118,13 @@ void TimeStretchEffect::processSamples (float* left, float* right, int numSample
         float sumL = 0.0f, sumR = 0.0f;
         if (wA > 0.0f)
         {
-            const Tap a = tapAt (lagA);
+            const FractionalTap a = tapAt (lagA);
             sumL += wA * a.read (bufL);
             sumR += wA * a.read (bufR);
         }
         if (wB > 0.0f)
         {
-            const Tap b = tapAt (lagB);
+            const FractionalTap b = tapAt (lagB);
             sumL += wB * b.read (bufL);
             sumR += wB * b.read (bufR);
         }
