@@ -697,14 +697,15 @@ void readFxSets (const juce::XmlElement& e, SequencerState& state)
 
 void readAutomationBanks (const juce::XmlElement& e, SequencerState& state)
 {
-    state.currentAutomationBank = StoredXml::readInt (e, "current", 0, 0, numAutomationBanks - 1);
+    state.currentAutomationBank = StoredXml::readInt (e, "current", state.currentAutomationBank, 0, numAutomationBanks - 1);
     const auto banks = StoredXml::childrenByIndex<numAutomationBanks> (e);
     for (size_t k = 0; k < banks.size(); ++k)
     {
-        auto& bank = state.automationBanks[k];
-        bank = AutomationBank {};
         if (banks[k] == nullptr)
             continue;
+        // Only steps that hold something are stored: the others are empty.
+        auto& bank = state.automationBanks[k];
+        bank = AutomationBank {};
         const auto steps = StoredXml::childrenByIndex<numSeqSteps> (*banks[k]);
         for (size_t i = 0; i < steps.size(); ++i)
             if (steps[i] != nullptr)

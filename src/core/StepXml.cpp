@@ -98,11 +98,13 @@ void StepXml::writeRamps (juce::XmlElement& step, const std::array<OverTimeRamp,
 
 void StepXml::readRamps (const juce::XmlElement& step, std::array<OverTimeRamp, StepRamp::count>& ramps)
 {
+    std::array<bool, StepRamp::count> seen {};
     for (auto* e : step.getChildWithTagNameIterator ("Ramp"))
     {
         const int r = rampIndex (e->getStringAttribute ("target"));
-        if (r < 0)
+        if (r < 0 || seen[(size_t) r])   // the first element for a target counts
             continue;
+        seen[(size_t) r] = true;
         const OverTimeRamp defaults;
         auto& ramp = ramps[(size_t) r];
         ramp.start = StoredXml::readInt (*e, "start", defaults.start, 0, 100);

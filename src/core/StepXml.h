@@ -22,8 +22,8 @@ namespace StepXml
 
     // The five ramps, one "Ramp" child each.
     void writeRamps (juce::XmlElement& step, const std::array<OverTimeRamp, StepRamp::count>& ramps);
-    // Each "Ramp" with a known target sets that ramp, its values limited (start and end 0..100,
-    // duration to the nearest quarter in 0.25..1); ramps without an element keep their values.
+    // The first "Ramp" of each known target sets that ramp, its values limited (start and end
+    // 0..100, duration to the nearest quarter in 0.25..1); ramps without an element keep theirs.
     void readRamps (const juce::XmlElement& step, std::array<OverTimeRamp, StepRamp::count>& ramps);
 
     const char* rampTargetName (int ramp);

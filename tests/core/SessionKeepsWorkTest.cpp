@@ -199,6 +199,7 @@ TEST_F (SessionKeepsWork, HostileValuesInTheNewElementsAreLimitedOrIgnored)
     juce::String doc ("<ZelvoraState version=\"4\"><Sequencer><Bank index=\"0\"><Step index=\"0\">"
                       "<Ramp target=\"pan\" start=\"1e9\" end=\"-40\" duration=\"nan\" enabled=\"7\"/>"
                       "<Ramp target=\"decay\" duration=\"0.6\"/><Ramp target=\"nothing\" start=\"3\"/>"
+                      "<Ramp target=\"pan\" start=\"3\"/>"
                       "<Automation cutoff=\"inf\" osc1Wave=\"nan\"/><KnobAutomation cutoff=\"nan\" drive=\"40\"/>"
                       "</Step></Bank></Sequencer><FXWeb>");
     for (int i = 0; i < 3000; ++i)
@@ -214,7 +215,7 @@ TEST_F (SessionKeepsWork, HostileValuesInTheNewElementsAreLimitedOrIgnored)
 
     const auto state = processor->getSequencerState().copyFields();
     const auto& step = state.banks[0][0];
-    EXPECT_EQ (step.ramps[StepRamp::pan], (OverTimeRamp { 100, 0, 1.0f, true }));
+    EXPECT_EQ (step.ramps[StepRamp::pan], (OverTimeRamp { 100, 0, 1.0f, true })) << "limited; the first for a target counts";
     EXPECT_FLOAT_EQ (step.ramps[StepRamp::decay].duration, 0.5f) << "durations snap to quarters";
     EXPECT_EQ (step.ramps[StepRamp::sustain], OverTimeRamp {});
     EXPECT_TRUE (step.sound.stored);
