@@ -186,6 +186,20 @@ void paintMasterControls (juce::Graphics& g, const WebGeometry& geo, const FxBan
     text (g, masterPanText (pan), { ph.x - 14.0f, ph.y + 10.0f, 28.0f, 10.0f }, juce::Justification::centred);
 }
 
+// The part of a centred one-line text area its letters cover.
+juce::Rectangle<float> inkOf (juce::Rectangle<float> area, const juce::Font& font, const juce::String& s)
+{
+    return area.withSizeKeepingCentre (juce::jmin (area.getWidth(), font.getStringWidthFloat (s)),
+                                       juce::jmin (area.getHeight(), font.getAscent()));
+}
+
+// Where a node's label is written, under the node.
+juce::Rectangle<float> labelArea (const WebGeometry& geo, int index)
+{
+    const auto p = geo.nodePoint (index);
+    return { p.x - 20.0f, p.y + nodeSize (index) / 2.0f + 2.0f, 40.0f, 12.0f };
+}
+
 void paintNodeBodies (juce::Graphics& g, const WebGeometry& geo, const WebViewState& state, const FxBankSnapshot& m,
                       const Fonts& f)
 {
@@ -236,7 +250,7 @@ void paintNodeBodies (juce::Graphics& g, const WebGeometry& geo, const WebViewSt
         g.drawEllipse (circle (p, u), 1.0f);
 
         g.setColour (on ? juce::Colours::white : Colour (labelOffColour));
-        text (g, node.label, { p.x - 20.0f, p.y + u / 2.0f + 2.0f, 40.0f, 12.0f }, juce::Justification::centred);
+        text (g, node.label, labelArea (geo, node.index), juce::Justification::centred);
     }
 }
 
@@ -276,7 +290,13 @@ void paintLevelHandles (juce::Graphics& g, const WebGeometry& geo, const FxBankS
         g.fillEllipse (circle (handles.first, 4.0f));
         g.fillEllipse (circle (handles.second, 4.0f));
 
-        text (g, percentText (level), { l.x - 12.0f, l.y + 12.0f, 24.0f, 10.0f }, juce::Justification::centred);
+        // Near the node the handle's level would be written over the node's own label; the hover
+        // box still tells it.
+        const auto levelText = percentText (level);
+        const juce::Rectangle<float> levelArea { l.x - 12.0f, l.y + 12.0f, 24.0f, 10.0f };
+        const auto& label = WebGeometry::nodes()[(size_t) i].label;
+        if (! inkOf (levelArea, f.italic8, levelText).intersects (inkOf (labelArea (geo, i), f.italic9, label)))
+            text (g, levelText, levelArea, juce::Justification::centred);
         text (g, nodePanText (pan), { l.x - 12.0f, l.y - 20.0f, 24.0f, 10.0f }, juce::Justification::centred);
     }
 }
