@@ -628,6 +628,13 @@ void readSequencer (const juce::XmlElement& seq, SequencerState& state)
     }
 }
 
+// An "Effect" element's values, as stored.
+FxSnapshot::Effect readEffect (const juce::XmlElement& e)
+{
+    return { StoredXml::readFlag (e, "enabled", false), StoredXml::readFloat (e, "mix", 0.0f),
+             StoredXml::readFloat (e, "pan", 0.0f), StoredXml::readFloat (e, "pitch", 0.0f) };
+}
+
 // Values are kept as stored; the engine limits them when the snapshot is applied.
 void readFxWeb (const juce::XmlElement& web, FxSnapshot& fx)
 {
@@ -640,11 +647,7 @@ void readFxWeb (const juce::XmlElement& web, FxSnapshot& fx)
     {
         if (effects[i] == nullptr)
             continue;
-        auto& e = fx.effects[i];
-        e.enabled = StoredXml::readFlag (*effects[i], "enabled", false);
-        e.mix = StoredXml::readFloat (*effects[i], "mix", 0.0f);
-        e.pan = StoredXml::readFloat (*effects[i], "pan", 0.0f);
-        e.pitch = StoredXml::readFloat (*effects[i], "pitch", 0.0f);
+        fx.effects[i] = readEffect (*effects[i]);
     }
 }
 
@@ -684,10 +687,11 @@ void readFxSets (const juce::XmlElement& e, SequencerState& state)
             {
                 if (effects[i] == nullptr)
                     continue;
-                snap.enabled[i] = StoredXml::readFlag (*effects[i], "enabled", false);
-                snap.level[i] = StoredXml::readFloat (*effects[i], "mix", 0.0f);
-                snap.pan[i] = StoredXml::readFloat (*effects[i], "pan", 0.0f);
-                snap.pitch[i] = StoredXml::readFloat (*effects[i], "pitch", 0.0f);
+                const auto e = readEffect (*effects[i]);
+                snap.enabled[i] = e.enabled;
+                snap.level[i] = e.mix;
+                snap.pan[i] = e.pan;
+                snap.pitch[i] = e.pitch;
             }
             // The sets are loaded into the view as they are: keep them within the view's ranges.
             snap = snap.clamped();

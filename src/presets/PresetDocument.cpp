@@ -10,7 +10,6 @@ namespace
 constexpr std::array<const char*, numSeqBanks> bankLoopLengthNames { "loopLengthA", "loopLengthB", "loopLengthC",
                                                                      "loopLengthD" };
 constexpr float defaultMasterMix = 1.0f;
-constexpr int firstVersionWithConnections = 4;
 
 int flag (bool on) { return on ? 1 : 0; }
 
@@ -72,7 +71,7 @@ void readSequencer (const juce::XmlElement& seq, SequencerModel& model)
     model.reloadBank (StoredXml::readInt (seq, "currentBank", 0, 0, numSeqBanks - 1));
 }
 
-void readFxWeb (const juce::XmlElement& web, SequencerModel& model, bool withConnections)
+void readFxWeb (const juce::XmlElement& web, SequencerModel& model, bool replaceWiring)
 {
     auto fx = model.getFxMirror();
     fx.masterMix = StoredXml::readFloat (web, "masterMix", defaultMasterMix, 0.0f, 1.0f);
@@ -92,8 +91,8 @@ void readFxWeb (const juce::XmlElement& web, SequencerModel& model, bool withCon
     model.setFxMirror (fx);
     model.pushFxMirrorToEngine();
 
-    // Files written before connections were stored leave the wiring as it is.
-    if (! withConnections)
+    // Scenes and files written before connections were stored leave the wiring as it is.
+    if (! replaceWiring)
         return;
     model.setFxConnections (StoredXml::readConnections (web));
 }
@@ -180,10 +179,10 @@ std::unique_ptr<juce::XmlElement> PresetDocument::createPreset (const SequencerM
     return root;
 }
 
-void PresetDocument::readEditorState (const juce::XmlElement& editorState, SequencerModel& model, int documentVersion)
+void PresetDocument::readEditorState (const juce::XmlElement& editorState, SequencerModel& model, bool replaceWiring)
 {
     if (auto* seq = editorState.getChildByName ("Sequencer"))
         readSequencer (*seq, model);
     if (auto* web = editorState.getChildByName ("FXWeb"))
-        readFxWeb (*web, model, documentVersion >= firstVersionWithConnections);
+        readFxWeb (*web, model, replaceWiring);
 }

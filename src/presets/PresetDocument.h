@@ -10,6 +10,7 @@ namespace PresetDocument
 {
     // 4: steps carry their five "Ramp" children and "FXWeb" its "Connection" children.
     inline constexpr int version = 4;
+    inline constexpr int firstVersionWithConnections = 4;
     inline constexpr const char* rootType = "ZelvoraPreset";
     inline constexpr const char* editorStateType = "EditorState";
 
@@ -24,10 +25,11 @@ namespace PresetDocument
     // Reads an "EditorState" into the model: the sequencer settings (limited to their ranges), the
     // banks and steps found by index, the current bank (made current as a load does) and the FX
     // web view settings, which are sent to the engine. Missing parts leave the model as it is.
-    // Documents of version 4 on replace every FX web connection by their "Connection" children
-    // (none: unwired); older ones leave the wiring alone.
+    // With `replaceWiring` every FX web connection is replaced by the "Connection" children (none:
+    // unwired); without it (scenes, and files older than `firstVersionWithConnections`) the
+    // wiring stays as it is.
     // Does not hand anything to the processor; the caller pushes when it is done.
-    void readEditorState (const juce::XmlElement& editorState, SequencerModel& model, int documentVersion);
+    void readEditorState (const juce::XmlElement& editorState, SequencerModel& model, bool replaceWiring);
 
     // The model's current sequencer settings as a stored copy would hold them.
     SequencerStateFields currentSettings (const SequencerModel& model);

@@ -87,7 +87,9 @@ juce::Result PresetManager::loadPresetData (const void* data, size_t numBytes, S
         parameters.replaceState (StoredXml::sanitisedParameterState (*params, parameters));
 
     if (auto* editorState = xml->getChildByName (PresetDocument::editorStateType))
-        PresetDocument::readEditorState (*editorState, model, StoredXml::readInt (*xml, "version", SessionState::oldestVersion));
+        PresetDocument::readEditorState (*editorState, model,
+                                         StoredXml::readInt (*xml, "version", SessionState::oldestVersion)
+                                             >= PresetDocument::firstVersionWithConnections);
 
     model.pushSequencerState();
     return juce::Result::ok();

@@ -1,6 +1,5 @@
 #include "presets/SceneStore.h"
 
-#include "core/SessionState.h"
 #include "presets/PresetDocument.h"
 
 SceneStore::SceneStore (SequencerModel& m, juce::AudioProcessorValueTreeState& p) : model (m), parameters (p) {}
@@ -26,7 +25,7 @@ void SceneStore::loadScene (int slotIndex)
     model.clearAllAutomation();
     parameters.replaceState (slot.parameters.createCopy());
     // A scene holds no wiring: the web stays wired as it is.
-    PresetDocument::readEditorState (*slot.editorState, model, SessionState::oldestVersion);
+    PresetDocument::readEditorState (*slot.editorState, model, false);
     model.pushSequencerState();
 }
 
