@@ -64,9 +64,10 @@ void makeProbe (FxWeb& web)
     web.setEffectParam (FxWeb::stereoWidth, 0, 1.0f);
 }
 
-// Per block: the wet gain G (mix x fade x master mix) seen on the left channel, from the
-// projection of (output - input) on the input; 0.4 = input gain 0.8 x two centre pan laws.
-std::vector<double> blockGains (FxWeb& web, int block, int numBlocks, double expectedScale = 0.4)
+// The wet gain G (mix x fade x master mix) seen on the left channel over consecutive windows of
+// `window` samples, from the projection of (output - input) on the input; 0.4 = input gain 0.8
+// x two centre pan laws.
+std::vector<double> windowGains (FxWeb& web, int block, int numBlocks, int window, double expectedScale = 0.4)
 {
     std::vector<double> gains;
     const auto x = sine (sr / 8.0, block * numBlocks, 0.5f);
@@ -76,34 +77,10 @@ std::vector<double> blockGains (FxWeb& web, int block, int numBlocks, double exp
         for (int c = 0; c < 2; ++c)
             buf.copyFrom (c, 0, x.data() + b * block, block);
         web.process (buf, 0.8f);
-        double num = 0.0, den = 0.0;
-        for (int i = 0; i < block; ++i)
-        {
-            const double in = x[(size_t) (b * block + i)];
-            num += (buf.getSample (0, i) - in) * in;
-            den += in * in;
-        }
-        gains.push_back (num / den / expectedScale);
-    }
-    return gains;
-}
-
-// The wet gain over every period of the probe tone (8 samples), whatever the block size:
-// the gains ramp inside a block, so a block's average would lag behind them.
-std::vector<double> periodGains (FxWeb& web, int block, int numBlocks, double expectedScale = 0.4)
-{
-    std::vector<double> gains;
-    const auto x = sine (sr / 8.0, block * numBlocks, 0.5f);
-    for (int b = 0; b < numBlocks; ++b)
-    {
-        juce::AudioBuffer<float> buf (2, block);
-        for (int c = 0; c < 2; ++c)
-            buf.copyFrom (c, 0, x.data() + b * block, block);
-        web.process (buf, 0.8f);
-        for (int p = 0; p + 8 <= block; p += 8)
+        for (int p = 0; p + window <= block; p += window)
         {
             double num = 0.0, den = 0.0;
-            for (int i = p; i < p + 8; ++i)
+            for (int i = p; i < p + window; ++i)
             {
                 const double in = x[(size_t) (b * block + i)];
                 num += (buf.getSample (0, i) - in) * in;
@@ -113,6 +90,19 @@ std::vector<double> periodGains (FxWeb& web, int block, int numBlocks, double ex
         }
     }
     return gains;
+}
+
+// Per block.
+std::vector<double> blockGains (FxWeb& web, int block, int numBlocks, double expectedScale = 0.4)
+{
+    return windowGains (web, block, numBlocks, block, expectedScale);
+}
+
+// Over every period of the probe tone (8 samples), whatever the block size: the gains ramp
+// inside a block, so a block's average would lag behind them.
+std::vector<double> periodGains (FxWeb& web, int block, int numBlocks, double expectedScale = 0.4)
+{
+    return windowGains (web, block, numBlocks, 8, expectedScale);
 }
 
 // Milliseconds until the gain first reaches the threshold (at the end of a block or period
