@@ -62,19 +62,25 @@ struct MenuDescription
         return *this;
     }
 
+    // These return pointers into the description, so they are not offered on a temporary, whose
+    // items would be gone before the pointers are used.
+
     // The item with this id anywhere in the tree, or nullptr.
-    const Item* findId (int id) const { return findIdIn (items, id); }
+    const Item* findId (int id) const& { return findIdIn (items, id); }
+    const Item* findId (int id) const&& = delete;
 
     // The first top-level or nested entry (item, heading or submenu) with this text, or nullptr.
-    const Item* findText (const juce::String& text) const { return findTextIn (items, text); }
+    const Item* findText (const juce::String& text) const& { return findTextIn (items, text); }
+    const Item* findText (const juce::String& text) const&& = delete;
 
     // Every selectable item, depth first, in menu order.
-    std::vector<const Item*> allItems() const
+    std::vector<const Item*> allItems() const&
     {
         std::vector<const Item*> out;
         collect (items, out);
         return out;
     }
+    std::vector<const Item*> allItems() const&& = delete;
 
 private:
     static const Item* findIdIn (const std::vector<Item>& list, int id)

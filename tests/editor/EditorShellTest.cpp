@@ -125,8 +125,9 @@ TEST_F (EditorShell, UiScaleMenuTicksOneItemPerScaleAndSetsTheScale)
             EXPECT_EQ (menu.findId (id)->ticked, id == tickedId) << "scale " << scale << " item " << id;
     }
     const char* texts[] = { "75%", "100%", "125%", "150%" };
+    const auto scaleMenu = ZelvoraAudioProcessorEditor::uiScaleMenu (1.0f);
     for (int id = 1; id <= 4; ++id)
-        EXPECT_EQ (ZelvoraAudioProcessorEditor::uiScaleMenu (1.0f).findId (id)->text, texts[id - 1]);
+        EXPECT_EQ (scaleMenu.findId (id)->text, texts[id - 1]);
 
     UiDriver::MenuRecorder menus;
     editor->mouseDown (UiDriver::mouseEventFor (*editor, { 500.0f, 520.0f }, UiDriver::right()));

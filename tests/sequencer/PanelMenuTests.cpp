@@ -47,7 +47,8 @@ TEST_F (SequencerFixture, LoopBanksTickOnlyTheChainThatRuns)
         EXPECT_FALSE (l.endsWith (" *")) << l;
 
     model->handleBankKnobMenu (1, 100);
-    EXPECT_TRUE (submenu (model->describeBankKnobMenu (1), "Loop Banks").findId (100)->ticked);
+    const auto loopBanks = submenu (model->describeBankKnobMenu (1), "Loop Banks");
+    EXPECT_TRUE (loopBanks.findId (100)->ticked);
 }
 
 TEST_F (SequencerFixture, LoopChainWhileStoppedSwitchesToTheStartBankAndPushes)
@@ -127,7 +128,8 @@ TEST_F (SequencerFixture, BankPadMenuItems)
     EXPECT_TRUE (model->describeBankPadMenu (4).items.empty());
 
     model->handleBankPadMenu (0, 1);
-    EXPECT_TRUE (model->describeBankPadMenu (2).findId (2)->enabled) << "paste after a copy";
+    const auto afterCopy = model->describeBankPadMenu (2);
+    EXPECT_TRUE (afterCopy.findId (2)->enabled) << "paste after a copy";
 }
 
 TEST_F (SequencerFixture, BankPadCopyPasteClearAndLoop)
@@ -154,8 +156,10 @@ TEST_F (SequencerFixture, BankPadCopyPasteClearAndLoop)
     EXPECT_EQ (model->getBankLoopStartBank(), 2);
     EXPECT_EQ (model->getBankLoopNumBanks(), 2);
     EXPECT_EQ (model->getCurrentBank(), 2);
-    EXPECT_TRUE (model->describeBankPadMenu (2).findId (101)->ticked);
-    EXPECT_FALSE (model->describeBankPadMenu (1).findId (101)->ticked);
+    const auto padC = model->describeBankPadMenu (2);
+    const auto padB = model->describeBankPadMenu (1);
+    EXPECT_TRUE (padC.findId (101)->ticked);
+    EXPECT_FALSE (padB.findId (101)->ticked);
 }
 
 TEST_F (SequencerFixture, LoopKnobMenuTogglesTheCutsAndTheTooltip)

@@ -166,7 +166,8 @@ TEST (StepMenuDescription, KeyLockedNoteSubmenuListsOnlyScaleNotes)
         EXPECT_TRUE (lock.isNoteInScale (item->id - StepMenu::noteBase)) << item->text;
 
     lock.enabled = false;
-    EXPECT_EQ (submenu (StepMenu::describe (pad, lock, false), "Note").allItems().size(), 128u) << "unlocked: every note";
+    const auto unlocked = submenu (StepMenu::describe (pad, lock, false), "Note");
+    EXPECT_EQ (unlocked.allItems().size(), 128u) << "unlocked: every note";
 }
 
 TEST (StepMenuDescription, EveryIdTheMenuOffersDoesWhatItSays)
@@ -195,7 +196,8 @@ TEST_F (SequencerFixture, TheModelDescribesItsPadAndKnowsTheClipboard)
     EXPECT_TRUE (menu.findId (StepMenu::behaviourShift)->ticked);
 
     model->handleStepMenu (3, StepMenu::copy);
-    EXPECT_TRUE (model->describeStepMenu (5).findId (StepMenu::paste)->enabled);
+    const auto otherPad = model->describeStepMenu (5);
+    EXPECT_TRUE (otherPad.findId (StepMenu::paste)->enabled);
     EXPECT_TRUE (model->describeStepMenu (-1).items.empty());
 
     model->setKeyLockEnabled (true);   // C major

@@ -45,7 +45,8 @@ TEST_F (SequencerFixture, SeverityItemsSetTheSeverityAndFlashTheButton)
         EXPECT_EQ (flash->colour, 0xffffa500u);
         EXPECT_EQ (flash->durationMs, 200);
         EXPECT_EQ (model->getPatternTools().getSeverity(), s);
-        for (const auto* item : model->describeToolMenu (Tool::noteRan).allItems())
+        const auto menu = model->describeToolMenu (Tool::noteRan);
+        for (const auto* item : menu.allItems())
             EXPECT_EQ (item->ticked, item->id == s) << s << " " << item->text;
     }
     EXPECT_FALSE (model->getPatternTools().hasUndoSnapshot()) << "severity is no edit";
@@ -60,7 +61,8 @@ TEST_F (SequencerFixture, EveryToolMenuItemEditsThePadsWithUndo)
     // Each item of each menu (severity aside) changes the pads and can be undone exactly.
     for (Tool tool : { Tool::noteRan, Tool::panRan, Tool::veloRan, Tool::behavRan, Tool::invert })
     {
-        for (const auto* item : model->describeToolMenu (tool).allItems())
+        const auto menu = model->describeToolMenu (tool);
+        for (const auto* item : menu.allItems())
         {
             if (tool == Tool::noteRan && item->id <= 10)
                 continue;
