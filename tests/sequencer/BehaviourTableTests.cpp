@@ -6,7 +6,7 @@
 
 namespace
 {
-using StepPads = std::array<SeqStep, numSeqSteps>;
+using Pads = std::array<SeqStep, numSeqSteps>;
 
 struct Note
 {
@@ -22,9 +22,9 @@ constexpr int stepNote = 45;
 constexpr int stepIndex = 3;
 
 // Sixteen pads with only `stepIndex` on, at full velocity.
-StepPads loneStep (int behaviour, int stutterCount = 2)
+Pads loneStep (int behaviour, int stutterCount = 2)
 {
-    StepPads pads {};
+    Pads pads {};
     auto& p = pads[stepIndex];
     p.active = true;
     p.note = stepNote;
@@ -54,7 +54,7 @@ void notesOf (const std::vector<StepEvent>& events, std::vector<Note>& own, std:
     }
 }
 
-std::vector<Note> ownNotes (const StepPads& pads, double bpm)
+std::vector<Note> ownNotes (const Pads& pads, double bpm)
 {
     std::vector<Note> own, echoes;
     notesOf (StepEventPlanner::planStep (pads, stepIndex, bpm, 0.0f), own, echoes);
