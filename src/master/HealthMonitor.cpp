@@ -9,9 +9,7 @@ namespace
 {
 constexpr float clipLevel = 0.99f;
 constexpr float heavyDb = -6.0f, moderateDb = -3.0f, lightDb = -1.0f;
-constexpr float spikeJumpDb = 6.0f;
-constexpr float spikeFloorDb = -60.0f;
-constexpr float spikeFallShare = 0.75f; // a spike's next block falls back by most of its rise
+constexpr float spikeFallShare = 0.75f; // a spike falls back by most of its rise, a plucked note does not
 constexpr int maxScore = 100;
 
 int scoreStep (int type)
@@ -74,13 +72,44 @@ juce::int64 HealthMonitor::elapsedMs() const noexcept
                std::chrono::steady_clock::now() - startTime).count();
 }
 
+double HealthMonitor::elapsedMsPrecise() const noexcept
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - startTime).count();
+}
+
+void HealthMonitor::prepare (double newSampleRate) noexcept
+{
+    if (newSampleRate > 0.0)
+        sampleRate = newSampleRate;
+}
+
+void HealthMonitor::update (float outputPeak, float limiterGain, float preLimiterPeak, int numSamples) noexcept
+{
+    const double start = signalClockMs;
+    const double end = start + 1000.0 * std::max (0, numSamples) / sampleRate;
+    grade (elapsedMs(), start, end, outputPeak, limiterGain, preLimiterPeak);
+}
+
 void HealthMonitor::update (float outputPeak, float limiterGain, float preLimiterPeak) noexcept
 {
-    updateAt (elapsedMs(), outputPeak, limiterGain, preLimiterPeak);
+    const double now = elapsedMsPrecise();
+    grade ((juce::int64) now, clockStarted ? signalClockMs : now, std::max (now, signalClockMs), outputPeak,
+           limiterGain, preLimiterPeak);
 }
 
 void HealthMonitor::updateAt (juce::int64 timeMs, float outputPeak, float limiterGain, float preLimiterPeak) noexcept
 {
+    const auto t = (double) timeMs;
+    grade (timeMs, clockStarted ? signalClockMs : t, std::max (t, signalClockMs), outputPeak, limiterGain,
+           preLimiterPeak);
+}
+
+void HealthMonitor::grade (juce::int64 timeMs, double startMs, double endMs, float outputPeak, float limiterGain,
+                           float preLimiterPeak) noexcept
+{
+    signalClockMs = endMs;
+    clockStarted = true;
+
     const float peakDb = master::toDbFloored (outputPeak);
     const float grDb = master::toDbFloored (limiterGain);
     const float preDb = master::toDbFloored (preLimiterPeak);
@@ -97,33 +126,64 @@ void HealthMonitor::updateAt (juce::int64 timeMs, float outputPeak, float limite
         type = HealthEvent::moderateLimiting;
     else if (grDb < lightDb)
         type = HealthEvent::lightLimiting;
-
-    // A jump that falls straight back is a spike, and a spike outranks every other type.
-    if (jumpPending)
-    {
-        const float rise = jumpBlock.preLimiterDb - levelBeforeJumpDb;
-        const float fall = jumpBlock.preLimiterDb - preDb;
-        if (fall > spikeJumpDb && fall >= spikeFallShare * rise)
-            jumpBlock.type = HealthEvent::peakSpike;
-        finishBlock (jumpBlock);
-        jumpPending = false;
-    }
-
-    const bool jumped = preDb - previousPreDb > spikeJumpDb && previousPreDb > spikeFloorDb;
     const GradedBlock graded { timeMs, peakDb, grDb, preDb, type };
-    if (jumped)
+
+    // A jump whose whole aftermath stayed down fell straight back; its level coming back proves
+    // an onset (a short transient's own tail does not count).
+    if (jumpPending && startMs >= jumpEndMs + fallBackMs)
+        resolveJump (true);
+    if (jumpPending && endMs >= jumpEndMs + tailGraceMs
+        && (preDb >= jumpBlock.preLimiterDb - spikeJumpDb
+            || preDb > jumpBlock.preLimiterDb - spikeFallShare * (jumpBlock.preLimiterDb - jumpReferenceDb)))
+        resolveJump (false);
+
+    float reference = envelope.maxBefore (startMs);
+    const bool jumped = preDb - reference > spikeJumpDb;
+    // A louder jump while one waits: the level went on rising, so the first was an onset.
+    if (jumped && jumpPending && preDb > jumpBlock.preLimiterDb + spikeJumpDb)
     {
-        // Blocks rising one after another are one rise (an onset spread over several blocks).
-        levelBeforeJumpDb = previousWasJump ? levelBeforeJumpDb : previousPreDb;
-        jumpBlock = graded;
-        jumpPending = true;
+        resolveJump (false);
+        reference = envelope.maxBefore (startMs);
     }
-    else
+
+    if (jumped && ! jumpPending)
+    {
+        jumpBlock = graded;
+        jumpReferenceDb = reference;
+        jumpStartMs = startMs;
+        jumpEndMs = endMs;
+        jumpPending = true;
+        return;
+    }
+
+    envelope.add (startMs, endMs, preDb);
+    if (! jumpPending)
     {
         finishBlock (graded);
+        return;
     }
-    previousPreDb = preDb;
-    previousWasJump = jumped;
+    if (numHeldBack == maxHeldBack)
+    {
+        resolveJump (true);
+        finishBlock (graded);
+        return;
+    }
+    heldBack[(size_t) numHeldBack++] = graded;
+}
+
+void HealthMonitor::resolveJump (bool fellBack) noexcept
+{
+    // A spike outranks every other type; an onset keeps its own and joins the envelope.
+    if (fellBack)
+        jumpBlock.type = HealthEvent::peakSpike;
+    else
+        envelope.add (jumpStartMs, jumpEndMs, jumpBlock.preLimiterDb);
+    jumpPending = false;
+
+    finishBlock (jumpBlock);
+    for (int i = 0; i < numHeldBack; ++i)
+        finishBlock (heldBack[(size_t) i]);
+    numHeldBack = 0;
 }
 
 void HealthMonitor::finishBlock (const GradedBlock& b) noexcept

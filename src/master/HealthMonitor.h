@@ -1,8 +1,10 @@
 #pragma once
 
+#include "master/BlockPeakHold.h"
 #include "master/HealthEvent.h"
 #include "master/LockFreeQueue.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,11 +19,18 @@
 // thread reads and appends log lines to "continuous.log" in the debug folder, rolling it over
 // to "continuous.log.1" when it reaches its size cap.
 //
-// A peak spike is a block that jumps more than 6 dB above the previous one and whose next block
-// falls back by more than 6 dB and by at least three quarters of the rise (blocks rising one
-// after another count as one rise): a note onset, even a short one, leaves the level well above
-// where it started and is not a spike. A block that
-// jumped is therefore graded one block later, when the next block shows whether the jump held.
+// A peak spike is judged against the signal's own envelope, not against the block before: a
+// block jumps when its peak is more than 6 dB above the loudest block of the last 60 ms (longer
+// than one period of any note down to 20 Hz, so a low note's block peaks swinging with its
+// waveform stay inside the envelope), or above -60 dB when it was quieter. A jump is a spike when
+// everything in the 60 ms after it falls back by more than 6 dB and by most of its rise (a click,
+// a burst that dies at once; blocks ending in its first 3 ms could hold its own tail and do not
+// count); when the level stays up or comes back, as a plucked note's does even while it dies away,
+// it was an onset and keeps its own type. A jump therefore waits to be graded, and the
+// blocks behind it wait with it, so events stay in order. A jump joins the envelope only once it
+// proved to be an onset, so a click never raises the level the next one is measured against.
+// Clicks repeating closer together than the hold read as part of the signal, as the teeth of a
+// pulse wave do.
 class HealthMonitor
 {
 public:
@@ -32,6 +41,12 @@ public:
     static constexpr int eventQueueCapacity = 8192;
     static constexpr int logQueueCapacity = 1024;
     static constexpr juce::int64 maxLogBytes = 1024 * 1024;
+    static constexpr float spikeJumpDb = 6.0f;
+    static constexpr float spikeFloorDb = -60.0f;
+    static constexpr double envelopeHoldMs = 60.0;
+    static constexpr double fallBackMs = 60.0;
+    static constexpr double tailGraceMs = 3.0;
+    static constexpr int maxHeldBack = 1024; // blocks waiting behind a jump; a full queue means it fell back
 
     static constexpr const char* continuousLogName = "continuous.log";
     static constexpr const char* previousLogName = "continuous.log.1";
@@ -47,8 +62,16 @@ public:
     explicit HealthMonitor (const juce::File& debugFolder, bool runWriterThread = true);
     ~HealthMonitor();
 
-    // Audio thread, once per block: output peak (linear), limiter gain (linear), pre-limiter peak (linear).
+    // The sample rate the block lengths of update (..., numSamples) are counted in.
+    void prepare (double sampleRate) noexcept;
+
+    // Audio thread, once per block: output peak (linear), limiter gain (linear), pre-limiter peak
+    // (linear). With the block's length the spike rule measures time on the signal; without it,
+    // on the clock (the same while playing live, and longer stretches of signal when rendering
+    // faster than real time).
+    void update (float outputPeak, float limiterGain, float preLimiterPeak, int numSamples) noexcept;
     void update (float outputPeak, float limiterGain, float preLimiterPeak) noexcept;
+    // A block that ends at timeMs, which is both its event time and its place on the signal.
     void updateAt (juce::int64 timeMs, float outputPeak, float limiterGain, float preLimiterPeak) noexcept;
 
     // Any thread, the audio thread included (atomics).
@@ -102,6 +125,10 @@ private:
     };
 
     juce::int64 elapsedMs() const noexcept;
+    double elapsedMsPrecise() const noexcept;
+    void grade (juce::int64 timeMs, double startMs, double endMs, float outputPeak, float limiterGain,
+                float preLimiterPeak) noexcept;
+    void resolveJump (bool fellBack) noexcept;
     void finishBlock (const GradedBlock& block) noexcept;
     void wakeWriter() noexcept;
     void drainLog();
@@ -113,12 +140,17 @@ private:
     const std::chrono::steady_clock::time_point startTime;
 
     // Audio-thread state.
-    float previousPreDb = -60.0f;
     int blockCounter = 0;
+    double sampleRate = 44100.0;
+    double signalClockMs = 0.0; // where the last block ended
+    bool clockStarted = false;
+    BlockPeakHold envelope { envelopeHoldMs, spikeFloorDb };
     GradedBlock jumpBlock {};
-    float levelBeforeJumpDb = -100.0f;
-    bool previousWasJump = false;
+    float jumpReferenceDb = spikeFloorDb; // the envelope it jumped from
+    double jumpStartMs = 0.0, jumpEndMs = 0.0;
     bool jumpPending = false;
+    std::array<GradedBlock, maxHeldBack> heldBack {};
+    int numHeldBack = 0;
 
     std::atomic<int> score { 100 }, lowestScore { 100 };
     std::atomic<int> heavyLimitingCount { 0 }, peakSpikeCount { 0 }, potentialClipCount { 0 };

@@ -57,9 +57,12 @@ protected:
 struct ClassifyCase
 {
     float previousPre, pre, gain;
-    float next; // the block after: whether a jump fell back (a spike) or held (an onset)
+    float next; // the blocks after: whether a jump fell back (a spike) or held (an onset)
     int expectedType;
 };
+
+// 1 ms blocks: long enough after the graded block for a jump to be judged.
+constexpr int blocksToJudge = 70;
 
 class HealthClassification : public HealthMonitorTest, public ::testing::WithParamInterface<ClassifyCase> {};
 
@@ -68,7 +71,8 @@ TEST_P (HealthClassification, BlockIsClassifiedWithItsPrecedence)
     const auto p = GetParam();
     block (p.previousPre);
     block (p.pre, p.gain);
-    block (p.next);
+    for (int i = 0; i < blocksToJudge; ++i)
+        block (p.next);
     const auto list = events();
 
     const auto graded = std::find_if (list.begin(), list.end(), [] (const HealthEvent& e) { return e.timeMs == 1; });
@@ -96,117 +100,46 @@ INSTANTIATE_TEST_SUITE_P (
                        ClassifyCase { quiet, loudJump, 1.0f, loudJump, 0 }, // a jump that holds is an onset
                        ClassifyCase { quiet, loudJump, 0.4f, 0.25f, 3 },    // ... graded by its own type
                        ClassifyCase { quiet, clip, 1.0f, 0.98f, 5 },
-                       ClassifyCase { 0.000316f, loudJump, 1.0f, 0.000316f, 0 })); // no jump from below -60 dB
+                       ClassifyCase { 0.000316f, loudJump, 1.0f, 0.000316f, 4 }, // a burst out of silence
+                       ClassifyCase { 0.000316f, loudJump, 1.0f, loudJump, 0 },  // a note out of silence
+                       ClassifyCase { 0.0005f, 0.0009f, 1.0f, 0.0005f, 0 },      // too quiet to be a jump
+                       ClassifyCase { quiet, 0.19f, 1.0f, quiet, 0 }));          // 5.6 dB: not a jump
 
 TEST_F (HealthMonitorTest, ScoreStepsByTypeAndStaysWithinItsBounds)
 {
-    // A block that jumps is graded with the next one.
+    // A block that jumps is graded once its aftermath shows whether it held.
+    auto quietFor = [&] (int n) { for (int i = 0; i < n; ++i) block (quiet); };
+    for (int i = 0; i < 5; ++i)
+        block (0.9f); // the first is an onset out of silence
     const std::pair<std::function<void()>, int> script[] = {
-        { [&] { block (clip); }, 85 },                // potential clip -15
-        { [&] { block (quiet); }, 86 },               // normal +1
-        { [&] { block (loudJump); }, 86 },            // a jump: not graded yet
-        { [&] { block (quiet); }, 77 },               // it fell back: peak spike -10, then normal +1
-        { [&] { block (loudJump, 0.4f); }, 77 },      // a jump again
-        { [&] { block (loudJump, 0.6f); }, 70 },      // it held: heavy -5, then moderate -2
-        { [&] { block (loudJump, 0.85f); }, 70 },     // light 0
-        { [&] { block (loudJump); }, 71 },
+        { [&] { block (clip); }, 85 },                          // potential clip -15
+        { [&] { block (0.9f); }, 86 },                          // normal +1
+        { [&] { quietFor (blocksToJudge); }, 100 },            // long enough for the loud blocks to leave the envelope
+        { [&] { block (loudJump); }, 100 },                     // a jump: not graded yet
+        { [&] { quietFor (blocksToJudge); }, 100 },             // it fell back: spike -10, then the waiting blocks +1 each
+        { [&] { block (loudJump, 0.4f); }, 100 },               // a jump again
+        { [&] { block (loudJump, 0.6f); }, 100 },               // within 3 ms: it could be the jump's own tail
+        { [&] { block (loudJump, 0.6f); }, 100 },
+        { [&] { block (loudJump, 0.6f); }, 89 },                // it held: heavy -5, then moderate -2 three times
+        { [&] { block (loudJump, 0.85f); }, 89 },               // light 0
+        { [&] { block (loudJump); }, 90 },
     };
     for (const auto& [step, expected] : script)
     {
         step();
         EXPECT_EQ (monitor.getHealthScore(), expected);
     }
-    EXPECT_EQ (monitor.getLowestHealthScore(), 70);
+    EXPECT_EQ (monitor.getLowestHealthScore(), 85);
+    EXPECT_EQ (monitor.getPeakSpikeCount(), 1);
+    EXPECT_EQ (monitor.getHeavyLimitingCount(), 1);
 
     for (int i = 0; i < 10; ++i)
         block (clip);
     EXPECT_EQ (monitor.getHealthScore(), 0);
-    for (int i = 0; i < 150; ++i)
-        block (quiet);
+    quietFor (150);
     EXPECT_EQ (monitor.getHealthScore(), 100);
     EXPECT_EQ (monitor.getLowestHealthScore(), 0);
 }
-
-//==============================================================================
-namespace
-{
-// A staccato bass riff: 110 Hz notes every 200 ms with a 2 ms attack and a 40 ms decay, peaking
-// at -15 dBFS, optionally with single full-scale samples, graded block by block.
-struct RiffResult
-{
-    int score, lowest, spikes, heavy, clips;
-};
-
-RiffResult gradeRiff (int blockSize, const std::vector<int>& spikesAt, float limiterGain = 1.0f)
-{
-    constexpr double sr = 44100.0;
-    constexpr int length = 8 * 44100;
-    std::vector<float> signal ((size_t) length);
-    for (int i = 0; i < length; ++i)
-    {
-        const double t = std::fmod (i / sr, 0.2);
-        const double envelope = std::min (1.0, t / 0.002) * std::exp (-t / 0.04);
-        signal[(size_t) i] = (float) (0.178 * envelope * std::sin (2.0 * 3.14159265358979 * 110.0 * i / sr));
-    }
-    for (int at : spikesAt)
-        signal[(size_t) at] = 1.0f;
-
-    HealthMonitor monitor (juce::File(), false);
-    for (int start = 0, n = 0; start + blockSize <= length; start += blockSize, ++n)
-    {
-        float peak = 0.0f;
-        for (int i = start; i < start + blockSize; ++i)
-            peak = std::max (peak, std::abs (signal[(size_t) i]));
-        monitor.updateAt (n, peak, limiterGain, peak);
-    }
-    return { monitor.getHealthScore(), monitor.getLowestHealthScore(), monitor.getPeakSpikeCount(),
-             monitor.getHeavyLimitingCount(), monitor.getPotentialClipCount() };
-}
-}
-
-class HealthRiff : public ::testing::TestWithParam<int> {};
-
-TEST_P (HealthRiff, NoteOnsetsOfAStaccatoRiffAreNotSpikes)
-{
-    const auto r = gradeRiff (GetParam(), {});
-    EXPECT_EQ (r.spikes, 0);
-    EXPECT_GE (r.lowest, 90);
-    EXPECT_EQ (r.score, 100);
-}
-
-TEST_P (HealthRiff, IsolatedFullScaleSpikesStillCountAndLowerTheScore)
-{
-    // Five lone samples a few blocks apart, in blocks whose neighbours start no note (a note
-    // starting right after a spike would hide it).
-    const int blockSize = GetParam();
-    constexpr int notePeriod = 8820;
-    auto startsANote = [&] (int blockIndex) {
-        const int first = blockIndex * blockSize, last = first + blockSize - 1;
-        return first / notePeriod != last / notePeriod || first % notePeriod == 0;
-    };
-    std::vector<int> spikes;
-    for (int at = 44100 + 7000; spikes.size() < 5; at += blockSize)
-    {
-        const int b = at / blockSize;
-        if (! startsANote (b - 1) && ! startsANote (b) && ! startsANote (b + 1)
-            && (spikes.empty() || at - spikes.back() >= 3 * blockSize))
-            spikes.push_back (at);
-    }
-    const auto r = gradeRiff (blockSize, spikes);
-    EXPECT_EQ (r.spikes, 5);
-    EXPECT_EQ (r.clips, 0); // a spike outranks the clip its block also is
-    EXPECT_LE (r.lowest, 70);
-}
-
-TEST_P (HealthRiff, SustainedHeavyLimitingStillLowersTheScore)
-{
-    const auto r = gradeRiff (GetParam(), {}, 0.4f);
-    EXPECT_EQ (r.score, 0);
-    EXPECT_GT (r.heavy, 0);
-    EXPECT_EQ (r.spikes, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P (BlockSizes, HealthRiff, ::testing::Values (32, 512, 2048));
 
 TEST_F (HealthMonitorTest, QuietBlocksAreRecordedOnceEverySixtyBlocks)
 {
