@@ -157,4 +157,35 @@ namespace ParamIDs
     const juce::StringArray& all();
 }
 
+// The groups hosts show the parameters in (VST3 units, LV2 groups). IDs are what hosts key
+// a group by; names are what they show.
+namespace ParamGroups
+{
+    struct Spec
+    {
+        const char* id;
+        const char* name;
+    };
+
+    inline constexpr Spec oscillators { "oscillators", "Oscillators" };
+    inline constexpr Spec filter { "filter", "Filter" };
+    inline constexpr Spec ampEnvelope { "ampEnvelope", "Amp envelope" };
+    inline constexpr Spec filterEnvelope { "filterEnvelope", "Filter envelope" };
+    inline constexpr Spec mod { "mod", "Mod" };
+    inline constexpr Spec lfo { "lfo", "LFO" };
+    inline constexpr Spec voice { "voice", "Voice" };
+    inline constexpr Spec fxWeb { "fxWeb", "FX web" };
+    inline constexpr Spec globalFx { "globalFx", "Global FX" };
+    inline constexpr Spec master { "master", "Master" };
+    inline constexpr Spec sequencer { "sequencer", "Sequencer" };
+
+    // One sub-group of the FX web per effect, in effect type order.
+    inline constexpr Spec effects[] {
+        { "fxReverb", "Reverb" }, { "fxDelay", "Delay" }, { "fxDistortion", "Distortion" },
+        { "fxHalfTime", "HalfTime" }, { "fxStereoWidth", "StereoWidth" }, { "fxTimeStretch", "TimeStretch" },
+        { "fxStutter", "Stutter" }, { "fxFlanger", "Flanger" }, { "fxBitcrush", "Bitcrush" },
+        { "fxFreqShift", "FreqShift" }, { "fxRingMod", "RingMod" }, { "fxTapeStop", "TapeStop" },
+    };
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

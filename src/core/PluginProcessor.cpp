@@ -74,6 +74,7 @@ ZelvoraAudioProcessor::ZelvoraAudioProcessor()
             effectControlSources[(size_t) (e * ParamIDs::numEffectControls + c)]
                 = parameters.getRawParameterValue (ParamIDs::effectControl (e, c));
     fxSnapshot = fxWeb.captureSnapshot();
+    announceParameterValuesSoon();
 }
 
 ZelvoraAudioProcessor::~ZelvoraAudioProcessor() = default;
@@ -473,4 +474,5 @@ void ZelvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void ZelvoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     SessionState::read (*this, data, sizeInBytes);
+    announceParameterValues();
 }

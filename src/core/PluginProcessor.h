@@ -30,16 +30,19 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
 
-    double getTailLengthSeconds() const override { return 0.0; }
+    // The longest the current settings can ring after the last note, capped (ProcessorHostInfo.cpp).
+    double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     bool supportsMPE() const override { return false; }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // Host programs are the factory presets once the plug-in entry has installed them
+    // (ProcessorHostInfo.cpp); without them there is one empty program, as the engine alone has.
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
     bool hasEditor() const override { return true; }
@@ -52,6 +55,20 @@ public:
     // The engine never includes the editor: the plug-in entry point tells it how to make one.
     using EditorFactory = juce::AudioProcessorEditor* (*) (ZelvoraAudioProcessor&);
     static void setEditorFactory (EditorFactory factory) noexcept;
+
+    // The factory presets live above the engine: the plug-in entry tells it their names and how
+    // to load one exactly as the preset box does. The loader runs on the thread that selects the
+    // program; it calls announceParameterValues once the values are in place.
+    struct ProgramSource
+    {
+        juce::StringArray names;
+        void (*load) (ZelvoraAudioProcessor& processor, int index) = nullptr;
+    };
+    static void setProgramSource (ProgramSource source);
+
+    // Tells an LV2 host every parameter's current value (its wrapper only reports changes, and
+    // hosts start from nothing). Other formats read values themselves; there it does nothing.
+    void announceParameterValues();
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
@@ -182,6 +199,11 @@ private:
     std::atomic<bool> oversampleRequest { false };
     MillisecondClock millisecondClock = &juce::Time::getMillisecondCounterHiRes;
     juce::MidiBuffer seqCaptureBuffer;
+
+    std::atomic<int> currentProgram { 0 };
+    // Announces the values once the wrapper listens (after construction); destroyed first.
+    void announceParameterValuesSoon();
+    std::unique_ptr<juce::AsyncUpdater> valueAnnouncer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelvoraAudioProcessor)
 };

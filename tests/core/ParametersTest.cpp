@@ -1,5 +1,8 @@
 #include "ProcessorFixture.h"
 
+#include <map>
+#include <set>
+
 namespace
 {
 using Fixture = ProcessorFixture;
@@ -134,5 +137,196 @@ TEST_F (Fixture, ModSectionParametersSurviveTheSession)
     fresh.setStateInformation (block.getData(), (int) block.getSize());
     for (const auto& [id, value] : values)
         EXPECT_NEAR (fresh.getParameterTree().getRawParameterValue (*id)->load(), value, 1e-3f) << *id;
+}
+}
+
+namespace
+{
+// Every choice and switch: the steps a host sees and the label of each, from the parameter table
+// (the effect controls' labels are the names of their modes).
+struct ChoiceRow
+{
+    const char* id;
+    juce::StringArray labels;
+};
+
+const std::vector<ChoiceRow>& choiceRows()
+{
+    static const juce::StringArray waves { "Sine", "Saw", "Square", "Triangle", "Noise", "Sub", "PWM" };
+    static const juce::StringArray lfoWaves { "Sine", "Triangle", "Saw", "Square", "S&H" };
+    static const juce::StringArray lfoTargets { "Off", "Pitch", "Cutoff", "PWM" };
+    static const juce::StringArray onOff { "Off", "On" };
+    static const std::vector<ChoiceRow> rows {
+        { "osc1Wave", waves },
+        { "osc2Wave", waves },
+        { "lfoWave", lfoWaves },
+        { "lfoDest", lfoTargets },
+        { "lfoTarget", lfoTargets },
+        { "fxEnabled", onOff },
+        { "modWaveform", lfoWaves },
+        { "modDestination", { "Amp", "Pan", "Pitch", "Cutoff" } },
+        { "filterType", { "LowPass", "HighPass", "BandPass", "Notch" } },
+        { "oscSync", onOff },
+        { "lpKnobMonoStereoMode", { "Low Pass", "Mono Low Band" } },
+        { "hpKnobMonoStereoMode", { "High Pass", "Mono High Band" } },
+        { "fx1_p1", { "1/1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/4T" } },
+        { "fx2_p2", { "Soft", "Hard", "Fold", "Rectify" } },
+        { "fx9_p1", { "Up", "Down", "Both" } },
+        { "fx10_p1", { "Sine", "Triangle", "Saw", "Square" } },
+        { "fx11_p1", { "Exponential", "Linear", "Logarithmic" } },
+        { "modDestB", { "Off", "Amp", "Pan", "Pitch", "Cutoff" } },
+        { "modSync", onOff },
+        { "modPoly", onOff },
+    };
+    return rows;
+}
+
+TEST (ParameterChoices, EveryChoiceIsDiscreteWithOneLabelPerStep)
+{
+    ZelvoraAudioProcessor p;
+    auto& tree = p.getParameterTree();
+    std::set<juce::String> listed;
+    for (const auto& row : choiceRows())
+    {
+        SCOPED_TRACE (row.id);
+        listed.insert (row.id);
+        auto* param = tree.getParameter (row.id);
+        ASSERT_NE (param, nullptr);
+        EXPECT_TRUE (param->isDiscrete());
+        const int n = row.labels.size();
+        ASSERT_EQ (param->getNumSteps(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float normalised = (float) i / (float) (n - 1);
+            EXPECT_EQ (param->getText (normalised, 64), row.labels[i]) << "step " << i;
+            // The plain value of step i is i: what sessions store and readers truncate.
+            EXPECT_FLOAT_EQ (param->convertFrom0to1 (normalised), (float) i);
+            // A host may type the label back in.
+            EXPECT_NEAR (param->getValueForText (row.labels[i]), normalised, 1e-6f);
+        }
+    }
+
+    // No other parameter is a list, apart from the two counters, which are whole numbers.
+    for (auto* param : p.getParameters())
+    {
+        const auto& id = dynamic_cast<juce::AudioProcessorParameterWithID*> (param)->paramID;
+        if (param->isDiscrete() && listed.count (id) == 0)
+            EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (param), nullptr) << id;
+    }
+}
+
+TEST (ParameterChoices, StepsBetweenLabelsLandOnTheNearestLabel)
+{
+    ZelvoraAudioProcessor p;
+    auto* division = p.getParameterTree().getParameter ("fx1_p1");
+    // Hosts that treat a list as a slider still send in-between values.
+    division->setValueNotifyingHost (0.74f);
+    EXPECT_FLOAT_EQ (p.getParameterTree().getRawParameterValue ("fx1_p1")->load(), 4.0f);
+    EXPECT_EQ (division->getCurrentValueAsText(), "1/16");
+    EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (division), nullptr);
+}
+
+// The groups hosts show, by each parameter's place in the host order (first index of a stretch).
+TEST (ParameterGroups, EveryParameterSitsInItsSectionsGroup)
+{
+    const std::pair<int, const char*> stretches[] = {
+        { 0, "Oscillators" }, { 6, "Filter" }, { 10, "Amp envelope" }, { 15, "Filter envelope" },
+        { 19, "Voice" }, { 23, "LFO" }, { 29, "Voice" }, { 30, "Global FX" }, { 37, "Filter" },
+        { 41, "Global FX" }, { 51, "Mod" }, { 58, "Voice" }, { 59, "Master" }, { 60, "Filter" },
+        { 61, "Oscillators" }, { 65, "Master" }, { 74, "Sequencer" }, { 75, "FX web" }, { 123, "Mod" },
+    };
+    const char* effectNames[] = { "Reverb", "Delay", "Distortion", "HalfTime", "StereoWidth", "TimeStretch",
+                                  "Stutter", "Flanger", "Bitcrush", "FreqShift", "RingMod", "TapeStop" };
+
+    ZelvoraAudioProcessor p;
+    const auto& params = p.getParameters();
+    // The framework's group tree (the processor's own getParameterTree is the value tree state).
+    const auto& tree = static_cast<juce::AudioProcessor&> (p).getParameterTree();
+    std::map<juce::String, juce::String> nameOfGroupId;
+    for (int i = 0; i < params.size(); ++i)
+    {
+        SCOPED_TRACE (ParamIDs::all()[i]);
+        juce::String expected;
+        for (const auto& [first, name] : stretches)
+            if (i >= first)
+                expected = name;
+        const auto groups = tree.getGroupsForParameter (params[i]);
+        ASSERT_GE (groups.size(), 1);
+        EXPECT_EQ (groups[0]->getName(), expected);
+        // One ID per group name, so hosts that key groups by ID show each section once.
+        auto [it, added] = nameOfGroupId.emplace (groups[0]->getID(), groups[0]->getName());
+        EXPECT_EQ (it->second, groups[0]->getName());
+
+        if (expected == "FX web")
+        {
+            ASSERT_EQ (groups.size(), 2);
+            EXPECT_EQ (groups[1]->getName(), effectNames[(i - 75) / 4]);
+        }
+        else
+        {
+            EXPECT_EQ (groups.size(), 1);
+        }
+    }
+    EXPECT_EQ (nameOfGroupId.size(), 11u);
+}
+
+TEST (ParameterGroups, OnlyTheReservedPlaceholdersAreHiddenFromAutomation)
+{
+    const std::set<juce::String> reserved { "fx2_p3", "fx3_p3", "fx4_p3", "fx5_p3", "fx8_p3",
+                                            "fx9_p3", "fx10_p3", "fx11_p2", "fx11_p3" };
+    ZelvoraAudioProcessor p;
+    for (auto* param : p.getParameters())
+    {
+        const auto& id = dynamic_cast<juce::AudioProcessorParameterWithID*> (param)->paramID;
+        EXPECT_EQ (param->isAutomatable(), reserved.count (id) == 0) << id;
+        if (reserved.count (id) != 0)
+            EXPECT_TRUE (param->getName (64).contains ("Reserved")) << id;
+    }
+}
+
+// A session as earlier versions wrote it: the parameter tree holds plain values by identifier.
+// Every parameter gets a legal value of its own (whole numbers where the range steps), so a
+// change of kind, range or stored scale in any of them shows up here.
+TEST (ParameterSessions, SessionsWrittenBeforeLoadWithIdenticalValues)
+{
+    ZelvoraAudioProcessor reference;
+    juce::XmlElement root ("ZelvoraState");
+    root.setAttribute ("version", 4);
+    auto* params = root.createNewChildElement ("PARAMS");
+    std::map<juce::String, float> written;
+    int i = 0;
+    for (auto* param : reference.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        const auto& range = ranged->getNormalisableRange();
+        const float fraction = (float) ((i++ * 37) % 101) / 100.0f;
+        float value = range.start + (range.end - range.start) * fraction;
+        if (range.interval > 0.0f)
+            value = range.start + std::round ((value - range.start) / range.interval) * range.interval;
+        written[ranged->paramID] = value;
+        auto* e = params->createNewChildElement ("PARAM");
+        e->setAttribute ("id", ranged->paramID);
+        e->setAttribute ("value", value);
+    }
+    // The kinds that hosts now see as lists, as old sessions hold them.
+    const std::pair<const char*, float> literal[] = {
+        { "fx1_p1", 5.0f }, { "fx2_p2", 3.0f }, { "fx9_p1", 2.0f }, { "fx10_p1", 1.0f }, { "fx11_p1", 2.0f },
+        { "lpKnobMonoStereoMode", 1.0f }, { "hpKnobMonoStereoMode", 1.0f }, { "fx2_p3", 0.7f }, { "fx11_p3", 0.25f },
+    };
+    for (const auto& [id, value] : literal)
+    {
+        written[id] = value;
+        params->getChildByAttribute ("id", id)->setAttribute ("value", value);
+    }
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (root, block);
+    ZelvoraAudioProcessor restored;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+    for (const auto& [id, value] : written)
+        EXPECT_NEAR (restored.getParameterTree().getRawParameterValue (id)->load(), value,
+                     1e-5f * juce::jmax (1.0f, std::abs (value)))
+            << id;
+    EXPECT_EQ (restored.getParameterTree().getParameter ("fx1_p1")->getCurrentValueAsText(), "1/32");
 }
 }

@@ -167,7 +167,8 @@ TEST (Identity, ReportsTheInstrumentsIdentity)
     EXPECT_TRUE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());
-    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    // Nothing but a 1 ms release rings after the last note of a fresh instance.
+    EXPECT_NEAR (p.getTailLengthSeconds(), 0.001, 1e-9);
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getProgramName (0), "");
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
