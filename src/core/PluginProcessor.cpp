@@ -113,6 +113,7 @@ void ZelvoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     fxWeb.prepare (currentSampleRate, preparedBlockSize);
     masterChain.prepare (currentSampleRate);
     outputSafety.prepare (currentSampleRate);
+    prepareIdleGate();
     smoothingPrimed = false;
     // The user's limiter mode stays: many hosts prepare again on every transport start.
     limiter.prepare (currentSampleRate, preparedBlockSize);
@@ -145,30 +146,10 @@ void ZelvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     takeParameterSnapshot (numSamples);
     renderVoices (buffer, midi);
-    voiceSafetyClip (buffer);
-
-    const auto fxSettings = globalFxSettings();
-    globalFx.processDelay (buffer, fxSettings);
-    if (rawParams.fxEnabled)
-        globalFx.processCrusher (buffer, fxSettings);
-    globalFx.processChorus (buffer, fxSettings);
-    runFxWeb (buffer);
-
-    const auto master = masterSettings();
-    masterChain.setDeZipOn (deZipOn.load (std::memory_order_relaxed));
-    masterChain.processTone (buffer, master);
-    masterChain.processVolume (buffer, master);
-
-    float peak = 0.0f;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        peak = std::max (peak, buffer.getMagnitude (c, 0, numSamples));
-    preLimiterPeak.store (peak, std::memory_order_relaxed);
-
-    outputSafety.setDeClickOn (deClickOn.load (std::memory_order_relaxed));
-    outputSafety.setSafeOn (safeOn.load (std::memory_order_relaxed));
-    outputSafety.process (buffer);
-    limiter.setMode (limiterMode.load (std::memory_order_relaxed));
-    limiter.process (buffer);
+    // Safety clip, global FX, FX web, master chain, safety stages and limiter (ProcessorChain.cpp),
+    // unless the instrument is idle and they could only turn silence into silence.
+    if (! skipIdleChain (midi))
+        processChain (buffer);
     updateHealthMonitor (buffer);
 
     const double elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);

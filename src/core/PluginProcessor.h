@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 
+#include "core/IdleGate.h"
 #include "core/VoiceParamsBinding.h"
 #include "fxweb/FxWeb.h"
 #include "master/GlobalFxChain.h"
@@ -141,6 +142,11 @@ public:
 
     std::atomic<float> preLimiterPeak { 0.0f };
 
+    // Idle skip: off, every block runs the whole chain (a reference for tests and renders).
+    void setIdleSkipEnabled (bool on) noexcept { idleGate.setEnabled (on); }
+    // The last block found the instrument idle and skipped the chain after the voices.
+    bool isIdle() const noexcept { return idleGate.isIdle(); }
+
     HealthMonitor& getHealthMonitor() noexcept { return healthMonitor; }
     const OutputSafety& getOutputSafety() const noexcept { return outputSafety; }
     const MasterLimiter& getLimiter() const noexcept { return limiter; }
@@ -153,6 +159,15 @@ private:
     void updateHostPosition();
     void takeParameterSnapshot (int numSamples);
     void renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void processChain (juce::AudioBuffer<float>& buffer);
+    void prepareIdleGate();
+    bool skipIdleChain (const juce::MidiBuffer& midi) noexcept;
+    void watchIdle (const juce::AudioBuffer<float>& buffer) noexcept;
+    std::uint64_t idleSwitches() const noexcept;
+    // Part of the idle condition: no sequencer note is held or waiting. Today the gate counts
+    // the channel-16 notes it saw held; once the step player runs inside processBlock, answer
+    // from the player instead (stopped, nothing held, nothing scheduled).
+    bool sequencerIsSilent() const noexcept { return idleGate.heldSequencerNotes() == 0; }
     static void voiceSafetyClip (juce::AudioBuffer<float>& buffer) noexcept;
     GlobalFxSettings globalFxSettings() const noexcept;
     MasterSettings masterSettings() const noexcept;
@@ -192,6 +207,7 @@ private:
     OutputSafety outputSafety;
     MasterLimiter limiter;
     HealthMonitor healthMonitor;
+    IdleGate idleGate;
 
     float webInputGain = 0.8f;
     double currentSampleRate = 44100.0;

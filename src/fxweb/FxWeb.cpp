@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -128,6 +129,41 @@ void FxWeb::setEffectParam (int index, int param, float value)
 }
 
 void FxWeb::setDistortionOversample4x (bool on) { getDistortion().setOversample4x (on); }
+
+std::uint64_t FxWeb::settingsFingerprint() const noexcept
+{
+    // FNV-1a over the settings' bit patterns.
+    std::uint64_t h = 14695981039346656037ull;
+    auto mix = [&h] (std::uint32_t word) {
+        for (int b = 0; b < 4; ++b)
+        {
+            h ^= (word >> (8 * b)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    };
+    auto mixFloat = [&mix] (float v) {
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof (bits));
+        mix (bits);
+    };
+    for (int i = 0; i < numEffects; ++i)
+    {
+        const auto& s = slots[(size_t) i];
+        mix (effects[(size_t) i]->isEnabled() ? 1u : 0u);
+        mixFloat (relaxed (s.mix));
+        mixFloat (relaxed (s.pan));
+        mixFloat (relaxed (s.pitch));
+        std::uint32_t wires = 0;
+        for (int k = 0; k < numEffects; ++k)
+            if (connections[(size_t) i][(size_t) k].load (std::memory_order_relaxed))
+                wires |= 1u << k;
+        mix (wires);
+    }
+    mixFloat (relaxed (masterMix));
+    mixFloat (relaxed (masterPan));
+    mix (getDistortionOversample4x() ? 1u : 0u);
+    return h;
+}
 bool FxWeb::getDistortionOversample4x() const { return getDistortion().getOversample4x(); }
 
 float FxWeb::settleSmoothers()
@@ -213,6 +249,7 @@ void FxWeb::process (juce::AudioBuffer<float>& buffer, float inputGain, float)
     if (blockSize <= 0 || numChannels <= 0 || numSamples <= 0)
         return;
 
+    tailPeak = 0.0f;
     float* channels[2] = { buffer.getWritePointer (0), numChannels > 1 ? buffer.getWritePointer (1) : nullptr };
 
     for (int start = 0; start < numSamples; start += blockSize)
@@ -356,6 +393,11 @@ void FxWeb::processChunk (float* const* io, int numChannels, int n, float inputG
         }
 
         applyPitch (slot, copy, numChannels, n);
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (copy[ch], n);
+            tailPeak = std::max ({ tailPeak, -range.getStart(), range.getEnd() });
+        }
         addToWet (slot, copy, wet, numChannels, n, fadeTarget, mixTarget, panTarget);
     }
 

@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -98,6 +99,14 @@ public:
     float getSmoothedMasterMix() const { return masterMixS; }
     float getSmoothedMasterPan() const { return masterPanS; }
 
+    // For the processor's idle gate. A number that changes whenever a setting that shapes the
+    // web's sound does (enable flags, wiring, mixes, pans, pitches, master mix and pan, 4x):
+    // equal numbers mean the same settings, to the odds of a 64-bit hash. Any thread.
+    std::uint64_t settingsFingerprint() const noexcept;
+    // The loudest sample any effect produced in the last process() before its mix and pan, so
+    // a tail held back by a mix of 0 still counts. 0 when no effect ran. Audio thread.
+    float getTailPeak() const noexcept { return tailPeak; }
+
     double getSampleRate() const { return sampleRate; }
     int getBlockSize() const { return blockSize; }
 
@@ -138,6 +147,8 @@ private:
     // Per-sample steps of the same followers: mix, pan, enable fade and master gains ramp
     // inside the block while they move.
     double followerStep = 0.0, fadeStep = 0.0;
+
+    float tailPeak = 0.0f;
 
     // Work buffers, 2 channels x blockSize each.
     std::vector<float> inputCopy, pitchWork, wetSum;

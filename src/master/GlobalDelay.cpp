@@ -16,6 +16,7 @@ void GlobalDelay::prepare (double newSampleRate)
     line.setSize (numLines, lineLength);
     line.clear();
     writePosition = 0;
+    samplesSinceLoud = lineLength;
 
     const auto nyquistSafe = (float) (0.49 * sampleRate);
     const auto lp = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, std::min (toneLowPassHz, nyquistSafe));
@@ -60,6 +61,7 @@ void GlobalDelay::process (juce::AudioBuffer<float>& buffer, float bpm, float de
     const float dry = 1.0f - wet;
 
     int endPosition = writePosition;
+    float writtenPeak = 0.0f;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         const int lc = std::min (c, numLines - 1);
@@ -78,7 +80,9 @@ void GlobalDelay::process (juce::AudioBuffer<float>& buffer, float bpm, float de
             const float x = data[i];
             const float y = hp.process (lp.process (lineData[r]));
             data[i] = x * dry + y * wet;
-            lineData[w] = x + fb * y;
+            const float written = x + fb * y;
+            lineData[w] = written;
+            writtenPeak = std::max (writtenPeak, std::abs (written));
             if (++w == lineLength)
                 w = 0;
             if (++r == lineLength)
@@ -87,4 +91,5 @@ void GlobalDelay::process (juce::AudioBuffer<float>& buffer, float bpm, float de
         endPosition = w;
     }
     writePosition = endPosition;
+    samplesSinceLoud = writtenPeak < quietLevel ? samplesSinceLoud + numSamples : 0;
 }

@@ -24,12 +24,18 @@ public:
     // The delay in whole samples the next block would use.
     int delaySamples (float bpm, float delayTimeMs) const noexcept;
 
+    // True once everything written into the line for its whole length stayed below -120 dBFS:
+    // the line then holds nothing louder, heard or not (at mix 0 it still records).
+    bool holdsOnlyQuiet() const noexcept { return samplesSinceLoud >= lineLength; }
+    static constexpr float quietLevel = 1.0e-6f;
+
 private:
     static constexpr int numLines = 2;
 
     juce::AudioBuffer<float> line;
     int lineLength = 0;
     int writePosition = 0;
+    juce::int64 samplesSinceLoud = 0;
     double sampleRate = 44100.0;
     // One tone pair per channel, so the repeats of left and right never share filter state.
     Biquad lowPass[numLines], highPass[numLines];

@@ -35,6 +35,10 @@ public:
     void processCrusher (juce::AudioBuffer<float>& buffer, const GlobalFxSettings& settings) noexcept;
     void processChorus (juce::AudioBuffer<float>& buffer, const GlobalFxSettings& settings) noexcept;
 
+    // The delay line holds nothing at or above -120 dBFS. The crusher and the chorus keep
+    // no tail longer than their output shows (the chorus has no feedback).
+    bool tailsQuiet() const noexcept { return delay.holdsOnlyQuiet(); }
+
 private:
     bool canProcess (const juce::AudioBuffer<float>& buffer) const noexcept;
     void applyChorusSettings (const GlobalFxSettings& settings) noexcept;

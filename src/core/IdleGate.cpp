@@ -1,0 +1,100 @@
+#include "core/IdleGate.h"
+
+#include <cstring>
+
+void IdleGate::watch (const std::atomic<float>* value)
+{
+    if (value == nullptr)
+        return;
+    watched.push_back (value);
+    seen.push_back (0);
+}
+
+void IdleGate::prepare (double sampleRate) noexcept
+{
+    holdSamples = (juce::int64) (holdSeconds * (sampleRate > 0.0 ? sampleRate : 44100.0));
+    leaveIdle();
+}
+
+void IdleGate::leaveIdle() noexcept
+{
+    idle = false;
+    quietSamples = 0;
+    idleFlag.store (false, std::memory_order_relaxed);
+}
+
+bool IdleGate::settingsChanged (std::uint64_t switches) noexcept
+{
+    bool changed = switches != seenSwitches;
+    seenSwitches = switches;
+    for (size_t i = 0; i < watched.size(); ++i)
+    {
+        const float v = watched[i]->load (std::memory_order_relaxed);
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof (bits));
+        if (bits != seen[i])
+        {
+            seen[i] = bits;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void IdleGate::trackSequencerNotes (const juce::MidiBuffer& midi) noexcept
+{
+    for (const auto meta : midi)
+    {
+        const auto msg = meta.getMessage();
+        if (msg.getChannel() != sequencerChannel)
+            continue;
+        if (msg.isAllNotesOff() || msg.isAllSoundOff())
+        {
+            held.fill (false);
+            numHeld = 0;
+        }
+        else if (msg.isNoteOn() || msg.isNoteOff())
+        {
+            const bool on = msg.isNoteOn();
+            auto& slot = held[(size_t) msg.getNoteNumber()];
+            if (slot != on)
+            {
+                slot = on;
+                numHeld += on ? 1 : -1;
+            }
+        }
+    }
+}
+
+bool IdleGate::beginBlock (const juce::MidiBuffer& midi, bool sequencerSilent, std::uint64_t switches) noexcept
+{
+    const bool events = ! midi.isEmpty();
+    if (events)
+        trackSequencerNotes (midi);
+    // Settings are followed in every block, so a change made while sound plays is not taken
+    // for one made while idle.
+    const bool changed = settingsChanged (switches);
+
+    blockWoke = events || changed || ! sequencerSilent || ! isEnabled();
+    if (blockWoke)
+    {
+        leaveIdle();
+        return false;
+    }
+    return idle;
+}
+
+void IdleGate::endBlock (int numSamples, bool voicesSounding, float tailPeak, bool linesQuiet) noexcept
+{
+    if (blockWoke || voicesSounding || ! (tailPeak < quietLevel))
+    {
+        quietSamples = 0;
+        return;
+    }
+    quietSamples += numSamples;
+    if (quietSamples >= holdSamples && linesQuiet)
+    {
+        idle = true;
+        idleFlag.store (true, std::memory_order_relaxed);
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// Decides block by block whether the instrument is idle, so that a block can skip everything
+// after the voices: no voice sounds, no MIDI arrives, the sequencer is silent, no setting has
+// moved, and every tail (the output, the FX web's effects before their mix, the delay lines)
+// has stayed below -120 dBFS for longer than the longest delay line. Then those stages can
+// only turn silence into silence, and their state is what it would be after running them.
+//
+// Anything that could change what the next block sounds like wakes the gate at once: the
+// block that carries a note runs the whole chain from the state the chain was left in.
+class IdleGate
+{
+public:
+    static constexpr float quietLevel = 1.0e-6f; // -120 dBFS
+    static constexpr double holdSeconds = 2.5;   // beyond the longest delay line (2 s) and every glide
+    static constexpr int sequencerChannel = 16;
+
+    // Message thread, before playback: the values whose change must wake the gate
+    // (parameters). Allocates.
+    void watch (const std::atomic<float>* value);
+    int numWatched() const noexcept { return (int) watched.size(); }
+
+    // Forgets the quiet time: after a prepare the chain must prove itself quiet again.
+    void prepare (double sampleRate) noexcept;
+
+    // Off: never idle (a reference for tests and comparisons). Any thread.
+    void setEnabled (bool on) noexcept { enabled.store (on, std::memory_order_relaxed); }
+    bool isEnabled() const noexcept { return enabled.load (std::memory_order_relaxed); }
+    // Whether the last block skipped the chain. Any thread.
+    bool isIdle() const noexcept { return idleFlag.load (std::memory_order_relaxed); }
+
+    // Audio thread, every block before the chain. `switches` sums up the settings that are not
+    // parameters (switches, the FX web's wiring and levels); a new value wakes the gate.
+    // Returns true when the block may skip the chain.
+    bool beginBlock (const juce::MidiBuffer& midi, bool sequencerSilent, std::uint64_t switches) noexcept;
+
+    // Audio thread, after a block that ran the whole chain. `tailPeak` is the largest of the
+    // output and every hidden tail; `linesQuiet` says every delay line holds only quiet audio.
+    void endBlock (int numSamples, bool voicesSounding, float tailPeak, bool linesQuiet) noexcept;
+
+    // Sequencer notes (channel 16) held at the end of the last block, as the MIDI showed them.
+    int heldSequencerNotes() const noexcept { return numHeld; }
+
+private:
+    bool settingsChanged (std::uint64_t switches) noexcept;
+    void trackSequencerNotes (const juce::MidiBuffer& midi) noexcept;
+    void leaveIdle() noexcept;
+
+    std::vector<const std::atomic<float>*> watched;
+    std::vector<std::uint32_t> seen; // bit patterns, so a NaN compares equal to itself
+    std::uint64_t seenSwitches = 0;
+
+    std::atomic<bool> enabled { true }, idleFlag { false };
+    bool idle = false;
+    bool blockWoke = true;     // this block had a reason to run the chain
+    juce::int64 quietSamples = 0, holdSamples = 0;
+
+    std::array<bool, 128> held {};
+    int numHeld = 0;
+};

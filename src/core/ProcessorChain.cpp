@@ -1,0 +1,81 @@
+#include "core/PluginProcessor.h"
+
+#include <algorithm>
+
+// The processor's signal chain after the voices, and the idle skip that passes it by when it
+// could only turn silence into silence.
+
+void ZelvoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer)
+{
+    const int numSamples = buffer.getNumSamples();
+    voiceSafetyClip (buffer);
+
+    const auto fxSettings = globalFxSettings();
+    globalFx.processDelay (buffer, fxSettings);
+    if (rawParams.fxEnabled)
+        globalFx.processCrusher (buffer, fxSettings);
+    globalFx.processChorus (buffer, fxSettings);
+    runFxWeb (buffer);
+
+    const auto master = masterSettings();
+    masterChain.setDeZipOn (deZipOn.load (std::memory_order_relaxed));
+    masterChain.processTone (buffer, master);
+    masterChain.processVolume (buffer, master);
+
+    float peak = 0.0f;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        peak = std::max (peak, buffer.getMagnitude (c, 0, numSamples));
+    preLimiterPeak.store (peak, std::memory_order_relaxed);
+
+    outputSafety.setDeClickOn (deClickOn.load (std::memory_order_relaxed));
+    outputSafety.setSafeOn (safeOn.load (std::memory_order_relaxed));
+    outputSafety.process (buffer);
+    limiter.setMode (limiterMode.load (std::memory_order_relaxed));
+    limiter.process (buffer);
+
+    watchIdle (buffer);
+}
+
+//==============================================================================
+void ZelvoraAudioProcessor::prepareIdleGate()
+{
+    // Every parameter: whatever a host or the sequencer moves wakes the gate. Built once, at
+    // the first prepare; the parameter set never changes.
+    if (idleGate.numWatched() == 0)
+        for (auto* p : getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                idleGate.watch (parameters.getRawParameterValue (ranged->getParameterID()));
+    idleGate.prepare (currentSampleRate);
+}
+
+std::uint64_t ZelvoraAudioProcessor::idleSwitches() const noexcept
+{
+    const auto flag = [] (const std::atomic<bool>& b, int bit) {
+        return b.load (std::memory_order_relaxed) ? (std::uint64_t) 1 << bit : 0;
+    };
+    const std::uint64_t switches = flag (deClickOn, 0) | flag (deZipOn, 1) | flag (safeOn, 2) | flag (oversampleRequest, 3)
+                                 | ((std::uint64_t) (limiterMode.load (std::memory_order_relaxed) & 0xff) << 8);
+    return fxWeb.settingsFingerprint() * 31 + switches;
+}
+
+bool ZelvoraAudioProcessor::skipIdleChain (const juce::MidiBuffer& midi) noexcept
+{
+    if (! idleGate.beginBlock (midi, sequencerIsSilent(), idleSwitches()))
+        return false;
+    // The voices rendered silence and nothing after them holds a tail: the block stays silent.
+    preLimiterPeak.store (0.0f, std::memory_order_relaxed);
+    return true;
+}
+
+void ZelvoraAudioProcessor::watchIdle (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    bool sounding = false;
+    for (int i = 0; i < synth.synth.getNumVoices() && ! sounding; ++i)
+        sounding = synth.synth.getVoice (i)->isVoiceActive();
+
+    // The output, and the effects before their mix: a tail held back by a mix of 0 counts too.
+    float peak = fxWeb.getTailPeak();
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        peak = std::max (peak, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
+    idleGate.endBlock (buffer.getNumSamples(), sounding, peak, globalFx.tailsQuiet());
+}
