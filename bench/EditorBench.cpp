@@ -2,13 +2,18 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <sys/resource.h>
+#include <thread>
 
 #include "BenchUtil.h"
 #include "BareXServer.h"
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "editor/fxweb/WebPainter.h"
+#include "sequencer/SeqStep.h"
 
 namespace juce
 {
@@ -18,6 +23,10 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace
 {
 constexpr int repeats = 5;
+constexpr int runMilliseconds = 10000;
+constexpr int settleMilliseconds = 1000;
+constexpr double hostRate = 48000.0;
+constexpr int hostBlock = 256;
 
 double threadCpuSeconds()
 {
@@ -26,15 +35,81 @@ double threadCpuSeconds()
     return (double) ts.tv_sec + (double) ts.tv_nsec * 1e-9;
 }
 
-// Runs the message loop for the given time; returns the message thread's CPU time meanwhile.
-double pumpCpuSeconds (int milliseconds)
+// User and system time of every thread of this process, as a host's CPU meter counts it.
+double processCpuSeconds()
 {
-    const double start = threadCpuSeconds();
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+// Plays the host's part on the audio side: one empty block every 256 samples of real time.
+class HostAudioThread
+{
+public:
+    explicit HostAudioThread (ZelvoraAudioProcessor& p) : processor (p), thread ([this] { run(); }) {}
+
+    ~HostAudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, hostBlock);
+        juce::MidiBuffer midi;
+        const auto period = std::chrono::duration<double> ((double) hostBlock / hostRate);
+        auto next = std::chrono::steady_clock::now();
+        while (! stop)
+        {
+            buffer.clear();
+            midi.clear();
+            processor.processBlock (buffer, midi);
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    ZelvoraAudioProcessor& processor;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+struct LoopFigures
+{
+    double processPercent;
+    double messageThreadPercent;
+};
+
+// Runs the message loop as a host does (blocking until something arrives) for the given time.
+LoopFigures runMessageLoop (int milliseconds)
+{
+    const double wallStart = juce::Time::getMillisecondCounterHiRes();
+    const double processStart = processCpuSeconds();
+    const double threadStart = threadCpuSeconds();
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
     while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    return threadCpuSeconds() - start;
+        juce::dispatchNextMessageOnSystemQueue (false);
+    const double wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+    return { (processCpuSeconds() - processStart) / wall * 100.0, (threadCpuSeconds() - threadStart) / wall * 100.0 };
+}
+
+void measureAndReport (const char* name)
+{
+    runMessageLoop (settleMilliseconds);
+    std::vector<double> process, message;
+    for (int r = 0; r < repeats; ++r)
+    {
+        const auto f = runMessageLoop (runMilliseconds);
+        process.push_back (f.processPercent);
+        message.push_back (f.messageThreadPercent);
+    }
+    std::printf ("%-56s %7.2f %% of one core (message thread %.2f %%)\n", name, bench::median (process),
+                 bench::median (message));
+    std::fflush (stdout);
 }
 
 // One full paint of the FX web at its default size (476 x 486) with all twelve nodes lit and
@@ -68,6 +143,29 @@ double webPaintSeconds (int repetitions)
         WebPainter::paint (g, geometry, state, mirror);
     });
 }
+
+// A patch that has something to animate: four lit effects under a raised web mix, and four lit
+// steps whose behaviours blink their LEDs.
+void makeBusy (ZelvoraAudioProcessorEditor& editor)
+{
+    auto& model = editor.getModel();
+    auto web = model.getFxMirror();
+    web.masterMix = 0.6f;
+    for (int node : { 0, 1, 5, 9 })
+    {
+        web.enabled[(size_t) node] = true;
+        web.level[(size_t) node] = 0.5f;
+    }
+    model.setFxMirror (web);
+    editor.getFxWebView().repaint();
+
+    const int behaviours[] = { StepBehaviour::shift, StepBehaviour::stutter, StepBehaviour::snag, StepBehaviour::skip };
+    for (int i = 0; i < 4; ++i)
+    {
+        model.setStepActive (i * 4, true);
+        model.setStepBehaviour (i * 4, behaviours[i]);
+    }
+}
 }
 
 void runEditorBench()
@@ -75,32 +173,25 @@ void runEditorBench()
     BareXServerAtoms atoms;
     juce::ScopedJuceInitialiser_GUI gui;
     ZelvoraAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 256);
+    processor.setPlayConfigDetails (0, 2, hostRate, hostBlock);
+    processor.prepareToPlay (hostRate, hostBlock);
 
-    // The message loop on its own, as the floor the window's figures stand on.
-    pumpCpuSeconds (200);
-    std::vector<double> baseline;
-    for (int r = 0; r < repeats; ++r)
-        baseline.push_back (pumpCpuSeconds (1000));
+    std::printf ("whole process under Xvfb, an audio thread playing empty %d-sample blocks at 48 kHz;\n"
+                 "median of %d runs of %d s\n",
+                 hostBlock, repeats, runMilliseconds / 1000);
+    HostAudioThread audio (processor);
+
+    // The host with the window closed: the floor the window's figures stand on.
+    measureAndReport ("window closed, no notes");
 
     auto editor = std::make_unique<ZelvoraAudioProcessorEditor> (processor, processor.getParameterTree(),
                                                                  processor.getKeyboardState());
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);
-    pumpCpuSeconds (500);
+    measureAndReport ("window open, no notes");
 
-    std::vector<double> idle;
-    for (int r = 0; r < repeats; ++r)
-        idle.push_back (pumpCpuSeconds (1000));
-
-    // With the web's master mix at 0 and every node off nothing in the window animates.
-    auto still = editor->getModel().getFxMirror();
-    still.masterMix = 0.0f;
-    editor->getModel().setFxMirror (still);
-    pumpCpuSeconds (300);
-    std::vector<double> idleStill;
-    for (int r = 0; r < repeats; ++r)
-        idleStill.push_back (pumpCpuSeconds (1000));
+    makeBusy (*editor);
+    measureAndReport ("window open, 4 effects lit, 4 blinking steps, no notes");
 
     std::vector<double> paint;
     for (int r = 0; r < 21; ++r)
@@ -110,12 +201,8 @@ void runEditorBench()
         paint.push_back (threadCpuSeconds() - start);
     }
 
-    std::printf ("%-48s %10.2f ms per second (loop alone %.2f ms)\n", "editor open and idle, message thread CPU",
-                 bench::median (idle) * 1000.0, bench::median (baseline) * 1000.0);
-    std::printf ("%-48s %10.2f ms per second\n", "... with the web's master mix at 0",
-                 bench::median (idleStill) * 1000.0);
-    std::printf ("%-48s %10.2f ms\n", "full repaint of the window at 1000 x 850", bench::median (paint) * 1000.0);
-    std::printf ("%-48s %10.2f ms\n", "FX web paint, 12 nodes on, 50 ripples", webPaintSeconds (21) * 1000.0);
+    std::printf ("%-56s %7.2f ms\n", "full repaint of the window at 1000 x 850", bench::median (paint) * 1000.0);
+    std::printf ("%-56s %7.2f ms\n", "FX web paint, 12 nodes on, 50 ripples", webPaintSeconds (21) * 1000.0);
 
     editor->removeFromDesktop();
     editor.reset();

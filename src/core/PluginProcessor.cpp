@@ -433,6 +433,7 @@ void ZelvoraAudioProcessor::addClick (juce::AudioBuffer<float>& buffer) noexcept
 
 void ZelvoraAudioProcessor::updateOutputPeaks (const juce::AudioBuffer<float>& buffer) noexcept
 {
+    outputMeter.publish (buffer, currentSampleRate);
     if (buffer.hasBeenCleared() || buffer.getNumChannels() == 0)
     {
         outputPeak[0].store (0.0f, std::memory_order_relaxed);

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <functional>
 
+#include "core/EditorWindowSettings.h"
 #include "core/IdleGate.h"
+#include "core/OutputMeterFigures.h"
 #include "core/VoiceParamsBinding.h"
 #include "fxweb/FxWeb.h"
 #include "master/GlobalFxChain.h"
@@ -132,6 +134,10 @@ public:
 
     std::atomic<double> cpuLoadPercent { 0.0 };
     std::array<std::atomic<float>, 2> outputPeak { { 0.0f, 0.0f } };
+    // The window's output meter: peaks since its last look, RMS and the clip flag.
+    OutputMeterFigures outputMeter;
+    // The window's scale and page, saved with the session (not parameters).
+    EditorWindowSettings editorWindow;
     std::atomic<bool> stateReplaced { false };
 
     // Switches of the editor, read once per block.

@@ -453,6 +453,7 @@ void StoredXml::readStepFields (const juce::XmlElement& e, SeqStep& s)
 //   <AutomationBanks current="0..3">                      (version 4) the knob automation layer
 //     <AutomationBank index="0..3"> <Step index="0..15"> <Automation/> <KnobAutomation/> </Step> ...
 //   </AutomationBanks>
+//   <EditorState uiScale="0.5..2" page="main|more"/>   the window's scale and page (not parameters)
 // </ZelvoraState>
 //
 // Reading: every element is optional and a missing one leaves what it would set as it was, with
@@ -765,6 +766,8 @@ void applyDocument (ZelvoraAudioProcessor& processor, const juce::XmlElement& xm
             readFxSets (*sets, state);
         if (auto* automation = xml.getChildByName (automationBanksType))
             readAutomationBanks (*automation, state);
+        if (auto* window = xml.getChildByName (EditorWindowSettings::elementName))
+            processor.editorWindow.readFrom (*window);
 
         // Raised under the lock: an editor push that takes the lock next sees the restore and
         // reloads it instead of writing over it.
@@ -789,6 +792,7 @@ std::unique_ptr<juce::XmlElement> SessionState::createXml (ZelvoraAudioProcessor
     writeSwitches (*root->createNewChildElement (switchesType), processor);
     writeFxSets (*root->createNewChildElement (fxSetsType), state);
     writeAutomationBanks (*root->createNewChildElement (automationBanksType), state);
+    processor.editorWindow.writeTo (*root->createNewChildElement (EditorWindowSettings::elementName));
     return root;
 }
 

@@ -87,7 +87,14 @@ ZelvoraAudioProcessorEditor::ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor&
     refreshProcessorSwitches();
 
     setSize (defaultWidth, defaultHeight);
-    startTimer (timerIntervalMs);
+
+    // One clock for everything the window shows; each part repaints only what changed.
+    displayDriver.addClient (*this);
+    for (auto* pad : stepPads)
+        displayDriver.addClient (*pad);
+    displayDriver.addClient (fxWebView);
+    displayDriver.addClient (*healthMeter);
+    displayDriver.addClient (*cpuMeter);
 }
 
 ZelvoraAudioProcessorEditor::~ZelvoraAudioProcessorEditor()
@@ -97,7 +104,7 @@ ZelvoraAudioProcessorEditor::~ZelvoraAudioProcessorEditor()
     // Without the window nothing clocks the sequencer: stop it, hand note input back to the
     // host and release every note it holds, before anything else goes.
     model.releaseNoteInput();
-    stopTimer();
+    displayDriver.removeClient (*this);
 
     // Detach the look-and-feels before the objects die.
     tooltipWindow->setLookAndFeel (nullptr);
@@ -330,9 +337,9 @@ bool ZelvoraAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 }
 
 //==============================================================================
-void ZelvoraAudioProcessorEditor::timerCallback()
+void ZelvoraAudioProcessorEditor::displayFrame (const DisplayDriver::Frame& frame)
 {
-    const auto ms = juce::Time::getMillisecondCounter();
+    const auto ms = frame.nowMs;
     const auto& automation = model.getKnobAutomation();
 
     // The "REC" dot blinks: repaint the indicator only when its phase flips.
@@ -346,11 +353,12 @@ void ZelvoraAudioProcessorEditor::timerCallback()
         }
     }
 
-    // The current automation bank pulses; colours only repaint when they change.
+    // The current automation bank pulses while the window is in use (its colour already says
+    // which bank is current) and rests on its plain colour; colours only repaint when they change.
     const int bank = automation.getCurrentAutomationBank();
-    automationBankButtons[(size_t) bank].setColour (
-        juce::TextButton::buttonColourId,
-        juce::Colour (oddPeriod (ms, automationBlinkMs) ? automationBankPulse : automationBankColour));
+    const bool pulseDim = frame.pulsesAwake && oddPeriod (ms, automationBlinkMs);
+    automationBankButtons[(size_t) bank].setColour (juce::TextButton::buttonColourId,
+                                                    juce::Colour (pulseDim ? automationBankPulse : automationBankColour));
 
     if (automation.isArmed())
         playButton.setColour (juce::TextButton::buttonColourId,

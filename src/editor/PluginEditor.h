@@ -4,6 +4,7 @@
 
 #include "core/PluginSequencerClock.h"
 #include "core/ProcessorSequencerHost.h"
+#include "editor/DisplayDriver.h"
 #include "editor/EditorLayout.h"
 #include "editor/fxweb/FxWebBinding.h"
 #include "editor/fxweb/SpiderWebRouter.h"
@@ -26,13 +27,12 @@ class ZelvoraAudioProcessor;
 // and the parameters. Every control has a component ID (its layout name, or "knob:" + parameter
 // id for knobs) so tests and tools can find it.
 class ZelvoraAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                    private juce::Timer,
+                                    private DisplayDriver::Client,
                                     private SequencerModel::Listener
 {
 public:
     static constexpr int defaultWidth = EditorLayout::defaultWidth;
     static constexpr int defaultHeight = EditorLayout::defaultHeight;
-    static constexpr int timerIntervalMs = 20;
     static constexpr float minUiScale = 0.5f;
     static constexpr float maxUiScale = 2.0f;
 
@@ -56,8 +56,9 @@ public:
     void applyLpKnobMode();
     void applyHpKnobMode();
 
-    // One run of the window timer's duties (tests call it to step the display deterministically).
-    void runTimerDuties() { timerCallback(); }
+    // The one clock of everything the window shows; a frame now (tests step the display with it).
+    DisplayDriver& getDisplayDriver() noexcept { return displayDriver; }
+    void runDisplayFrame() { displayDriver.runFrame (juce::Time::getMillisecondCounter()); }
 
     SequencerModel& getModel() noexcept { return model; }
     PresetManager& getPresetManager() noexcept { return presets; }
@@ -76,7 +77,7 @@ public:
     HealthMeter& getHealthMeter() noexcept { return *healthMeter; }
 
 private:
-    void timerCallback() override;
+    void displayFrame (const DisplayDriver::Frame& frame) override;
     void sequencerModelChanged (SequencerModel&, int changes) override;
 
     // Construction, by region
@@ -129,6 +130,7 @@ private:
 
     float uiScale = 1.0f;
     EditorLayout layout;
+    DisplayDriver displayDriver { *this };
 
     // Look-and-feels outlive every component that uses them.
     ZelvoraLookAndFeel zelvoraLook;

@@ -176,7 +176,8 @@ TEST_F (SessionStateTest, DocumentHasTheStoredLayoutInOrder)
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("ZelvoraState"));
     EXPECT_EQ (xml->getIntAttribute ("version"), 4);
-    const juce::StringArray order { "PARAMS", "Sequencer", "FXWeb", "Switches", "FxBankSnapshots", "AutomationBanks" };
+    const juce::StringArray order { "PARAMS", "Sequencer", "FXWeb", "Switches", "FxBankSnapshots", "AutomationBanks",
+                                    "EditorState" };
     ASSERT_EQ (xml->getNumChildElements(), order.size());
     for (int c = 0; c < order.size(); ++c)
         EXPECT_TRUE (xml->getChildElement (c)->hasTagName (order[c])) << c;

@@ -56,7 +56,7 @@ TEST_F (EditorMeters, EditorCopiesTheLoadWithoutRepaintingTheMeter)
     processor->cpuLoadPercent = 42.0;
     processor->outputPeak[0] = 0.25f;
     processor->outputPeak[1] = 0.5f;
-    editor->runTimerDuties();
+    editor->runDisplayFrame();
     EXPECT_DOUBLE_EQ (meter.getLoad(), 42.0);
     EXPECT_FLOAT_EQ (editor->getSpectrumDisplay().getLeftLevel(), 0.25f);
     EXPECT_FLOAT_EQ (editor->getSpectrumDisplay().getRightLevel(), 0.5f);

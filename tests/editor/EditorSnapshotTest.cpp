@@ -33,7 +33,7 @@ TEST_F (EditorSnapshot, WholeWindowAtDefaultSizeAndAt125Percent)
     editor->getModel().playButtonClicked();
     UiDriver::pump (300);
     processor->cpuLoadPercent = 12.7;
-    editor->runTimerDuties();
+    editor->runDisplayFrame();
     UiDriver::pump (300);
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);

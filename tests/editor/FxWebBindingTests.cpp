@@ -212,9 +212,9 @@ TEST_F (FxWebBindingTest, RipplesGrowWhileLitNodesPlay)
 
     auto& state = bound.view.getState();
     for (int f = 0; f < 7; ++f)
-        bound.view.timerCallback();
+        state.advanceFrame (bound.view.getMirror());
     EXPECT_TRUE (state.getRipples().empty());
-    bound.view.timerCallback();   // frame 8
+    state.advanceFrame (bound.view.getMirror());   // frame 8
     ASSERT_EQ (state.getRipples().size(), 1u);
     EXPECT_EQ (state.getRipples()[0].node, 0);
     EXPECT_NEAR (state.getRipples()[0].radius, 0.04f, 1e-6f);
@@ -226,7 +226,7 @@ TEST_F (FxWebBindingTest, RipplesGrowWhileLitNodesPlay)
     bound.setMirror (s);
     for (int f = 0; f < 400; ++f)
     {
-        bound.view.timerCallback();
+        state.advanceFrame (bound.view.getMirror());
         ASSERT_LE (state.getRipples().size(), 50u);
         for (const auto& r : state.getRipples())
             ASSERT_LT (r.radius, 1.0f);

@@ -55,7 +55,7 @@ TEST (FxWebSnapshot, WebWithLitNodesAWireAndAPopup)
     ASSERT_TRUE (v.getState().isConnected (1, 5));
 
     for (int f = 0; f < 30; ++f)
-        v.timerCallback();
+        v.getState().advanceFrame (v.getMirror());
     v.mouseMove (UiDriver::mouseEventFor (v, v.getGeometry().nodePoint (10) + Point<float> (11.0f, 0.0f)));
 
     writePng (backdrop.createComponentSnapshot (backdrop.getLocalBounds(), true, 2.0f), "fxweb-web.png");

@@ -61,8 +61,7 @@ struct BoundWeb
 
     BoundWeb()
     {
-        view.setSize (webWidth, webHeight);
-        view.stopTimer();   // frames only when a test asks
+        view.setSize (webWidth, webHeight);   // no display clock: frames only when a test asks
         binding = std::make_unique<FxWebBinding> (model, processor, view);
     }
 

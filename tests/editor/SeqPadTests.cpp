@@ -1,4 +1,5 @@
 // The step and bank pads driven with the mouse through a real window.
+#include "PaintRecorder.h"
 #include "SeqTestSupport.h"
 #include "editor/sequencer/BankPadButton.h"
 #include "editor/sequencer/SequencerPopups.h"
@@ -30,8 +31,6 @@ TEST_F (SeqPadTest, NamedByItsStepNumber)
 {
     EXPECT_EQ (pad.getName(), "5");
     EXPECT_EQ (pad.getStepIndex(), 4);
-    EXPECT_TRUE (pad.isTimerRunning());
-    EXPECT_EQ (pad.getTimerInterval(), 16);
 }
 
 TEST_F (SeqPadTest, LeftClickTogglesTheStep)
@@ -136,52 +135,61 @@ TEST_F (SeqPadTest, PadRepaintsOnModelChanges)
     EXPECT_GT (counting.paints, before);
 }
 
-TEST_F (SeqPadTest, AnimationTimerRepaintsOnlyWhileAStepWithABehaviourIsLit)
+TEST_F (SeqPadTest, DisplayFramesRepaintOnlyTheLedAndOnlyWhenItChanges)
 {
-    CountingPad counting (model, 2);
-    counting.setBounds (80, 20, 46, 46);
-    holder.addAndMakeVisible (counting);
-    UiDriver::Window window (holder);
+    RecordingHolder window;
+    DisplayDriver driver (window);
+    StepPadButton lit (model, 2);
+    lit.setBounds (80, 20, 46, 46);
+    window.addAndMakeVisible (lit);
+    driver.addClient (lit);
+    UiDriver::Window shown (window);
+    shown.move ({ 390, 290 });   // the mouse away from the pad, so no hover repaints it
+    const auto led = window.getLocalArea (&lit, lit.getLedArea());
 
-    struct Case { const char* what; bool active; int behaviour; bool repaints; };
-    for (const auto& c : std::vector<Case> { { "plain lit step", true, StepBehaviour::normal, false },
-                                             { "unlit stutter", false, StepBehaviour::stutter, false },
-                                             { "lit shift", true, StepBehaviour::shift, true },
-                                             { "lit skip", true, StepBehaviour::skip, true } })
+    // Stutter x2 blinks every 15 ticks (240 ms), so 400 ms see at least one flip; Shift glides.
+    struct Case { const char* what; bool active; int behaviour; int minPaints, maxPaints; };
+    for (const auto& c : std::vector<Case> { { "plain lit step", true, StepBehaviour::normal, 0, 0 },
+                                             { "unlit stutter", false, StepBehaviour::stutter, 0, 0 },
+                                             { "lit stutter", true, StepBehaviour::stutter, 1, 4 },
+                                             { "lit shift", true, StepBehaviour::shift, 6, 1000 } })
     {
         model.setStepActive (2, c.active);
         model.setStepBehaviour (2, c.behaviour);
-        UiDriver::pump (60);   // the change itself repaints once
-        const int paints = counting.paints;
-        const int ticks = counting.getAnimationTick();
-        UiDriver::pump (300);
-        EXPECT_GT (counting.getAnimationTick(), ticks + 5) << c.what << ": the tick always runs";
-        if (c.repaints)
-            EXPECT_GT (counting.paints, paints + 5) << c.what;
-        else
-            EXPECT_EQ (counting.paints, paints) << c.what;
+        UiDriver::pump (80);   // the change itself repaints the pad once
+        window.recorder.clear();
+        const int ticks = lit.getAnimationTick();
+        UiDriver::pump (400);
+
+        EXPECT_GE (lit.getAnimationTick(), ticks + 20) << c.what << ": the tick follows the clock";
+        EXPECT_GE (window.recorder.paints, c.minPaints) << c.what;
+        EXPECT_LE (window.recorder.paints, c.maxPaints) << c.what;
+        EXPECT_TRUE (window.recorder.allWithin ({ led })) << c.what << ": painted " << window.recorder.paintedBounds().toString();
     }
 }
 
-TEST_F (SeqPadTest, OnlyThePadsWhoseHighlightChangesRepaintOnAClockStep)
+TEST_F (SeqPadTest, AClockStepRepaintsOnlyThePadsWhoseHighlightChanges)
 {
     // Pads 0..4 see the clock pass; pad 9 never lights in this test; pad 13 is a sentinel that
     // only repaints when the whole window does (the X server can ask for that at any time, and
     // such a step cannot tell anything).
+    RecordingHolder window;
+    DisplayDriver driver (window);
     std::vector<std::unique_ptr<CountingPad>> pads;
     int x = 10;
     for (int index : { 0, 1, 2, 3, 4, 9, 13 })
     {
         pads.push_back (std::make_unique<CountingPad> (model, index));
         pads.back()->setBounds (x, 100, 46, 46);
-        holder.addAndMakeVisible (*pads.back());
+        window.addAndMakeVisible (*pads.back());
+        driver.addClient (*pads.back());
         x += 54;
     }
     auto& other = *pads[5];
     auto& sentinel = *pads[6];
 
-    UiDriver::Window window (holder);
-    window.move ({ 390, 290 });   // the mouse away from every pad, so no hover repaints one
+    UiDriver::Window shown (window);
+    shown.move ({ 390, 290 });   // the mouse away from every pad, so no hover repaints one
     model.startSequencer();       // step 0 lights
     UiDriver::pump (200);
 
@@ -191,6 +199,7 @@ TEST_F (SeqPadTest, OnlyThePadsWhoseHighlightChangesRepaintOnAClockStep)
         std::vector<int> before;
         for (auto& p : pads)
             before.push_back (p->paints);
+        window.recorder.clear();
 
         clock.advanceBy (125);    // the clock moves from `step` to `step + 1`
         UiDriver::pump (60);
@@ -198,8 +207,12 @@ TEST_F (SeqPadTest, OnlyThePadsWhoseHighlightChangesRepaintOnAClockStep)
         if (sentinel.paints != before[6])
             continue;
         ++cleanSteps;
-        EXPECT_GT (pads[(size_t) step]->paints, before[(size_t) step]) << "step " << step;
-        EXPECT_GT (pads[(size_t) step + 1]->paints, before[(size_t) step + 1]) << "step " << step;
+        auto& leaving = *pads[(size_t) step];
+        auto& arriving = *pads[(size_t) step + 1];
+        EXPECT_GT (leaving.paints, before[(size_t) step]) << "step " << step;
+        EXPECT_GT (arriving.paints, before[(size_t) step + 1]) << "step " << step;
+        EXPECT_TRUE (window.recorder.allWithin ({ leaving.getBounds(), arriving.getBounds() }))
+            << "step " << step << " painted " << window.recorder.paintedBounds().toString();
         EXPECT_EQ (other.paints, before[5]) << "step " << step;
         for (int i = 0; i < 5; ++i)
             if (i != step && i != step + 1)

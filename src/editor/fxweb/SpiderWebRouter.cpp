@@ -59,13 +59,10 @@ SpiderWebRouter::SpiderWebRouter()
     severityLabel.setColour (juce::Label::textColourId, juce::Colour (severityLabelColour));
     severityLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (severityLabel);
-
-    startTimer (frameIntervalMs);
 }
 
 SpiderWebRouter::~SpiderWebRouter()
 {
-    stopTimer();
     closePopup();
     fxShiftButton.removeMouseListener (this);
     fxRanButton.setLookAndFeel (nullptr);
@@ -224,25 +221,38 @@ void SpiderWebRouter::resized()
         popup->setTopLeftPosition (WebGeometry::popupPosition (popup->getEffectIndex(), w, h));
 }
 
-void SpiderWebRouter::timerCallback()
+void SpiderWebRouter::displayFrame (const DisplayDriver::Frame& frame)
 {
-    state.advanceFrame (*mirror);
-
-    const bool anyNodeOn = std::any_of (mirror->enabled.begin(), mirror->enabled.end(), [] (bool on) { return on; });
-    if (anyNodeOn || ! state.getRipples().empty())
+    const bool ripplesOnTheirWay = ! state.getRipples().empty();
+    if (! animationStarted || (! frame.pulsesAwake && ! ripplesOnTheirWay))
     {
-        repaint();
+        // At rest the clock follows along, so waking up starts from this moment.
+        animationStarted = true;
+        lastAnimationMs = frame.nowMs;
         return;
     }
 
-    // Otherwise only the master-mix handle pulses (while the mix is up): repaint just its rings
-    // and percentage rather than the whole web thirty times a second.
-    if (mirror->masterMix > 0.0f)
+    auto frames = (frame.nowMs - lastAnimationMs) / frameIntervalMs;
+    if (frames == 0)
+        return;
+    lastAnimationMs = frames > maxCatchUpFrames ? frame.nowMs : lastAnimationMs + frames * frameIntervalMs;
+    frames = juce::jmin (frames, maxCatchUpFrames);
+
+    const auto geometry = getGeometry();
+    auto dirty = WebPainter::rippleAreas (geometry, state, *mirror);
+    for (juce::uint32 f = 0; f < frames; ++f)
     {
-        constexpr int reach = 20;   // outermost ring 18 px, plus a pixel of stroke
-        const auto handle = getGeometry().mixHandle (mirror->masterMix).toInt();
-        repaint (juce::Rectangle<int> (handle.x - reach, handle.y - reach, 2 * reach + 40, 2 * reach));
+        if (frame.pulsesAwake)
+            state.advanceFrame (*mirror);
+        else
+            state.advanceRipplesOnly();
     }
+    dirty.add (WebPainter::rippleAreas (geometry, state, *mirror));
+    if (frame.pulsesAwake)
+        dirty.add (WebPainter::pulseAreas (geometry, *mirror));
+
+    for (const auto& r : dirty)
+        repaint (r);
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/DisplayDriver.h"
 #include "editor/fxweb/EffectParamPopup.h"
 #include "editor/fxweb/WebGeometry.h"
 #include "editor/fxweb/WebViewState.h"
@@ -19,7 +20,11 @@
 // The mix settings are read from a mirror that the view does not own once one is given
 // (`setMirrorSource`, the sequencer model's); every change goes out through the nine callbacks,
 // and whoever owns the mirror writes it. Without a source the view keeps and writes its own.
-class SpiderWebRouter : public juce::Component, public juce::Timer
+//
+// The glow of lit nodes, the mix handle's pulse and the ripples are decoration: they move in
+// 33 ms frames for a few seconds after input in the window, repainting only their own small
+// areas, and then hold still (ripples on their way finish first).
+class SpiderWebRouter : public juce::Component, public DisplayDriver::Client
 {
 public:
     // The view's two buttons: serif italic text sized to the button.
@@ -29,7 +34,10 @@ public:
         juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     };
 
-    static constexpr int frameIntervalMs = 33;
+    static constexpr juce::uint32 frameIntervalMs = 33;
+    // After a longer gap (the window was hidden or the machine stalled) the animation picks up
+    // where it stopped rather than racing through the frames it missed.
+    static constexpr juce::uint32 maxCatchUpFrames = 4;
 
     SpiderWebRouter();
     ~SpiderWebRouter() override;
@@ -89,7 +97,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    void timerCallback() override;
+    void displayFrame (const DisplayDriver::Frame& frame) override;
 
 private:
     // Forwards the state's changes to the callbacks, writing the view's own mirror first when
@@ -139,6 +147,9 @@ private:
     juce::Label severityLabel { {}, "Sev" };
 
     std::unique_ptr<EffectParamPopup> popup;
+
+    juce::uint32 lastAnimationMs = 0;
+    bool animationStarted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpiderWebRouter)
 };

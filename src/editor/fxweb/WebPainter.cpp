@@ -41,6 +41,11 @@ constexpr float handleSize = 16.0f;
 constexpr float levelHaloSize = 18.0f;
 constexpr float levelKnobSize = 10.0f;
 constexpr float rippleLevelFloor = 0.01f;
+// The outermost mix ring has radius 18 and a 2-pixel stroke; the glows reach 9 pixels past a
+// node's diameter. A pixel more on every side covers the anti-aliasing.
+constexpr float mixPulseReach = 20.0f;
+constexpr float nodeGlowGrowth = 9.0f;
+constexpr float antiAliasMargin = 1.0f;
 
 // Fonts of one paint, made once.
 struct Fonts
@@ -301,6 +306,17 @@ void paintLevelHandles (juce::Graphics& g, const WebGeometry& geo, const FxBankS
     }
 }
 
+// The whole pixels a drawing touches, anti-aliasing included.
+Rectangle<int> pixelArea (Rectangle<float> r)
+{
+    return r.expanded (antiAliasMargin).getSmallestIntegerContainer();
+}
+
+Rectangle<float> rippleDot (const WebGeometry& geo, const WebViewState::Ripple& r, Point<float> levelPoint)
+{
+    return circle (levelPoint + (geo.hub() - levelPoint) * r.radius, 1.5f * r.radius + 2.0f);
+}
+
 void paintRipples (juce::Graphics& g, const WebGeometry& geo, const WebViewState& state, const FxBankSnapshot& m)
 {
     const auto hub = geo.hub();
@@ -313,7 +329,7 @@ void paintRipples (juce::Graphics& g, const WebGeometry& geo, const WebViewState
             continue;
         const auto l = geo.levelPoint (r.node, m.level[i]);
         g.setColour (juce::Colours::white.withAlpha (juce::jlimit (0.0f, 1.0f, 0.5f * r.radius + 0.4f)));
-        g.fillEllipse (circle (l + (hub - l) * r.radius, 1.5f * r.radius + 2.0f));
+        g.fillEllipse (rippleDot (geo, r, l));
     }
 }
 
@@ -372,6 +388,26 @@ void paint (juce::Graphics& g, const WebGeometry& geo, const WebViewState& state
     text (g, "ROUTING", { 10.0f, 2.0f, 80.0f, 14.0f }, juce::Justification::centredLeft);
 
     paintHoverBox (g, geo, state, mirror, fonts);
+}
+
+juce::RectangleList<int> pulseAreas (const WebGeometry& geo, const FxBankSnapshot& m)
+{
+    juce::RectangleList<int> areas;
+    if (m.masterMix > 0.0f)
+        areas.add (pixelArea (circle (geo.mixHandle (m.masterMix), 2.0f * mixPulseReach)));
+    for (int i = 0; i < WebGeometry::numNodes; ++i)
+        if (m.enabled[(size_t) i])
+            areas.add (pixelArea (circle (geo.nodePoint (i), nodeSize (i) + nodeGlowGrowth)));
+    return areas;
+}
+
+juce::RectangleList<int> rippleAreas (const WebGeometry& geo, const WebViewState& state, const FxBankSnapshot& m)
+{
+    juce::RectangleList<int> areas;
+    for (const auto& r : state.getRipples())
+        if (WebGeometry::isValidNode (r.node))
+            areas.add (pixelArea (rippleDot (geo, r, geo.levelPoint (r.node, m.level[(size_t) r.node]))));
+    return areas;
 }
 
 juce::String masterPanText (float pan)

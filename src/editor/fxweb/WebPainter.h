@@ -12,6 +12,13 @@ namespace WebPainter
 {
     void paint (juce::Graphics& g, const WebGeometry& geometry, const WebViewState& state, const FxBankSnapshot& mirror);
 
+    // What an animation frame changes, and so all it repaints: the areas whose look follows the
+    // frame count (the mix handle's rings, the glow of the lit nodes) and the ripples where
+    // they are now.
+    juce::RectangleList<int> pulseAreas (const WebGeometry& geometry, const FxBankSnapshot& mirror);
+    juce::RectangleList<int> rippleAreas (const WebGeometry& geometry, const WebViewState& state,
+                                          const FxBankSnapshot& mirror);
+
     // The small texts, shared with the tests.
     juce::String masterPanText (float pan);   // "L37", "R5", "C" (dead zone +-0.01)
     juce::String nodePanText (float pan);     // "C" up to 2 %

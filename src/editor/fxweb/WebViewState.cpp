@@ -268,7 +268,11 @@ void WebViewState::advanceFrame (const FxBankSnapshot& mirror)
         for (int i = 0; i < numNodes; ++i)
             if (mirror.enabled[(size_t) i] && mirror.level[(size_t) i] > rippleMinLevel)
                 ripples.push_back ({ i, 0.0f });
+    advanceRipplesOnly();
+}
 
+void WebViewState::advanceRipplesOnly()
+{
     for (auto& r : ripples)
         r.radius += rippleGrowth;
 

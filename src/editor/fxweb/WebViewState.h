@@ -115,8 +115,10 @@ public:
     void setSeverity (int s) { severity = juce::jlimit (1, 5, s); }
 
     //==============================================================================
-    // The 33 ms frame: counts the frame and moves the ripples.
+    // The 33 ms frame: counts the frame, starts the ripples that are due and moves them all.
     void advanceFrame (const FxBankSnapshot& mirror);
+    // A frame at rest: the pulses hold still and no ripple starts; those on their way go on.
+    void advanceRipplesOnly();
     int getFrame() const { return frame; }
     const std::vector<Ripple>& getRipples() const { return ripples; }
     // Benchmarks and snapshots set up a busy web directly.

@@ -14,12 +14,10 @@ StepPadButton::StepPadButton (SequencerModel& m, int index)
     // The toggle state mirrors the model's step (for accessibility); clicks go to the model.
     setToggleState (model.getPad (stepIndex).active, juce::dontSendNotification);
     model.addListener (this);
-    startTimer (animationIntervalMs);
 }
 
 StepPadButton::~StepPadButton()
 {
-    stopTimer();
     model.removeListener (this);
 }
 
@@ -51,11 +49,25 @@ void StepPadButton::mouseWheelMove (const juce::MouseEvent& e, const juce::Mouse
     model.wheelStep (stepIndex, e.mods.isShiftDown() ? direction * shiftSemitones : direction);
 }
 
-void StepPadButton::timerCallback()
+void StepPadButton::displayFrame (const DisplayDriver::Frame& frame)
 {
-    ++animationTick;
-    if (PadLook::animates (currentState (false, false)))
+    animationTick = (int) (frame.nowMs / animationIntervalMs);
+    const auto state = currentState (false, false);
+    if (state.isCurrentStep != paintedAsCurrent)
+    {
         repaint();
+        return;
+    }
+    if (PadLook::animates (state) && PadLook::ledColour (state, animationTick) != paintedLed)
+        repaint (getLedArea());
+}
+
+juce::Rectangle<int> StepPadButton::getLedArea() const
+{
+    // The LED's circle with a pixel of anti-aliasing around it.
+    const float k = PadLook::ledRadiusFraction * (float) juce::jmin (getWidth(), getHeight());
+    const float centreX = (float) getWidth() * 0.5f, centreY = ledCentreFactor * k;
+    return juce::Rectangle<float> (centreX - k, centreY - k, 2.0f * k, 2.0f * k).expanded (1.0f).getSmallestIntegerContainer();
 }
 
 void StepPadButton::sequencerModelChanged (SequencerModel&, int changes)
@@ -80,7 +92,8 @@ void StepPadButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighl
     const float h = (float) getHeight();
     const float k = PadLook::ledRadiusFraction * juce::jmin (w, h);
 
-    g.setColour (PadLook::ledColour (state, animationTick));
+    paintedLed = PadLook::ledColour (state, animationTick);
+    g.setColour (paintedLed);
     g.fillEllipse (w * 0.5f - k, ledCentreFactor * k - k, 2.0f * k, 2.0f * k);
 
     const juce::Rectangle<float> body (0.0f, bodyTopFactor * k, w, juce::jmax (0.0f, h - bodyTopFactor * k));

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/DisplayDriver.h"
 #include "editor/sequencer/PadLook.h"
 #include "editor/sequencer/RightClickPadButton.h"
 #include "sequencer/SequencerModel.h"
@@ -9,13 +10,16 @@
 // One of the sixteen step pads: a view of the model's pad at its index. It holds no step data;
 // clicks, the wheel and the right button go to the model (or to onRightClick, which opens the
 // step menu), and the pad repaints when the model says its pads or the clock highlight changed.
+// A lit pad with a behaviour blinks its LED: at each display frame it repaints the LED alone,
+// and only when its colour has changed.
 // juce::Button is already a SettableTooltipClient (a second base would make it ambiguous).
 class StepPadButton : public RightClickPadButton<StepPadButton>,
-                      public juce::Timer,
+                      public DisplayDriver::Client,
                       private SequencerModel::Listener
 {
 public:
-    static constexpr int animationIntervalMs = 16;
+    // One animation tick every 16 ms of the millisecond counter, so every pad blinks in step.
+    static constexpr juce::uint32 animationIntervalMs = 16;
 
     StepPadButton (SequencerModel& model, int stepIndex);
     ~StepPadButton() override;
@@ -28,7 +32,10 @@ public:
 
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-    void timerCallback() override;
+    void displayFrame (const DisplayDriver::Frame& frame) override;
+
+    // Where the LED sits: the only part of the pad that moves between clock steps.
+    juce::Rectangle<int> getLedArea() const;
 
 private:
     using juce::Button::clicked;
@@ -39,6 +46,7 @@ private:
     const int stepIndex;
     int animationTick = 0;
     bool paintedAsCurrent = false;
+    juce::Colour paintedLed;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepPadButton)
 };

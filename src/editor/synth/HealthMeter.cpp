@@ -28,7 +28,6 @@ ZelvoraAudioProcessorEditor::HealthMeter::HealthMeter (ZelvoraAudioProcessor& p)
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message);
     };
     refresh();
-    startTimer (refreshIntervalMs);
 }
 
 ZelvoraAudioProcessorEditor::HealthMeter::~HealthMeter() = default;
@@ -93,8 +92,11 @@ void ZelvoraAudioProcessorEditor::HealthMeter::refresh()
         repaint();
 }
 
-void ZelvoraAudioProcessorEditor::HealthMeter::timerCallback()
+void ZelvoraAudioProcessorEditor::HealthMeter::displayFrame (const DisplayDriver::Frame& frame)
 {
+    if (frame.nowMs - lastRefreshMs < refreshIntervalMs)
+        return;
+    lastRefreshMs = frame.nowMs;
     refresh();
 }
 

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "editor/DisplayDriver.h"
 #include "editor/PluginEditor.h"
 
 // The output's health score as a small bar; its tooltip lists the counters. A click exports the
 // event list as CSV, a right-click saves the JSON snapshot, a double click toggles continuous
-// logging. Each action ends in a message box that says whether it worked.
+// logging. Each action ends in a message box that says whether it worked. The display frames
+// read the figures every 66 ms; the meter repaints only when what it draws has changed.
 class ZelvoraAudioProcessorEditor::HealthMeter : public juce::Component,
                                                  public juce::SettableTooltipClient,
-                                                 private juce::Timer
+                                                 public DisplayDriver::Client
 {
 public:
-    static constexpr int refreshIntervalMs = 66;
+    static constexpr juce::uint32 refreshIntervalMs = 66;
 
     struct Figures
     {
@@ -53,14 +55,15 @@ public:
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
+    void displayFrame (const DisplayDriver::Frame& frame) override;
 
 private:
-    void timerCallback() override;
     void launchExportChooser();
 
     ZelvoraAudioProcessor& processor;
     Figures shown;
     bool hasShown = false;
+    juce::uint32 lastRefreshMs = 0;
     std::unique_ptr<juce::FileChooser> chooser;
     // A single click waits out the double-click time, so a double click toggles logging
     // without also opening the export dialog.

@@ -6,7 +6,6 @@ ZelvoraAudioProcessorEditor::CpuMeter::CpuMeter()
 {
     setComponentID ("cpuMeter");
     setInterceptsMouseClicks (false, false);
-    startTimer (repaintIntervalMs);
 }
 
 juce::String ZelvoraAudioProcessorEditor::CpuMeter::getText() const
@@ -14,9 +13,9 @@ juce::String ZelvoraAudioProcessorEditor::CpuMeter::getText() const
     return "CPU " + juce::String ((int) load) + "%";
 }
 
-juce::Colour ZelvoraAudioProcessorEditor::CpuMeter::getBarColour() const
+juce::Colour ZelvoraAudioProcessorEditor::CpuMeter::barColourFor (double percent)
 {
-    return juce::Colour (load < 50.0 ? greenBar : (load < 80.0 ? yellowBar : redBar));
+    return juce::Colour (percent < 50.0 ? greenBar : (percent < 80.0 ? yellowBar : redBar));
 }
 
 juce::Rectangle<float> ZelvoraAudioProcessorEditor::CpuMeter::getBarBounds() const
@@ -50,10 +49,21 @@ void ZelvoraAudioProcessorEditor::CpuMeter::paint (juce::Graphics& g)
     g.drawRoundedRectangle (bounds.reduced (0.5f), 3.0f, 1.0f);
 }
 
-void ZelvoraAudioProcessorEditor::CpuMeter::timerCallback()
+bool ZelvoraAudioProcessorEditor::CpuMeter::showsChange() const
 {
-    if (load != paintedLoad)
-        repaint();
+    if (paintedLoad < 0.0)
+        return true;
+    auto barLength = [this] (double l) { return (float) (getWidth() - 8) * (float) juce::jlimit (0.0, 1.0, l / 100.0); };
+    return (int) load != (int) paintedLoad || barColourFor (load) != barColourFor (paintedLoad)
+        || std::abs (barLength (load) - barLength (paintedLoad)) >= visibleBarStep;
+}
+
+void ZelvoraAudioProcessorEditor::CpuMeter::displayFrame (const DisplayDriver::Frame& frame)
+{
+    if (frame.nowMs - lastRepaintMs < repaintIntervalMs || ! showsChange())
+        return;
+    lastRepaintMs = frame.nowMs;
+    repaint();
 }
 
 void ZelvoraAudioProcessorEditor::SpectrumDisplay::paint (juce::Graphics& g)

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "editor/DisplayDriver.h"
 #include "editor/PluginEditor.h"
 
 // How much of each block's real-time budget the processor used: a bar under "CPU n%".
-// The editor copies the figure every timer tick; the meter repaints on its own 250 ms timer,
-// and only when what it shows has changed.
-class ZelvoraAudioProcessorEditor::CpuMeter : public juce::Component, private juce::Timer
+// The editor copies the figure every display frame; the meter repaints at most every 250 ms,
+// and only when what it shows has visibly changed (its text, colour or bar length).
+class ZelvoraAudioProcessorEditor::CpuMeter : public juce::Component, public DisplayDriver::Client
 {
 public:
-    static constexpr int repaintIntervalMs = 250;
+    static constexpr juce::uint32 repaintIntervalMs = 250;
+    // Bar lengths closer than this look the same.
+    static constexpr float visibleBarStep = 0.25f;
     static constexpr juce::uint32 greenBar = 0xff00aa00;
     static constexpr juce::uint32 yellowBar = 0xffaaaa00;
     static constexpr juce::uint32 redBar = 0xffaa0000;
@@ -19,22 +22,27 @@ public:
     double getLoad() const { return load; }
 
     juce::String getText() const;
-    juce::Colour getBarColour() const;
+    juce::Colour getBarColour() const { return barColourFor (load); }
+    static juce::Colour barColourFor (double percent);
     juce::Rectangle<float> getBarBounds() const;
     int getRepaintCount() const { return repaints; }
 
+    // True when a repaint would draw something different from the last one.
+    bool showsChange() const;
+
     void paint (juce::Graphics&) override;
+    void displayFrame (const DisplayDriver::Frame& frame) override;
 
 private:
-    void timerCallback() override;
-
     double load = 0.0;
     double paintedLoad = -1.0;
+    juce::uint32 lastRepaintMs = 0;
     int repaints = 0;
 };
 
-// Holds the output peaks. The editor keeps it hidden: it never joins the window.
-class ZelvoraAudioProcessorEditor::SpectrumDisplay : public juce::Component, private juce::Timer
+// Holds the output peaks. The editor keeps it hidden: it never joins the window, and with
+// nothing to animate it needs no clock.
+class ZelvoraAudioProcessorEditor::SpectrumDisplay : public juce::Component
 {
 public:
     void setLevels (float left, float right)
@@ -48,8 +56,5 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    // Never started: a hidden panel with nothing to animate need not wake the message thread.
-    void timerCallback() override {}
-
     float leftLevel = 0.0f, rightLevel = 0.0f;
 };
