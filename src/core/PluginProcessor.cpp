@@ -4,6 +4,9 @@
 
 #include "core/Parameters.h"
 #include "core/SessionState.h"
+#include "core/PluginSequencerClock.h"
+#include "core/ProcessorSequencerHost.h"
+#include "sequencer/SequencerModel.h"
 
 namespace
 {
@@ -74,6 +77,7 @@ ZelvoraAudioProcessor::ZelvoraAudioProcessor()
             effectControlSources[(size_t) (e * ParamIDs::numEffectControls + c)]
                 = parameters.getRawParameterValue (ParamIDs::effectControl (e, c));
     fxSnapshot = fxWeb.captureSnapshot();
+    createSequencer();
     announceParameterValuesSoon();
 }
 
@@ -106,6 +110,7 @@ void ZelvoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     synth.prepareSynth (currentSampleRate, preparedBlockSize);
     synth.setOversample (oversampleRequest.load (std::memory_order_relaxed));
     seqCaptureBuffer.ensureSize ((size_t) seqCaptureReserveBytes);
+    stepPlayer.prepare (currentSampleRate);
 
     globalFx.prepare (currentSampleRate, preparedBlockSize, 2);
     // The effects size their grains from their controls when prepared, so send those first.
@@ -136,10 +141,12 @@ void ZelvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         synth.setOversample (wantOversample);
 
     updateHostPosition();
+    readPlayHead (numSamples);
     if (noteInputMode.load (std::memory_order_relaxed) == 1)
         captureSeqNotes (midi);
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
     scanMidi (midi);
+    runStepPlayer (midi, numSamples);
 
     if (numSamples <= 0)
         return;
@@ -158,6 +165,7 @@ void ZelvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                           std::memory_order_relaxed);
 
     addClick (buffer);
+    addSequencerClick (buffer);
     updateOutputPeaks (buffer);
 }
 
@@ -188,19 +196,19 @@ void ZelvoraAudioProcessor::captureSeqNotes (juce::MidiBuffer& midi)
         {
             const int note = msg.getNoteNumber();
             if (note >= 60 && note <= 63)
-                requestedBank.store (note - 60);
+                stepPlayer.requestBank (note - 60, meta.samplePosition);
             continue;
         }
         if (msg.isNoteOff())
         {
             const int note = msg.getNoteNumber();
             if (note >= 60 && note <= 63)
-                seqStopRequest.store (true);
+                stepPlayer.requestStop (meta.samplePosition);
             continue;
         }
         if (msg.isController() && (msg.getControllerNumber() == 120 || msg.getControllerNumber() == 123))
         {
-            seqStopRequest.store (true);
+            stepPlayer.requestStop (meta.samplePosition);
             continue;
         }
         seqCaptureBuffer.addEvent (meta.data, meta.numBytes, meta.samplePosition);
@@ -230,6 +238,8 @@ void ZelvoraAudioProcessor::scanMidi (const juce::MidiBuffer& midi)
         else if (msg.isMidiClock())
         {
             midiClockTick.store (true, std::memory_order_relaxed);
+            if (playerTiming.numClockTicks < PlayerTiming::maxClockTicks)
+                playerTiming.clockTicks[(size_t) playerTiming.numClockTicks++] = meta.samplePosition;
             if (++midiClockCount >= midiClocksPerMeasurement)
                 handleMidiClock();
         }
@@ -237,14 +247,17 @@ void ZelvoraAudioProcessor::scanMidi (const juce::MidiBuffer& midi)
         {
             midiStartSeen.store (true, std::memory_order_relaxed);
             midiClockCount = 0;
+            playerTiming.midiStartAt = meta.samplePosition;
         }
         else if (msg.isMidiContinue())
         {
             midiStartSeen.store (true, std::memory_order_relaxed);
+            playerTiming.midiStartAt = meta.samplePosition;
         }
         else if (msg.isMidiStop())
         {
             midiStopSeen.store (true, std::memory_order_relaxed);
+            playerTiming.midiStopAt = meta.samplePosition;
         }
     }
 }
@@ -450,11 +463,20 @@ void ZelvoraAudioProcessor::updateOutputPeaks (const juce::AudioBuffer<float>& b
 //==============================================================================
 void ZelvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // Edits waiting for their delayed push belong in the session too.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+        sequencerModel->flushEditsToSession();
     SessionState::write (*this, destData);
 }
 
 void ZelvoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     SessionState::read (*this, data, sizeInBytes);
+    // On the message thread (or with none, as in a command-line host) the model takes the
+    // restore now; elsewhere its timer does.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+        sequencerModel->takeRestoredState();
     announceParameterValues();
 }

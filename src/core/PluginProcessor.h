@@ -17,7 +17,13 @@
 #include "master/MasterLimiter.h"
 #include "master/OutputSafety.h"
 #include "sequencer/SequencerState.h"
+#include "sequencer/StepPlayer.h"
+#include "voice/StepShape.h"
 #include "voice/OversampledSynth.h"
+
+class SequencerModel;
+class ProcessorSequencerHost;
+class PluginSequencerClock;
 
 class ZelvoraAudioProcessor : public juce::AudioProcessor
 {
@@ -107,6 +113,11 @@ public:
     // The sequencer settings and patterns saved with the session. Its lock also guards the
     // FX snapshot against the state calls arriving on another thread.
     SequencerState& getSequencerState() noexcept { return sequencerState; }
+
+    // The sequencer the musician builds, owned for the instance's life (message thread), and
+    // the audio-thread player that plays it (ProcessorSequencer.cpp).
+    SequencerModel& getSequencerModel() noexcept { return *sequencerModel; }
+    StepPlayer& getStepPlayer() noexcept { return stepPlayer; }
     void setDistortionOversample4x (bool on);
 
     // The millisecond clock used to measure MIDI clock; replaceable for deterministic tests.
@@ -163,6 +174,10 @@ private:
     void scanMidi (const juce::MidiBuffer& midi);
     void handleMidiClock();
     void updateHostPosition();
+    void createSequencer();
+    void readPlayHead (int numSamples) noexcept;
+    void runStepPlayer (juce::MidiBuffer& midi, int numSamples) noexcept;
+    void addSequencerClick (juce::AudioBuffer<float>& buffer) noexcept;
     void takeParameterSnapshot (int numSamples);
     void renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void processChain (juce::AudioBuffer<float>& buffer);
@@ -226,6 +241,19 @@ private:
     // Announces the values once the wrapper listens (after construction); destroyed first.
     void announceParameterValuesSoon();
     std::unique_ptr<juce::AsyncUpdater> valueAnnouncer;
+
+    // Sequencer: the player and what it hands the voices; the model last, so it goes first.
+    StepPlayer stepPlayer;
+    PlayerTiming playerTiming;
+    PlayerEvents playerEvents;
+    StepShapeEvents shapeEvents;
+    juce::MidiBuffer sequencedMidi;
+    std::array<juce::RangedAudioParameter*, StepShape::numFields> shapeParameters {};
+    std::atomic<float>* midiDelaySource = nullptr;
+    int clickOffset = -1, clickPosition = 0;
+    std::unique_ptr<ProcessorSequencerHost> sequencerHost;
+    std::unique_ptr<PluginSequencerClock> sequencerClock;
+    std::unique_ptr<SequencerModel> sequencerModel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelvoraAudioProcessor)
 };

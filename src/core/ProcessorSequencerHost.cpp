@@ -66,7 +66,8 @@ void ProcessorSequencerHost::setNoteInputMode (int mode)
 void ProcessorSequencerHost::releaseNoteInput() { processor.noteInputMode.store (freeMode); }
 int ProcessorSequencerHost::takeRequestedBank() { return processor.requestedBank.exchange (-1); }
 bool ProcessorSequencerHost::takeSeqStopRequest() { return processor.seqStopRequest.exchange (false); }
-void ProcessorSequencerHost::requestClick() { processor.clickRequest.store (true); }
+// The step player places count-in clicks on their steps itself.
+void ProcessorSequencerHost::requestClick() {}
 double ProcessorSequencerHost::getHostBpm() const { return processor.hostBpm.load(); }
 bool ProcessorSequencerHost::isHostPlaying() const { return processor.hostPlaying.load(); }
 double ProcessorSequencerHost::getHostPpq() const { return processor.hostPpq.load(); }
@@ -140,4 +141,23 @@ std::uint32_t ProcessorSequencerHost::takeControllerMixes (std::array<float, FxB
 {
     const juce::ScopedLock sl (processor.getSequencerState().lock);
     return processor.takeControllerMixesForEditor (mixes);
+}
+
+StepPlayer* ProcessorSequencerHost::getStepPlayer()
+{
+    return &processor.getStepPlayer();
+}
+
+int ProcessorSequencerHost::getParameterIndex (const juce::String& id) const
+{
+    auto* p = find (id);
+    return p != nullptr ? p->getParameterIndex() : -1;
+}
+
+float ProcessorSequencerHost::plainToNormalised (const juce::String& id, float plainValue) const
+{
+    auto* p = find (id);
+    if (p == nullptr || ! std::isfinite (plainValue))
+        return 0.0f;
+    return p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue (plainValue));
 }

@@ -47,6 +47,9 @@ public:
     bool getFxConnection (int source, int target) const override;
     void setFxConnection (int source, int target, bool connected) override;
     std::uint32_t takeControllerMixes (std::array<float, FxBankSnapshot::numEffects>& mixes) override;
+    StepPlayer* getStepPlayer() override;
+    int getParameterIndex (const juce::String& id) const override;
+    float plainToNormalised (const juce::String& id, float plainValue) const override;
 
     // The two representations of the FX web's mix settings.
     static FxBankSnapshot toBankSnapshot (const FxSnapshot& snapshot);

@@ -501,6 +501,7 @@ void writeSequencer (juce::XmlElement& seq, const SequencerState& state)
     seq.setAttribute ("bankLoopStartBank", state.bankLoopStartBank);
     seq.setAttribute ("bankLoopNumBanks", state.bankLoopNumBanks);
     seq.setAttribute ("noteInputMode", state.noteInputMode);
+    seq.setAttribute ("dawSync", flag (state.dawSync));
 
     for (int b = 0; b < numSeqBanks; ++b)
     {
@@ -608,6 +609,7 @@ void readSequencer (const juce::XmlElement& seq, SequencerState& state)
     state.bankLoopStartBank = readInt (seq, "bankLoopStartBank", 0, 0, numSeqBanks - 1);
     state.bankLoopNumBanks = readInt (seq, "bankLoopNumBanks", 2, 2, numSeqBanks);
     state.noteInputMode = readInt (seq, "noteInputMode", 1, 0, 1);
+    state.dawSync = readFlag (seq, "dawSync", false);
 
     state.loopLength = state.bankLoopLengths[(size_t) juce::jlimit (0, numSeqBanks - 1, state.currentBank)];
 

@@ -40,8 +40,7 @@ ZelvoraAudioProcessorEditor::ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor&
       zelvora (p),
       parameterTree (parameters),
       keyboard (keyboardState),
-      sequencerHost (p),
-      model (sequencerHost, sequencerClock),
+      model (p.getSequencerModel()),
       presets (model, parameters),
       synthPanel (parameters),
       healthMeter (std::make_unique<HealthMeter> (p)),
@@ -101,9 +100,6 @@ ZelvoraAudioProcessorEditor::~ZelvoraAudioProcessorEditor()
 {
     model.removeListener (this);
 
-    // Without the window nothing clocks the sequencer: stop it, hand note input back to the
-    // host and release every note it holds, before anything else goes.
-    model.releaseNoteInput();
     displayDriver.removeClient (*this);
 
     // Detach the look-and-feels before the objects die.

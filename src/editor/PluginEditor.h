@@ -2,8 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "core/PluginSequencerClock.h"
-#include "core/ProcessorSequencerHost.h"
 #include "editor/DisplayDriver.h"
 #include "editor/EditorLayout.h"
 #include "editor/fxweb/FxWebBinding.h"
@@ -121,11 +119,9 @@ private:
     juce::AudioProcessorValueTreeState& parameterTree;
     juce::MidiKeyboardState& keyboard;
 
-    // The sequencer lives with the editor: it starts with it and, when the editor closes,
-    // stops, releases its notes and hands note input back to the host.
-    ProcessorSequencerHost sequencerHost;
-    PluginSequencerClock sequencerClock;
-    SequencerModel model;
+    // The processor's sequencer: the window shows it and forwards gestures; opening or closing
+    // the window changes nothing that plays.
+    SequencerModel& model;
     PresetManager presets;
 
     float uiScale = 1.0f;

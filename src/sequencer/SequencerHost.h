@@ -5,6 +5,8 @@
 #include <juce_core/juce_core.h>
 #include <cstdint>
 
+class StepPlayer;
+
 // Everything the sequencer model needs from the processor. The plug-in implements it over the
 // processor (keyboard state, parameter tree, hand-over atomics); the tests and the offline
 // renderer implement it over their own objects. Called on the model's thread only; the host must
@@ -68,6 +70,15 @@ public:
     // The FX web's connections as the engine holds them (source -> target).
     virtual bool getFxConnection (int /*source*/, int /*target*/) const { return false; }
     virtual void setFxConnection (int /*source*/, int /*target*/, bool /*connected*/) {}
+
+    // The processor's audio-thread step player. With one, the model edits and shows the
+    // sequence and the player plays it; without one (tests of the model alone) the model's own
+    // clock plays it.
+    virtual StepPlayer* getStepPlayer() { return nullptr; }
+    // A parameter's index in the processor's list (-1 when missing), and a plain value as the
+    // parameter's normalised one (snapped to its legal values).
+    virtual int getParameterIndex (const juce::String& /*id*/) const { return -1; }
+    virtual float plainToNormalised (const juce::String& /*id*/, float /*plainValue*/) const { return 0.0f; }
 
     // Effect mixes that MIDI controllers set since the last call: bit i of the result says
     // mixes[i] holds a new value. Read and reset.

@@ -20,6 +20,7 @@ SequencerModel::SequencerModel (SequencerHost& h, SequencerClock& c) : host (h),
 {
     pads.fill (SeqStep::padDefaults());
     playLook = { "PLAY", playIdleColour };
+    player = host.getStepPlayer();
 
     clock.setTimerCallback ([this] { timerTick(); });
     refreshFromSequencerState();
@@ -51,6 +52,9 @@ void SequencerModel::notify (int changes)
 {
     if ((changes & sessionChanges) != 0 && (changes & stateReloaded) == 0)
         scheduleSessionPush();
+    // Everything but the highlight can change what the player plays.
+    if ((changes & ~highlightChanged) != 0)
+        publishToPlayer();
     listeners.call ([this, changes] (Listener& l) { l.sequencerModelChanged (*this, changes); });
 }
 
@@ -93,6 +97,8 @@ void SequencerModel::switchToBank (int bank)
 {
     if (! isValidBank (bank) || bank == currentBank)
         return;
+    if (! followingPlayer)
+        ++bankSelection;
 
     if (isValidBank (currentBank))
     {
@@ -180,6 +186,7 @@ void SequencerModel::pushSequencerState()
     state.bankLoopEnabled = bankLoopEnabled;
     state.bankLoopStartBank = clampBank (bankLoopStartBank);
     state.bankLoopNumBanks = clampNumLoopBanks (bankLoopNumBanks);
+    state.dawSync = dawSync;
 
     for (size_t b = 0; b < banks.size(); ++b)
         for (size_t i = 0; i < pads.size(); ++i)
@@ -214,6 +221,9 @@ void SequencerModel::refreshFromSequencerState()
         stopSequencer();
 
     applySettings (s);
+    dawSync = s.dawSync;
+    if (dawSync)
+        midiSync = false;
 
     for (size_t b = 0; b < banks.size(); ++b)
         for (size_t i = 0; i < pads.size(); ++i)
@@ -326,6 +336,9 @@ void SequencerModel::clearHighlights()
 
 void SequencerModel::restartStepTimer()
 {
+    // The player keeps its own time; the timer only follows it.
+    if (player != nullptr)
+        return;
     // While following MIDI clock the timer is the 1 ms poll, whatever the tempo.
     if (midiSync && playing)
         clock.startTimer (midiClockPollMs);
@@ -360,12 +373,20 @@ void SequencerModel::startSequencer()
     clockTicks = 0;
     setPlayLook ("STOP", playRunningColour);
 
+    if (player != nullptr)
+    {
+        player->send (automation.isCountingIn() ? StepPlayer::Command::startCountIn : StepPlayer::Command::start);
+        return;
+    }
+
     restartStepTimer();
     triggerStep (0);
 }
 
 void SequencerModel::stopSequencer()
 {
+    if (player != nullptr)
+        player->send (StepPlayer::Command::stop);
     ++runGeneration;
     clock.stopTimer();
     playing = false;
@@ -399,6 +420,13 @@ void SequencerModel::timerTick()
     if (host.takeStateReplaced())
         refreshFromSequencerState();
     takeControllerMixes();
+
+    // Bank requests, the host's transport and MIDI clock reach the player directly.
+    if (player != nullptr)
+    {
+        followPlayer();
+        return;
+    }
 
     // A start from a bank request already triggered step 0; advancing in the same tick would
     // play step 1 on top of it.

@@ -9,6 +9,7 @@
 #include "sequencer/SequencerHost.h"
 #include "sequencer/StepEventPlanner.h"
 #include "sequencer/StepMenu.h"
+#include "sequencer/StepPlayer.h"
 #include <functional>
 #include <memory>
 #include <optional>
@@ -130,6 +131,7 @@ public:
     int getNoteDivision() const { return noteDivision; }
     int getTimeSignature() const { return timeSignature; }
     bool isDawSyncOn() const { return dawSync; }
+    void setDawSyncStored (bool on) { dawSync = on; }
     bool isMidiSyncOn() const { return midiSync; }
     bool isPlayEnabled() const { return host.getNoteInputMode() == SequencerHost::seqMode; }
     PlayButtonLook getPlayButtonLook() const { return playLook; }
@@ -205,6 +207,12 @@ public:
     void startSequencer();
     void stopSequencer();
     void timerTick();          // the editor timer's sequencer duties
+    // True when the processor's audio-thread player plays the sequence.
+    bool hasStepPlayer() const { return player != nullptr; }
+    // Takes a state the host restored now, if there is one (message thread).
+    void takeRestoredState();
+    // Writes edits still waiting for their delayed push into the processor's copy now.
+    void flushEditsToSession() { flushSessionPush (false); }
     void advanceStep();
     void triggerStep (int step);
     void allSequencerNotesOff();
@@ -357,6 +365,17 @@ private:
     FxBankSnapshot fxMirror;
     FxBankSnapshotSets fxSets {};
     int activeFxSet = 0;
+
+    // With the processor's step player (see SequencerHost::getStepPlayer): the model edits and
+    // shows; the player plays and reports back.
+    StepPlayer* player = nullptr;
+    std::uint32_t bankSelection = 1;   // counts the model's own bank choices for the player
+    bool followingPlayer = false;       // a bank change that the player made
+    PlayerPattern buildPlayerPattern() const;
+    void publishToPlayer();
+    void followPlayer();
+    void handlePlayerReport (const StepReport& r);
+    void showStep (int step);
 
     void notify (int changes);
     void sendNoteOn (int note, float velocity);

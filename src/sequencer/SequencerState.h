@@ -26,6 +26,9 @@ struct SequencerStateFields
     // editor clocks the sequencer; the editor applies this when it opens.
     int noteInputMode = 0;
 
+    // "DAW": the host's tempo and transport drive the sequencer.
+    bool dawSync = false;
+
     // Whole steps: pattern fields, ramps, step sounds and recorded values.
     std::array<std::array<SeqStep, numSeqSteps>, numSeqBanks> banks {};
 

@@ -184,6 +184,7 @@ void SynthVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthes
 {
     if (stealFadeRemaining > 0)
     {
+    takeStepShape (midiNoteNumber);
         pendingStart = true;
         pendingRelease = false;
         pendingNote = midiNoteNumber;

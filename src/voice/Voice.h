@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "voice/ModOscillator.h"
+#include "voice/StepShape.h"
 #include "voice/OscillatorBank.h"
 #include "voice/VoiceEnvelope.h"
 #include "voice/VoiceFilter.h"
@@ -36,7 +37,46 @@ public:
     using juce::SynthesiserVoice::renderNextBlock;
 
     void prepareVoice (double rate);
-    void setParams (const VoiceParams& p) noexcept { params = p; }
+    void setParams (const VoiceParams& p) noexcept
+    {
+        userParams = p;
+        params = p;
+        if (hasStepShape)
+            stepShape.applyTo (params);
+    }
+    // A sequencer step's envelope and pan for the note this voice plays; cleared by a host note.
+    void setStepShape (const StepShape& s) noexcept
+    {
+        stepShape = s;
+        hasStepShape = true;
+        stepShape.applyTo (params);
+    }
+    void setStepShapeField (int field, float value) noexcept
+    {
+        if (! hasStepShape || field < 0 || field >= StepShape::numFields)
+            return;
+        stepShape.values[(size_t) field] = value;
+        stepShape.applyTo (params);
+    }
+    void clearStepShape() noexcept
+    {
+        if (! hasStepShape)
+            return;
+        hasStepShape = false;
+        params = userParams;
+    }
+    bool hasOwnStepShape() const noexcept { return hasStepShape; }
+    // Where a starting sequencer note finds its step's shape (owned by the pool).
+    void setStepShapeSource (const StepShapeTable* table) noexcept { stepShapeSource = table; }
+    void takeStepShape (int note) noexcept
+    {
+        if (stepShapeSource == nullptr)
+            return;
+        if (isPlayingChannel (StepShapeEvents::channel) && note >= 0 && note < 128 && stepShapeSource->valid[(size_t) note])
+            setStepShape (stepShapeSource->shapes[(size_t) note]);
+        else
+            clearStepShape();
+    }
     const VoiceParams& getParams() const noexcept { return params; }
 
     // With the shortcut off a silent voice runs its whole chain, as a reference for it.
@@ -128,6 +168,10 @@ private:
     bool idleShortcut = true;
 
     OscillatorBank oscillators;
+    VoiceParams userParams;
+    StepShape stepShape;
+    bool hasStepShape = false;
+    const StepShapeTable* stepShapeSource = nullptr;
     OscillatorBank::Settings oscillatorSettings;
     VoiceEnvelope ampEnv, filterEnv;
     VoiceFilter filter, filterRight;

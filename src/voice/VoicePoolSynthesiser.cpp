@@ -1,4 +1,5 @@
 #include "voice/VoicePoolSynthesiser.h"
+#include "voice/Voice.h"
 
 #include <algorithm>
 #include <array>
@@ -53,4 +54,44 @@ juce::SynthesiserVoice* VoicePoolSynthesiser::findVoiceToSteal (juce::Synthesise
     if (auto* v = pick ([&] (auto* v) { return unprotected (v); }))
         return v;
     return top != nullptr ? top : low;
+}
+
+void VoicePoolSynthesiser::attachShapeTable() noexcept
+{
+    for (auto* voice : voices)
+        if (auto* v = dynamic_cast<SynthVoice*> (voice))
+            v->setStepShapeSource (&shapeTable);
+    voicesWithTable = voices.size();
+}
+
+void VoicePoolSynthesiser::handleMidiEvent (const juce::MidiMessage& m)
+{
+    if (voicesWithTable != voices.size())
+        attachShapeTable();
+
+    if (m.isSysEx())
+    {
+        const auto* e = shapeEvents != nullptr ? shapeEvents->find (m) : nullptr;
+        if (e == nullptr || e->note < 0 || e->note > 127)
+            return;
+        const auto slot = (size_t) e->note;
+        if (e->field < 0)
+        {
+            shapeTable.shapes[slot] = e->shape;
+            shapeTable.valid[slot] = true;
+            return;
+        }
+        if (e->field >= StepShape::numFields)
+            return;
+        // A ramp moves the field for the voices that play the note now and for its later notes.
+        const float value = e->shape.values[(size_t) e->field];
+        shapeTable.shapes[slot].values[(size_t) e->field] = value;
+        for (auto* voice : voices)
+            if (voice->isPlayingChannel (StepShapeEvents::channel) && voice->getCurrentlyPlayingNote() == e->note)
+                if (auto* v = dynamic_cast<SynthVoice*> (voice))
+                    v->setStepShapeField (e->field, value);
+        return;
+    }
+
+    juce::Synthesiser::handleMidiEvent (m);
 }

@@ -1,5 +1,7 @@
 #include "ProcessorFixture.h"
 
+#include "sequencer/SequencerModel.h"
+
 namespace
 {
 class MidiRouting : public ProcessorFixture
@@ -8,28 +10,32 @@ class MidiRouting : public ProcessorFixture
 
 TEST_F (MidiRouting, SeqModeCapturesBankNotesAndStopGestures)
 {
-    processor->noteInputMode = 1;
+    processor->getSequencerModel().setInputMode (1);
+    auto& player = processor->getStepPlayer();
 
+    // D4 asks for bank C and starts the sequence (an empty pattern: nothing sounds).
     auto out = run (noteOn (62));
-    EXPECT_EQ (processor->requestedBank.load(), 2);
+    EXPECT_EQ (player.getCurrentBank(), 2);
+    EXPECT_TRUE (player.isPlaying());
     EXPECT_EQ (testsupport::peak (out), 0.0f);
     EXPECT_EQ (activeVoices(), 0);
-    EXPECT_FALSE (processor->seqStopRequest.load());
 
     run (noteOff (62));
-    EXPECT_TRUE (processor->seqStopRequest.exchange (false));
+    EXPECT_FALSE (player.isPlaying());
 
     // Other host notes are dropped silently.
     out = run (noteOn (48));
     EXPECT_EQ (activeVoices(), 0);
-    EXPECT_EQ (processor->requestedBank.load(), 2);
+    EXPECT_FALSE (player.isPlaying());
 
     for (int cc : { 120, 123 })
     {
+        run (noteOn (60));
+        EXPECT_TRUE (player.isPlaying()) << cc;
         juce::MidiBuffer m;
         m.addEvent (juce::MidiMessage::controllerEvent (1, cc, 0), 0);
         run (m);
-        EXPECT_TRUE (processor->seqStopRequest.exchange (false)) << cc;
+        EXPECT_FALSE (player.isPlaying()) << cc;
     }
 }
 

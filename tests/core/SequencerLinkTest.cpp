@@ -28,33 +28,34 @@ protected:
     std::unique_ptr<SequencerModel> model;
 };
 
-TEST_F (SequencerLink, PlayedStepsSoundThroughTheKeyboardStateOnChannel16)
+TEST_F (SequencerLink, PlayedStepsSoundOnChannel16WithNoWindow)
 {
-    model->setInputMode (SequencerHost::seqMode);
-    model->setStepNote (0, 57);
-    model->setStepActive (0, true);
-    model->startSequencer();
-    clock.advanceTo (clock.nowMs());
+    auto& own = processor->getSequencerModel();
+    own.setInputMode (SequencerHost::seqMode);
+    own.setStepNote (0, 57);
+    own.setStepActive (0, true);
+    own.startSequencer();
 
-    EXPECT_TRUE (processor->getKeyboardState().isNoteOn (16, 57));
     const auto out = run();
     EXPECT_EQ (activeVoices(), 1);
     EXPECT_GT (testsupport::peak (out), 0.0f);
+    EXPECT_TRUE (processor->getStepPlayer().isPlaying());
 
-    // Closing the editor drops the model: its notes end and note input goes back to the host.
-    model.reset();
-    EXPECT_FALSE (processor->getKeyboardState().isNoteOn (16, 57));
-    EXPECT_EQ (processor->noteInputMode.load(), SequencerHost::freeMode);
+    own.stopSequencer();
+    run();
+    EXPECT_FALSE (processor->getStepPlayer().isPlaying());
+    EXPECT_TRUE (processor->getStepPlayer().isSilent());
 }
 
 TEST_F (SequencerLink, HostBankNotesReachTheModel)
 {
-    model->setInputMode (SequencerHost::seqMode);
+    auto& own = processor->getSequencerModel();
+    own.setInputMode (SequencerHost::seqMode);
     run (noteOn (61)); // C#4 asks for bank B
-    EXPECT_EQ (processor->requestedBank.load(), 1);
-    clock.advanceBy (40);
-    EXPECT_EQ (processor->requestedBank.load(), -1); // taken by the model's timer
-    EXPECT_EQ (model->getCurrentBank(), 1);
+    EXPECT_EQ (processor->getStepPlayer().getCurrentBank(), 1);
+    own.timerTick();   // the model follows what the player did
+    EXPECT_EQ (own.getCurrentBank(), 1);
+    EXPECT_TRUE (own.isPlaying());
 }
 
 TEST_F (SequencerLink, FxSettingsCrossBetweenTheTwoSnapshotForms)

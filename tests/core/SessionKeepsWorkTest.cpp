@@ -107,20 +107,9 @@ TEST_F (SessionKeepsWork, ASavedSessionRestoresEverythingIntoAFreshProcessor)
         EXPECT_EQ (state.activeFxSet, 1);
     }
 
-    // No editor yet: host notes sound.
-    EXPECT_EQ (fresh.noteInputMode.load(), SequencerHost::freeMode);
-    juce::MidiBuffer note;
-    note.addEvent (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100), 0);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    fresh.processBlock (buffer, note);
-    float peak = 0.0f;
-    for (int b = 0; b < 8; ++b)
-    {
-        juce::MidiBuffer none;
-        fresh.processBlock (buffer, none);
-        peak = std::max (peak, buffer.getMagnitude (0, 0, blockSize));
-    }
-    EXPECT_GT (peak, 0.01f);
+    // With no window the stored input mode applies: the processor's sequencer needs none.
+    EXPECT_EQ (fresh.noteInputMode.load(), SequencerHost::seqMode);
+    EXPECT_FLOAT_EQ (fresh.getSequencerModel().getBank (0).steps[4].recordedValues.at ("resonance"), 0.25f);
 
     // An editor opens: SEQ again, and its store holds the step's sound, values and ramp.
     ProcessorSequencerHost host (fresh);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "ProcessorFixture.h"
+#include "sequencer/SequencerModel.h"
 #include "core/SessionState.h"
 
 namespace
@@ -161,7 +162,9 @@ TEST_F (SessionStateTest, RoundTripRestoresParametersPatternsSettingsFxWebAndCon
     }
     EXPECT_TRUE (fresh.getFxWeb().getConnection (1, 0));
     EXPECT_FALSE (fresh.getFxWeb().getConnection (0, 1)) << "a connection has a direction";
-    EXPECT_TRUE (fresh.stateReplaced.load());
+    // The processor's own sequencer took the restore at once.
+    EXPECT_FALSE (fresh.stateReplaced.load());
+    EXPECT_EQ (fresh.getSequencerModel().getBpm(), fresh.getSequencerState().bpm);
 }
 
 TEST_F (SessionStateTest, DocumentHasTheStoredLayoutInOrder)
@@ -188,7 +191,7 @@ TEST_F (SessionStateTest, DocumentHasTheStoredLayoutInOrder)
     const juce::StringArray seqOrder { "currentBank", "loopLength", "loopLengthA", "loopLengthB", "loopLengthC",
                                        "loopLengthD", "bpm", "noteDivision", "keyLockEnabled", "selectedKey",
                                        "selectedScale", "noteCutOnStep", "noteCutOnLoopEnd", "bankLoopEnabled",
-                                       "bankLoopStartBank", "bankLoopNumBanks", "noteInputMode" };
+                                       "bankLoopStartBank", "bankLoopNumBanks", "noteInputMode", "dawSync" };
     ASSERT_EQ (seq->getNumAttributes(), seqOrder.size());
     for (int a = 0; a < seqOrder.size(); ++a)
         EXPECT_EQ (seq->getAttributeName (a), seqOrder[a]);
@@ -353,7 +356,7 @@ TEST_F (SessionStateTest, OlderParameterElementsAreAccepted)
 {
     loadText ("<ZelvoraState><Other/><PARAMETERS><PARAM id=\"cutoff\" value=\"500\"/></PARAMETERS></ZelvoraState>");
     EXPECT_FLOAT_EQ (param (ParamIDs::cutoff), 500.0f);
-    EXPECT_TRUE (processor->stateReplaced.exchange (false));
+    EXPECT_FALSE (processor->stateReplaced.exchange (false)) << "taken by the processor's sequencer";
 
     loadText ("<PARAMS><PARAM id=\"cutoff\" value=\"700\"/></PARAMS>");
     EXPECT_FLOAT_EQ (param (ParamIDs::cutoff), 700.0f);

@@ -50,13 +50,16 @@ protected:
         juce::MidiBuffer midi;
         processor->processBlock (buffer, midi);
         peak = std::max (peak, buffer.getMagnitude (0, blockSize));
+
+        // The player's note log, at the notes' own sample positions.
+        std::array<PlayedNote, 256> played;
+        for (int n; (n = processor->getStepPlayer().readNotes (played.data(), (int) played.size())) > 0;)
+            for (int i = 0; i < n; ++i)
+                if (played[(size_t) i].isNoteOn)
+                    noteOns.push_back ({ (double) played[(size_t) i].sample * 1000.0 / 48000.0, played[(size_t) i].note });
     }
 
-    void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float) override
-    {
-        if (channel == sequencerMidiChannel)
-            noteOns.push_back ({ juce::Time::getMillisecondCounterHiRes(), note });
-    }
+    void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override {}
     void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override {}
 
     // Renders a held note then silence, offline, and returns the RMS of the second after release.
@@ -116,8 +119,9 @@ TEST_F (EditorEndToEnd, SeqTwoPadsAndPlayPlayThoseStepsAtTheStepInterval)
     ASSERT_GE (noteOns.size(), 3u);
     EXPECT_EQ (noteOns[0].note, 60);
     EXPECT_EQ (noteOns[1].note, 60);
-    EXPECT_NEAR (noteOns[1].ms - noteOns[0].ms, 250.0, 60.0);
-    EXPECT_NEAR (noteOns[2].ms - noteOns[0].ms, 2000.0, 100.0);
+    // Step times are exact on the audio side.
+    EXPECT_DOUBLE_EQ (noteOns[1].ms - noteOns[0].ms, 250.0);
+    EXPECT_DOUBLE_EQ (noteOns[2].ms - noteOns[0].ms, 2000.0);
     EXPECT_GT (peak, 0.01f) << "the processor rendered the sequencer's notes";
     EXPECT_FALSE (anySequencerNoteOn());
 }

@@ -53,12 +53,12 @@ protected:
         }
     }
 
-    bool anySequencerNoteOn() const
+    // The processor's step player holds or schedules a note (one block runs first, so what the
+    // window asked for has reached the audio side).
+    bool anySequencerNoteOn()
     {
-        for (int n = 0; n < 128; ++n)
-            if (processor->getKeyboardState().isNoteOn (sequencerMidiChannel, n))
-                return true;
-        return false;
+        renderBlocks (1);
+        return ! processor->getStepPlayer().isSilent();
     }
 
     std::unique_ptr<ZelvoraAudioProcessor> processor;

@@ -178,7 +178,8 @@ TEST_F (EditorShell, ShortcutsUndoCaptureAndClearStepSounds)
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('A', ctrl, 0)));
     EXPECT_TRUE (model.isPlaying());
     EXPECT_TRUE (model.getKnobAutomation().isSoundCaptureOn());
-    UiDriver::pump (300);   // a couple of steps are captured
+    renderBlocks (30);      // a couple of steps play and are captured
+    UiDriver::pump (60);
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('A', ctrl, 0)));
     EXPECT_FALSE (model.getKnobAutomation().isSoundCaptureOn());
     EXPECT_TRUE (model.anyPadHasStepSound());
@@ -209,7 +210,8 @@ TEST_F (EditorShell, HeaderShowsRecWhileCapturingThenAuto)
     const auto rec = dotColour();
     EXPECT_TRUE (rec == juce::Colour (0xffff0000) || rec == juce::Colour (0xff880000)) << rec.toDisplayString (true);
 
-    UiDriver::pump (300);
+    renderBlocks (30);
+    UiDriver::pump (60);
     editor->keyPressed (juce::KeyPress ('A', juce::ModifierKeys::ctrlModifier, 0));
     ASSERT_TRUE (model.anyPadHasStepSound());
     EXPECT_EQ (dotColour(), juce::Colour (0xff00aa00));
@@ -304,12 +306,9 @@ TEST_F (EditorShell, SwitchesOpenShowingWhatTheProcessorRuns)
     processor->limiterMode = 3;
     processor->requestOversample (true);
     processor->setDistortionOversample4x (true);
-    {
-        // The session's stored choice: an opening editor puts it into effect.
-        auto& state = processor->getSequencerState();
-        const juce::ScopedLock sl (state.lock);
-        state.noteInputMode = SequencerHost::seqMode;
-    }
+    // The processor's sequencer runs in SEQ with no window; one that opens shows it.
+    editor.reset();
+    processor->getSequencerModel().setInputMode (SequencerHost::seqMode);
     openEditor();
 
     EXPECT_TRUE (control<juce::TextButton> ("deClick").getToggleState());
@@ -332,7 +331,7 @@ TEST_F (EditorShell, SwitchesOpenShowingWhatTheProcessorRuns)
     EXPECT_EQ (processor->limiterMode.load(), 1);
 }
 
-TEST_F (EditorShell, ClosingWhileTheSequencerPlaysLeavesFreeModeAndNoNoteHeld)
+TEST_F (EditorShell, ClosingWhileTheSequencerPlaysChangesNothingThatPlays)
 {
     auto& model = editor->getModel();
     control<juce::TextButton> ("seq").triggerClick();
@@ -345,12 +344,19 @@ TEST_F (EditorShell, ClosingWhileTheSequencerPlaysLeavesFreeModeAndNoNoteHeld)
     ASSERT_TRUE (anySequencerNoteOn());
 
     editor.reset();
-    EXPECT_EQ (processor->noteInputMode.load(), SequencerHost::freeMode);
-    EXPECT_FALSE (anySequencerNoteOn());
+    EXPECT_EQ (processor->noteInputMode.load(), SequencerHost::seqMode);
+    EXPECT_TRUE (processor->getStepPlayer().isPlaying());
+    EXPECT_TRUE (processor->getSequencerModel().isPlaying());
 
-    // Nothing left scheduled plays a note after the window is gone.
-    UiDriver::pump (400);
-    EXPECT_FALSE (anySequencerNoteOn());
+    // A window that opens again shows the running sequence.
+    openEditor();
+    renderBlocks (20);
+    UiDriver::pump (60);
+    EXPECT_EQ (control<juce::TextButton> ("play").getButtonText(), "STOP");
+    int lit = 0;
+    for (int i = 0; i < numSeqSteps; ++i)
+        lit += editor->getModel().isPadCurrentStep (i) ? 1 : 0;
+    EXPECT_EQ (lit, 1);
 }
 
 TEST_F (EditorShell, FreeDisablesPlayAndSeqEnablesIt)

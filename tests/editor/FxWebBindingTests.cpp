@@ -79,7 +79,8 @@ TEST_F (FxWebBindingTest, ARestoredSessionsWiringShowsInTheView)
     ASSERT_TRUE (bound.view.getState().isConnected (3, 7));
 
     bound.processor.setStateInformation (session.getData(), (int) session.getSize());
-    bound.model.timerTick();   // the tick that takes the restore
+    // The processor's own sequencer took the restore; this model follows the processor's copy.
+    bound.model.refreshFromSequencerState();
     EXPECT_TRUE (bound.view.getState().isConnected (1, 2));
     EXPECT_FALSE (bound.view.getState().isConnected (3, 7));
     EXPECT_EQ (bound.view.getState().getConnections().size(), 1u);

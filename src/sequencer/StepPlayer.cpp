@@ -1,0 +1,784 @@
+#include "sequencer/StepPlayer.h"
+#include "sequencer/StepEventPlanner.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr double gateFraction = 0.8;
+constexpr double shiftFraction = 1.0 / 3.0;
+constexpr double stutterGateFraction = 0.7;
+constexpr int maxStutterRepeats = 16;
+constexpr int maxStepVelocity = 127;
+constexpr int snagReleaseLeadMs = 5;
+constexpr double echoSpacingFraction = 0.5;
+constexpr float echoThreshold = 0.1f;
+constexpr int maxEchoes = 6;
+constexpr double echoDecay = 0.65;
+constexpr double echoMinVelocity = 0.02;
+constexpr int echoMinGateMs = 10;
+constexpr double minTempo = 20.0;
+constexpr double maxTempo = 300.0;
+constexpr int countInClickEvery = 4;
+constexpr int recorderPhaseSteps = 16;
+// A host position this far (in quarter notes) from where the last block ended is a jump.
+constexpr double jumpTolerancePpq = 1.0e-4;
+// A step this close to a whole sample lands on it rather than on the next one.
+constexpr double gridEpsilon = 1.0e-6;
+constexpr int numShapeFields = 5;
+constexpr int panField = 4;
+
+bool validTempo (double bpm) { return std::isfinite (bpm) && bpm >= minTempo && bpm <= maxTempo; }
+
+// Ramp fields are listed pan first; shape fields envelope first.
+int shapeFieldOfRamp (int ramp) { return ramp == StepRamp::pan ? panField : ramp - 1; }
+}
+
+StepPlayer::StepPlayer() : random (std::random_device {}()) {}
+
+void StepPlayer::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    // Whatever was scheduled was timed for the old rate; what still sounds is released at the
+    // start of the next block (the voices may keep sounding when the rate did not change).
+    numPending = 0;
+    releaseHeld = true;
+    anchorValid = false;
+    lastGridStep = -1;
+    expectedPpq = -1.0e9;
+    silent.store (! playing, std::memory_order_relaxed);
+}
+
+bool StepPlayer::send (Command c) noexcept
+{
+    const auto scope = commandFifo.write (1);
+    if (scope.blockSize1 + scope.blockSize2 < 1)
+        return false;
+    commandSlots[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = c;
+    return true;
+}
+
+int StepPlayer::readNotes (PlayedNote* dest, int maxCount) noexcept
+{
+    const auto scope = noteFifo.read (juce::jmin (maxCount, noteFifo.getNumReady()));
+    int n = 0;
+    scope.forEach ([&] (int index) { dest[n++] = noteSlots[(size_t) index]; });
+    return n;
+}
+
+int StepPlayer::readReports (StepReport* dest, int maxCount) noexcept
+{
+    const auto scope = reportFifo.read (juce::jmin (maxCount, reportFifo.getNumReady()));
+    int n = 0;
+    scope.forEach ([&] (int index) { dest[n++] = reportSlots[(size_t) index]; });
+    return n;
+}
+
+void StepPlayer::requestBank (int bank, int offset) noexcept
+{
+    if (bank >= 0 && bank < numSeqBanks)
+    {
+        requestedBank = bank;
+        requestedBankAt = juce::jmax (0, offset);
+    }
+}
+
+void StepPlayer::requestStop (int offset) noexcept
+{
+    stopRequestAt = juce::jmax (0, offset);
+}
+
+//==============================================================================
+void StepPlayer::process (const PlayerTiming& timing, PlayerEvents& events) noexcept
+{
+    out = &events;
+    const int n = juce::jmax (0, timing.numSamples);
+    sampleRate = timing.sampleRate > 0.0 ? timing.sampleRate : sampleRate;
+
+    takePattern();
+    if (! playing && hasIncoming)
+        applyIncoming();
+
+    currentMidiDelay = std::isfinite (timing.midiDelayAmount) ? timing.midiDelayAmount : 0.0f;
+    if (releaseHeld)
+    {
+        releaseHeld = false;
+        allNotesOff (blockStart);
+    }
+
+    if (pattern.dawSync && timing.hasHostTempo && validTempo (timing.hostBpm))
+        tempo = timing.hostBpm;
+    else if (pattern.midiSync && timing.midiClockBpmFresh && timing.midiClockBpm > 0.0)
+        tempo = timing.midiClockBpm;
+    else
+        tempo = validTempo (pattern.bpm) ? pattern.bpm : 120.0;
+
+    takeCommands (timing);
+
+    if (pattern.seqMode)
+    {
+        if (requestedBank >= 0)
+            handleBankRequest (juce::jmin (requestedBankAt, juce::jmax (0, n - 1)));
+        else if (stopRequestAt >= 0 && playing)
+            stop (blockStart + juce::jmin (stopRequestAt, juce::jmax (0, n - 1)));
+    }
+    requestedBank = -1;
+    stopRequestAt = -1;
+
+    followHostTransport (timing);
+
+    if (pattern.midiSync)
+        runMidiClock (timing);
+    else if (hostGrid)
+        runHostGrid (timing);
+    else if (playing)
+        runInternalGrid (timing);
+
+    emitDue (blockStart + n);
+    blockStart += n;
+    out = nullptr;
+    publishFlags();
+}
+
+void StepPlayer::takePattern() noexcept
+{
+    // Only the newest counts; it waits for the next step boundary.
+    if (const auto* p = patterns.read())
+    {
+        incoming = *p;
+        hasIncoming = true;
+    }
+}
+
+void StepPlayer::applyIncoming() noexcept
+{
+    pattern = incoming;
+    hasIncoming = false;
+    if (pattern.bankSelection != appliedBankSelection)
+    {
+        appliedBankSelection = pattern.bankSelection;
+        currentBank = juce::jlimit (0, numSeqBanks - 1, pattern.currentBank);
+        if (playing)
+            currentStep %= clampedLoopLength();
+    }
+}
+
+void StepPlayer::takeCommands (const PlayerTiming&) noexcept
+{
+    const auto scope = commandFifo.read (commandFifo.getNumReady());
+    scope.forEach ([this] (int index) {
+        switch (commandSlots[(size_t) index])
+        {
+            case Command::start:
+                recorder = Recorder::idle;
+                if (! playing)
+                    start (blockStart, ! hostGrid);
+                break;
+            case Command::startCountIn:
+                recorder = Recorder::countingIn;
+                recorderSteps = 0;
+                if (! playing)
+                    start (blockStart, ! hostGrid);
+                break;
+            case Command::stop:
+                if (playing)
+                    stop (blockStart);
+                break;
+            case Command::cancelRecording:
+                recorder = Recorder::idle;
+                break;
+        }
+    });
+}
+
+void StepPlayer::handleBankRequest (int offset) noexcept
+{
+    const juce::int64 at = blockStart + offset;
+    if (requestedBank != currentBank)
+    {
+        currentBank = requestedBank;
+        if (playing)
+            currentStep %= clampedLoopLength();
+    }
+    if (playing)
+    {
+        // The next clock step plays index 1 (or 0 with a one-step loop).
+        currentStep = 0;
+        previousStep = -1;
+        report (StepReport::Kind::step, -1, at);
+    }
+    else
+    {
+        recorder = Recorder::idle;
+        start (at, ! hostGrid);
+    }
+}
+
+void StepPlayer::followHostTransport (const PlayerTiming& timing) noexcept
+{
+    const bool follow = pattern.dawSync && timing.hasHostPosition && ! pattern.midiSync;
+    const bool joinNow = follow && timing.hostPlaying && (! lastHostPlaying || ! lastDawSync || ! hostGrid);
+
+    if (follow != hostGrid)
+    {
+        hostGrid = follow;
+        lastGridStep = -1;
+        anchorValid = false;
+    }
+
+    if (follow)
+    {
+        if (joinNow)
+        {
+            lastGridStep = -1;
+            if (! playing && pattern.seqMode)
+                start (blockStart, false);
+        }
+        else if (! timing.hostPlaying && playing)
+        {
+            stop (blockStart);
+        }
+    }
+
+    lastHostPlaying = timing.hostPlaying;
+    lastDawSync = pattern.dawSync;
+}
+
+void StepPlayer::runInternalGrid (const PlayerTiming& timing) noexcept
+{
+    const juce::int64 end = blockStart + juce::jmax (0, timing.numSamples);
+    if (! anchorValid)
+    {
+        anchorAt = (double) blockStart;
+        anchorValid = true;
+    }
+
+    while (playing)
+    {
+        const auto at = (juce::int64) std::ceil (anchorAt - gridEpsilon);
+        if (at >= end)
+            break;
+        emitDue (at);
+        if (! playing)
+            break;
+        // The grid is kept as a fractional sample position, so no rounding accumulates.
+        anchorAt += 60.0 / tempo * StepTiming::divisionFactor (pattern.noteDivision) * sampleRate;
+        advance (at);
+    }
+}
+
+void StepPlayer::runHostGrid (const PlayerTiming& timing) noexcept
+{
+    const int n = juce::jmax (0, timing.numSamples);
+    const double factor = StepTiming::divisionFactor (pattern.noteDivision);
+    const double ppqPerSample = tempo / 60.0 / sampleRate;
+    const double ppq0 = timing.hostPpq;
+
+    if (std::abs (ppq0 - expectedPpq) > jumpTolerancePpq)
+        lastGridStep = -1;   // the host looped or jumped: re-align at the next step
+    expectedPpq = ppq0 + n * ppqPerSample;
+
+    if (! timing.hostPlaying || ! playing)
+        return;
+
+    // A step less than a sample before the block's start rounds up to its first sample (the
+    // last block left it), so the grid starts one sample back. Pre-roll waits for beat 0.
+    auto g = (juce::int64) std::floor ((ppq0 - ppqPerSample) / factor) + 1;
+    g = juce::jmax ((juce::int64) 0, g);
+
+    while (playing)
+    {
+        const double t = ((double) g * factor - ppq0) / ppqPerSample;
+        auto offset = (juce::int64) std::ceil (t - gridEpsilon);
+        if (offset >= n)
+            break;
+        offset = juce::jmax ((juce::int64) 0, offset);
+        const juce::int64 at = blockStart + offset;
+        emitDue (at);
+        if (! playing)
+            break;
+        if (lastGridStep >= 0 && g == lastGridStep + 1)
+            advance (at);
+        else
+            jumpTo (g, at);
+        lastGridStep = g;
+        ++g;
+    }
+}
+
+void StepPlayer::runMidiClock (const PlayerTiming& timing) noexcept
+{
+    const int ticksPerStep = StepTiming::clockTicksPerStep (pattern.noteDivision);
+    int t = 0;
+    const int numTicks = juce::jmin (timing.numClockTicks, PlayerTiming::maxClockTicks);
+
+    auto handleStartStop = [&] (int before) {
+        if (timing.midiStartAt >= 0 && timing.midiStartAt < before && ! clockStartPending)
+        {
+            clockStartPending = true;
+            if (! playing)
+            {
+                // A MIDI Start waits for the clock: no step now.
+                start (blockStart + timing.midiStartAt, false);
+            }
+        }
+        if (timing.midiStopAt >= 0 && timing.midiStopAt < before && playing)
+            stop (blockStart + timing.midiStopAt);
+    };
+
+    clockStartPending = false;
+    for (; t < numTicks; ++t)
+    {
+        const int offset = timing.clockTicks[(size_t) t];
+        handleStartStop (offset + 1);
+        if (! playing)
+            continue;
+        if (++clockTicks >= ticksPerStep)
+        {
+            clockTicks = 0;
+            const juce::int64 at = blockStart + offset;
+            emitDue (at);
+            if (playing)
+                advance (at);
+        }
+    }
+    handleStartStop (std::numeric_limits<int>::max());
+}
+
+//==============================================================================
+void StepPlayer::start (juce::int64 at, bool triggerNow) noexcept
+{
+    if (hasIncoming)
+        applyIncoming();
+    playing = true;
+    currentStep = 0;
+    previousStep = -1;
+    clockTicks = 0;
+    lastGridStep = -1;
+    if (pattern.bankLoopEnabled)
+        resetBankLoopStart();
+    report (StepReport::Kind::started, 0, at);
+
+    anchorAt = (double) at;
+    anchorValid = true;
+    if (triggerNow)
+    {
+        anchorAt += 60.0 / tempo * StepTiming::divisionFactor (pattern.noteDivision) * sampleRate;
+        trigger (0, at);
+    }
+}
+
+void StepPlayer::stop (juce::int64 at) noexcept
+{
+    numPending = 0;
+    playing = false;
+    previousStep = -1;
+    recorder = Recorder::idle;
+    anchorValid = false;
+    allNotesOff (at);
+    report (StepReport::Kind::stopped, currentStep, at);
+}
+
+void StepPlayer::resetBankLoopStart() noexcept
+{
+    pattern.bankLoopStartBank = juce::jlimit (0, numSeqBanks - 1, pattern.bankLoopStartBank);
+    pattern.bankLoopNumBanks = juce::jlimit (2, numSeqBanks, pattern.bankLoopNumBanks);
+    bankLoopPosition = 0;
+    currentBank = pattern.bankLoopStartBank;
+}
+
+int StepPlayer::loopLengthOf (int bank) const noexcept
+{
+    return juce::jlimit (1, numSeqSteps, pattern.loopLengths[(size_t) juce::jlimit (0, numSeqBanks - 1, bank)]);
+}
+
+bool StepPlayer::autoAdvanceDue() noexcept
+{
+    if (loopsSinceAdvance < pattern.autoAdvanceInterval)
+        return false;
+    if (! pattern.transitionByProbability)
+        return true;
+    const float u = (float) (random() >> 8) * (1.0f / 16777216.0f);
+    return pattern.transitionProbability > u;
+}
+
+void StepPlayer::advance (juce::int64 at) noexcept
+{
+    // Edits take effect at a step boundary.
+    if (hasIncoming)
+        applyIncoming();
+
+    if (pattern.bankLoopEnabled)
+    {
+        const int start = juce::jlimit (0, numSeqBanks - 1, pattern.bankLoopStartBank);
+        const int banksInLoop = juce::jlimit (2, numSeqBanks, pattern.bankLoopNumBanks);
+        bankLoopPosition = (bankLoopPosition + 1) % (numSeqSteps * banksInLoop);
+        currentBank = (bankLoopPosition / numSeqSteps + start) % numSeqBanks;
+        currentStep = (bankLoopPosition % numSeqSteps) % loopLengthOf (currentBank);
+    }
+    else
+    {
+        const int next = (currentStep + 1) % clampedLoopLength();
+        if (next == 0 && pattern.autoAdvanceInterval > 0)
+        {
+            ++loopsSinceAdvance;
+            if (autoAdvanceDue())
+            {
+                loopsSinceAdvance = 0;
+                currentBank = (currentBank + 1) % numSeqBanks;
+            }
+        }
+        currentStep = next;
+    }
+
+    trigger (currentStep, at);
+}
+
+void StepPlayer::jumpTo (juce::int64 gridStep, juce::int64 at) noexcept
+{
+    if (hasIncoming)
+        applyIncoming();
+
+    if (pattern.bankLoopEnabled)
+    {
+        const int start = juce::jlimit (0, numSeqBanks - 1, pattern.bankLoopStartBank);
+        const int banksInLoop = juce::jlimit (2, numSeqBanks, pattern.bankLoopNumBanks);
+        bankLoopPosition = (int) (gridStep % (numSeqSteps * banksInLoop));
+        currentBank = (bankLoopPosition / numSeqSteps + start) % numSeqBanks;
+        currentStep = (bankLoopPosition % numSeqSteps) % loopLengthOf (currentBank);
+    }
+    else
+    {
+        currentStep = (int) (gridStep % clampedLoopLength());
+    }
+
+    trigger (currentStep, at);
+}
+
+void StepPlayer::trigger (int a, juce::int64 at) noexcept
+{
+    if (recorder == Recorder::countingIn)
+    {
+        if (recorderSteps % countInClickEvery == 0)
+            emit ({ PlayerEvents::Type::click }, at);
+        previousStep = a;
+        if (++recorderSteps >= recorderPhaseSteps)
+        {
+            recorder = Recorder::recording;
+            recorderSteps = 0;
+            currentStep = 0;
+            report (StepReport::Kind::countInFinished, a, at);
+        }
+        else
+        {
+            report (StepReport::Kind::countIn, a, at);
+        }
+        return;
+    }
+
+    bool recordingEnds = false;
+    if (recorder == Recorder::recording)
+    {
+        report (StepReport::Kind::recorded, a, at);
+        if (++recorderSteps >= recorderPhaseSteps)
+        {
+            recorder = Recorder::idle;
+            recorderSteps = 0;
+            recordingEnds = true;
+        }
+    }
+    else
+    {
+        report (StepReport::Kind::step, a, at);
+    }
+
+    const auto& steps = pattern.banks[(size_t) currentBank];
+    if (! isValidStep (a))
+        return;
+    const auto& s = steps[(size_t) a];
+
+    // The automation layer moves the knobs: recorded values, then the step sound.
+    if (! pattern.soundCaptureOn && recorder == Recorder::idle && ! recordingEnds)
+        for (int w = 0; w < juce::jmin (s.numWrites, PlayerStep::maxWrites); ++w)
+            if (out != nullptr && out->numWrites < PlayerEvents::writeCapacity)
+                out->writes[(size_t) out->numWrites++] = s.writes[(size_t) w];
+
+    const bool barStarts = pattern.bankLoopEnabled ? bankLoopPosition == 0 : a == 0;
+    if (pattern.noteCutOnLoopEnd && previousStep >= 0 && barStarts)
+        allNotesOff (at);
+    if (pattern.noteCutOnStep && lastNote >= 0)
+    {
+        noteOff (at, lastNote);
+        lastNote = -1;
+    }
+    previousStep = a;
+
+    if (recordingEnds)
+    {
+        Pending p;
+        p.type = Pending::Type::stop;
+        p.at = at + msToSamples (recordingStopDelayMs);
+        schedule (p);
+        report (StepReport::Kind::recordingFinished, a, at);
+    }
+
+    if (! s.active)
+        return;
+
+    const double sixteenth = StepTiming::sixteenthMs (tempo);
+    const int distance = juce::jmax (1, distanceToNext (a, StepBehaviour::skip));
+    const int span = (int) (distance * sixteenth);
+
+    // The step's own shape for its notes: envelope and pan, a ramp's start where one runs.
+    PlayerEvents::Event shape;
+    shape.type = PlayerEvents::Type::shape;
+    shape.note = s.note;
+    for (int e = 0; e < 4; ++e)
+        shape.values[(size_t) e] = (float) juce::jlimit (0, 100, s.envelope[(size_t) e]) / 100.0f;
+    shape.values[panField] = (juce::jlimit (-1.0f, 1.0f, s.pan) + 1.0f) * 0.5f;
+    emit (shape, at);
+
+    for (int r = 0; r < StepRamp::count; ++r)
+        if (s.ramps[(size_t) r].enabled)
+            planRamp (s.ramps[(size_t) r], shapeFieldOfRamp (r), s.note, at, span);
+
+    if (s.behaviour != StepBehaviour::skip)
+        lastNote = s.note;
+
+    planNotes (s, a, at, sixteenth);
+
+    if (s.behaviour != StepBehaviour::skip)
+        planEchoes (s.note, (float) s.velocity / 100.0f, at, sixteenth);
+}
+
+int StepPlayer::distanceToNext (int step, int excludedBehaviour) const noexcept
+{
+    const auto& steps = pattern.banks[(size_t) currentBank];
+    for (int d = 1; d <= numSeqSteps; ++d)
+    {
+        const auto& s = steps[(size_t) ((step + d) % numSeqSteps)];
+        if (s.active && s.behaviour != excludedBehaviour)
+            return d;
+    }
+    return 0;
+}
+
+juce::int64 StepPlayer::msToSamples (double ms) const noexcept
+{
+    return (juce::int64) std::llround (ms * sampleRate / 1000.0);
+}
+
+void StepPlayer::planNotes (const PlayerStep& s, int step, juce::int64 at, double sixteenth) noexcept
+{
+    const float v = (float) juce::jlimit (0, maxStepVelocity, s.velocity) / 100.0f;
+    const int gate = (int) (sixteenth * gateFraction);
+
+    auto note = [&] (int onMs, int lengthMs) {
+        Pending on;
+        on.type = Pending::Type::noteOn;
+        on.at = at + msToSamples (onMs);
+        on.note = s.note;
+        on.velocity = v;
+        schedule (on);
+        Pending off;
+        off.type = Pending::Type::noteOff;
+        off.at = at + msToSamples (onMs + lengthMs);
+        off.note = s.note;
+        schedule (off);
+    };
+
+    switch (s.behaviour)
+    {
+        case StepBehaviour::normal:
+        case StepBehaviour::algo:
+            note (0, gate);
+            break;
+        case StepBehaviour::shift:
+            note ((int) (sixteenth * shiftFraction), gate / 2);
+            break;
+        case StepBehaviour::stutter:
+        {
+            const int k = std::min (s.stutterCount, maxStutterRepeats);
+            if (k < 1)
+                break;
+            const int w = (int) (sixteenth / k);
+            for (int i = 0; i < k; ++i)
+                note (w * i, (int) (w * stutterGateFraction));
+            break;
+        }
+        case StepBehaviour::snag:
+        {
+            const int j = distanceToNext (step, StepBehaviour::snag);
+            note (0, j > 0 ? (int) (j * sixteenth) - snagReleaseLeadMs : gate);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void StepPlayer::planEchoes (int note, float velocity, juce::int64 at, double sixteenth) noexcept
+{
+    const float amount = currentMidiDelay;
+    if (amount <= echoThreshold)
+        return;
+
+    const int spacing = (int) (sixteenth * echoSpacingFraction);
+    const int count = juce::jlimit (1, maxEchoes, (int) (amount / 100.0f * (float) maxEchoes));
+    const int echoGate = juce::jmax (echoMinGateMs, (int) (sixteenth * gateFraction) / 2);
+
+    for (int k = 1; k <= count; ++k)
+    {
+        const double vk = std::pow (echoDecay, k) * (double) velocity;
+        if (vk < echoMinVelocity)
+            break;
+        Pending on;
+        on.type = Pending::Type::noteOn;
+        on.at = at + msToSamples (k * spacing);
+        on.note = note;
+        on.velocity = (float) vk;
+        schedule (on);
+        Pending off;
+        off.type = Pending::Type::noteOff;
+        off.at = at + msToSamples (k * spacing + echoGate);
+        off.note = note;
+        schedule (off);
+    }
+}
+
+void StepPlayer::planRamp (const OverTimeRamp& ramp, int field, int note, juce::int64 at, int spanMs) noexcept
+{
+    const int total = (int) ((double) spanMs * (double) ramp.duration);
+    if (total < rampIntervalMs)
+        return;
+
+    const bool bipolar = field == panField;
+    Pending p;
+    p.type = Pending::Type::rampValue;
+    p.at = at;
+    p.origin = at;
+    p.note = note;
+    p.field = field;
+    p.index = 0;
+    p.count = total / rampIntervalMs;
+    p.x0 = bipolar ? ramp.start / 50.0 - 1.0 : ramp.start / 100.0;
+    p.x1 = bipolar ? ramp.end / 50.0 - 1.0 : ramp.end / 100.0;
+    schedule (p);
+}
+
+//==============================================================================
+void StepPlayer::schedule (const Pending& p) noexcept
+{
+    if (numPending >= maxPending)
+        return;
+    // Sorted by time; equal times keep the order they were scheduled in.
+    int i = numPending;
+    while (i > 0 && pending[(size_t) (i - 1)].at > p.at)
+    {
+        pending[(size_t) i] = pending[(size_t) (i - 1)];
+        --i;
+    }
+    pending[(size_t) i] = p;
+    ++numPending;
+}
+
+void StepPlayer::emitDue (juce::int64 before) noexcept
+{
+    while (numPending > 0 && pending[0].at < before)
+    {
+        const Pending p = pending[0];
+        for (int i = 1; i < numPending; ++i)
+            pending[(size_t) (i - 1)] = pending[(size_t) i];
+        --numPending;
+
+        switch (p.type)
+        {
+            case Pending::Type::noteOn: noteOn (p.at, p.note, p.velocity); break;
+            case Pending::Type::noteOff: noteOff (p.at, p.note); break;
+            case Pending::Type::stop: stop (p.at); break;
+            case Pending::Type::rampValue:
+            {
+                const double x = p.x0 + ((double) p.index / (double) p.count) * (p.x1 - p.x0);
+                PlayerEvents::Event e;
+                e.type = PlayerEvents::Type::shapeField;
+                e.note = p.note;
+                e.field = p.field;
+                e.values[0] = (float) (p.field == panField ? (x + 1.0) * 0.5 : x);
+                emit (e, p.at);
+                if (p.index < p.count)
+                {
+                    Pending nextValue = p;
+                    ++nextValue.index;
+                    nextValue.at = p.origin + msToSamples ((double) nextValue.index * rampIntervalMs);
+                    schedule (nextValue);
+                }
+                break;
+            }
+        }
+    }
+}
+
+void StepPlayer::noteOn (juce::int64 at, int note, float velocity) noexcept
+{
+    PlayerEvents::Event e;
+    e.type = PlayerEvents::Type::noteOn;
+    e.note = note;
+    e.velocity = velocity;
+    emit (e, at);
+    held[(size_t) note] = true;
+
+    const auto scope = noteFifo.write (1);
+    scope.forEach ([&] (int index) { noteSlots[(size_t) index] = { at, true, note, velocity }; });
+}
+
+void StepPlayer::noteOff (juce::int64 at, int note) noexcept
+{
+    // Like a keyboard state: a note that is not held has nothing to end.
+    if (! held[(size_t) note])
+        return;
+    PlayerEvents::Event e;
+    e.type = PlayerEvents::Type::noteOff;
+    e.note = note;
+    emit (e, at);
+    held[(size_t) note] = false;
+
+    const auto scope = noteFifo.write (1);
+    scope.forEach ([&] (int index) { noteSlots[(size_t) index] = { at, false, note, 0.0f }; });
+}
+
+void StepPlayer::allNotesOff (juce::int64 at) noexcept
+{
+    for (int n = 0; n < 128; ++n)
+        noteOff (at, n);
+    lastNote = -1;
+}
+
+void StepPlayer::emit (PlayerEvents::Event e, juce::int64 at) noexcept
+{
+    if (out == nullptr)
+        return;
+    e.offset = (int) juce::jmax ((juce::int64) 0, at - blockStart);
+    out->add (e);
+}
+
+void StepPlayer::report (StepReport::Kind kind, int step, juce::int64 at) noexcept
+{
+    const auto scope = reportFifo.write (1);
+    scope.forEach ([&] (int index) { reportSlots[(size_t) index] = { kind, step, currentBank, at }; });
+}
+
+void StepPlayer::publishFlags() noexcept
+{
+    playingFlag.store (playing, std::memory_order_relaxed);
+    stepFlag.store (currentStep, std::memory_order_relaxed);
+    bankFlag.store (currentBank, std::memory_order_relaxed);
+    bankLoopFlag.store (bankLoopPosition, std::memory_order_relaxed);
+    tempoFlag.store (tempo, std::memory_order_relaxed);
+    hostGridFlag.store (hostGrid, std::memory_order_relaxed);
+
+    bool anyHeld = false;
+    for (bool h : held)
+        anyHeld = anyHeld || h;
+    silent.store (! playing && numPending == 0 && ! anyHeld, std::memory_order_relaxed);
+}

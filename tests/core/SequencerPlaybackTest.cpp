@@ -1,0 +1,345 @@
+#include "SequencerTimelineFixture.h"
+
+#include <cmath>
+
+// The processor's own sequencer on the audio thread: exact step grid, host sync, bad host
+// input and the step's own envelope, all with no editor.
+namespace
+{
+constexpr juce::int64 quarterAt128 = 22500;   // samples at 48 kHz
+constexpr juce::int64 barAt128 = 4 * quarterAt128;
+
+float peakOf (const std::vector<float>& v)
+{
+    float p = 0.0f;
+    for (float x : v)
+        p = std::max (p, std::abs (x));
+    return p;
+}
+
+class SequencerPlayback : public SequencerTimelineFixture
+{
+protected:
+    void useInternalClock (double bpm)
+    {
+        playHead.playing = false;
+        setBpm (bpm);
+    }
+
+    void followHost (double bpm, double ppq)
+    {
+        playHead.bpm = bpm;
+        playHead.ppq = ppq;
+        playHead.playing = true;
+        model().setDawSync (true);
+    }
+};
+
+TEST_F (SequencerPlayback, QuarterPadsLandOnExactSamplesForOneThousandStepsWithNoWindow)
+{
+    useInternalClock (128.0);
+    setQuarterPads();
+    model().startSequencer();
+
+    const auto t = render (1024 * quarterAt128 / 4);
+    const auto on = t.noteOnSamples();
+    ASSERT_EQ (on.size(), 256u);
+    for (size_t k = 0; k < on.size(); ++k)
+        ASSERT_EQ (on[k], (juce::int64) k * quarterAt128) << "pad " << k;
+}
+
+TEST_F (SequencerPlayback, EveryBlockSizeRendersTheSameAudio)
+{
+    struct Case
+    {
+        int division;
+        juce::int64 stepSamples;
+    };
+    for (const Case c : { Case { 2, 5625 }, Case { 5, 3750 } })   // "1/16", "1/16T"
+    {
+        std::vector<float> reference;
+        for (const int size : { 4096, 1, 17, 256 })
+        {
+            SetUp();
+            useInternalClock (128.0);
+            model().setNoteDivision (c.division);
+            setAllPads();
+            model().startSequencer();
+            const auto t = render (barAt128, { size });
+
+            const auto on = t.noteOnSamples();
+            ASSERT_FALSE (on.empty());
+            for (size_t k = 0; k < on.size(); ++k)
+                ASSERT_EQ (on[k], (juce::int64) k * c.stepSamples) << "division " << c.division << " block " << size;
+
+            if (reference.empty())
+            {
+                reference = t.left;
+                ASSERT_GT (peakOf (reference), 0.01f);
+                continue;
+            }
+            // The note timeline is exact; the audio chain's block-rate smoothing differs in
+            // rounding only, so each step's level must match.
+            ASSERT_EQ (t.left.size(), reference.size());
+            for (size_t from = 0; from + (size_t) c.stepSamples <= reference.size(); from += (size_t) c.stepSamples)
+            {
+                const std::vector<float> a (t.left.begin() + (long) from, t.left.begin() + (long) from + c.stepSamples);
+                const std::vector<float> r (reference.begin() + (long) from, reference.begin() + (long) from + c.stepSamples);
+                ASSERT_NEAR (peakOf (a), peakOf (r), 0.01f * peakOf (r)) << "division " << c.division << " block " << size << " from " << from;
+            }
+        }
+    }
+}
+
+TEST_F (SequencerPlayback, HostStartMidBarJoinsTheBarGrid)
+{
+    setAllPads (40);
+    followHost (128.0, 1.6);
+
+    const auto t = render (barAt128 / 2);
+    const auto notes = t.noteOnNotes();
+    const auto on = t.noteOnSamples();
+    ASSERT_GE (notes.size(), 2u);
+    // Nothing before beat 2.75 (position 1.75), then the pad of beat 3 on beat 3.
+    EXPECT_EQ (notes[0], 40 + 7);
+    EXPECT_EQ (on[0], (juce::int64) std::llround (0.15 * quarterAt128));
+    EXPECT_EQ (notes[1], 40 + 8);
+    EXPECT_EQ (on[1], (juce::int64) std::llround (0.4 * quarterAt128));
+}
+
+TEST_F (SequencerPlayback, HostLoopFromBarFourToBarOneRealignsAtTheNextStep)
+{
+    setAllPads (40);
+    followHost (128.0, 12.0);   // bar 4
+
+    const auto t = render (2 * barAt128, { 500 }, [this] (juce::int64 sample) {
+        if (sample == barAt128)
+            playHead.ppq = 0.0;   // the host loops back to bar 1
+    });
+
+    const auto notes = t.noteOnNotes();
+    const auto on = t.noteOnSamples();
+    ASSERT_EQ (notes.size(), 32u);
+    for (size_t k = 0; k < notes.size(); ++k)
+    {
+        EXPECT_EQ (notes[k], 40 + (int) (k % 16)) << k;
+        EXPECT_EQ (on[k], (juce::int64) k * quarterAt128 / 4) << k;
+    }
+}
+
+TEST_F (SequencerPlayback, TempoRampIsFollowedWithinEachBlock)
+{
+    setQuarterPads();
+    followHost (120.0, 0.0);
+
+    struct BlockStart
+    {
+        juce::int64 sample;
+        double ppq, bpm;
+    };
+    std::vector<BlockStart> blocks;
+    const juce::int64 total = 8 * 24000;
+    const auto t = render (total, { 333 }, [&] (juce::int64 sample) {
+        playHead.bpm = 120.0 + 60.0 * (double) sample / (double) total;
+        blocks.push_back ({ sample, playHead.ppq, playHead.bpm });
+    });
+
+    const auto on = t.noteOnSamples();
+    ASSERT_GE (on.size(), 9u);
+    for (const auto s : on)
+    {
+        auto b = blocks.begin();
+        while (std::next (b) != blocks.end() && std::next (b)->sample <= s)
+            ++b;
+        const double perSample = b->bpm / 60.0 / sampleRate;
+        const double ppq = b->ppq + (double) (s - b->sample) * perSample;
+        EXPECT_NEAR (ppq, std::round (ppq), perSample) << "note-on at " << s;
+    }
+    EXPECT_EQ ((double) on.size(), std::ceil (playHead.ppq)) << "end position " << playHead.ppq;
+}
+
+TEST_F (SequencerPlayback, HostStopReleasesEverySequencerNote)
+{
+    // Snag holds its note to the next played step: a stop in the middle leaves it sounding unless released.
+    setQuarterPads();
+    model().setStepBehaviour (0, StepBehaviour::snag);
+    followHost (128.0, 0.0);
+
+    const auto t = render (barAt128, { 512 }, [this] (juce::int64 sample) {
+        if (sample >= quarterAt128 / 2)
+            playHead.playing = false;
+    });
+
+    int held = 0;
+    for (const auto& n : t.notes)
+        held += n.isNoteOn ? 1 : -1;
+    EXPECT_EQ (held, 0);
+    EXPECT_TRUE (processor->getStepPlayer().isSilent());
+    EXPECT_FALSE (processor->getStepPlayer().isPlaying());
+    EXPECT_EQ (activeVoices(), 0);
+}
+
+TEST_F (SequencerPlayback, PreRollWaitsForBeatZero)
+{
+    setQuarterPads();
+    followHost (128.0, -1.0);
+    const auto on = render (barAt128).noteOnSamples();
+    ASSERT_FALSE (on.empty());
+    EXPECT_EQ (on[0], quarterAt128);
+}
+
+TEST_F (SequencerPlayback, BadHostInputFallsBackToTheInternalClock)
+{
+    struct Case
+    {
+        const char* what;
+        bool hasTempo, hasPosition;
+        double hostBpm;
+        juce::int64 expectedQuarter;
+    };
+    // With no position the host's tempo still counts; a tempo outside 20..300 does not.
+    for (const Case c : { Case { "no position", true, false, 128.0, quarterAt128 },
+                          Case { "tempo out of range", true, false, 400.0, 24000 },
+                          Case { "nothing at all", false, false, 0.0, 24000 } })
+    {
+        SetUp();
+        setBpm (120.0);
+        setQuarterPads();
+        model().setDawSync (true);
+        playHead.hasTempo = c.hasTempo;
+        playHead.hasPosition = c.hasPosition;
+        playHead.bpm = c.hostBpm;
+        model().startSequencer();
+        const auto on = render (3 * 24000).noteOnSamples();
+        ASSERT_GE (on.size(), 3u) << c.what;
+        EXPECT_EQ (on[1] - on[0], c.expectedQuarter) << c.what;
+        EXPECT_EQ (on[2] - on[1], c.expectedQuarter) << c.what;
+    }
+}
+
+TEST_F (SequencerPlayback, OfflineRenderEqualsRealTime)
+{
+    std::vector<float> runs[2];
+    for (int offline = 0; offline < 2; ++offline)
+    {
+        SetUp();
+        processor->setNonRealtime (offline == 1);
+        setAllPads();
+        followHost (128.0, 0.5);
+        runs[offline] = render (barAt128).left;
+    }
+    ASSERT_GT (peakOf (runs[0]), 0.01f);
+    ASSERT_EQ (runs[0], runs[1]);
+}
+
+TEST_F (SequencerPlayback, SessionSavedWithDawOnPlaysWithTheHostAndNoWindow)
+{
+    setQuarterPads (50);
+    followHost (128.0, 0.0);
+    playHead.playing = false;
+    render (512);
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+
+    SetUp();
+    processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_TRUE (model().isDawSyncOn());
+    playHead.bpm = 128.0;
+    playHead.ppq = 0.0;
+    playHead.playing = true;
+    const auto on = render (barAt128).noteOnSamples (50);
+    ASSERT_EQ (on.size(), 4u);
+    for (size_t k = 0; k < on.size(); ++k)
+        EXPECT_EQ (on[k], (juce::int64) k * quarterAt128);
+}
+
+TEST_F (SequencerPlayback, WithinStepTimingsAt120Bpm)
+{
+    // Offsets inside a step keep whole milliseconds: 41 ms is 1968 samples, 62 ms 2976.
+    struct Case
+    {
+        const char* what;
+        int behaviour, stutter;
+        float midiDelay;
+        std::vector<juce::int64> onsets;
+    };
+    for (const Case& c : { Case { "Shift", StepBehaviour::shift, 2, 0.0f, { 1968 } },
+                           Case { "Stutter x3", StepBehaviour::stutter, 3, 0.0f, { 0, 1968, 3936 } },
+                           Case { "echoes", StepBehaviour::normal, 2, 100.0f, { 0, 2976, 5952, 8928, 11904, 14880, 17856 } } })
+    {
+        SetUp();
+        useInternalClock (120.0);
+        setParam (ParamIDs::midiDelay, c.midiDelay);
+        model().setInputMode (SequencerHost::seqMode);
+        model().setStepNote (0, 45);
+        model().setStepActive (0, true);
+        if (c.behaviour == StepBehaviour::stutter)
+            model().setStepStutter (0, c.stutter);
+        else
+            model().setStepBehaviour (0, c.behaviour);
+        model().startSequencer();
+        EXPECT_EQ (render (6000 * 4).noteOnSamples(), c.onsets) << c.what;
+    }
+}
+
+TEST_F (SequencerPlayback, StepEnvelopeShapesItsOwnNotesAndLeavesTheKnobsAlone)
+{
+    setParam (ParamIDs::ampAttack, 5.0f);
+    setParam (ParamIDs::ampRelease, 102.0f);
+    setParam (ParamIDs::modPan, -0.5f);
+    useInternalClock (120.0);
+    model().setInputMode (SequencerHost::seqMode);
+    model().setStepNote (0, 45);
+    model().setStepActive (0, true);
+    model().setStepEnvelope (0, 3, 60);   // release 60 %
+    model().setStepPan (0, 0.75f);
+    model().startSequencer();
+    render (1024);
+
+    auto* tree = &processor->getParameterTree();
+    EXPECT_NEAR (param (ParamIDs::ampRelease), 102.0f, 0.01f);
+    EXPECT_FLOAT_EQ (param (ParamIDs::ampAttack), 5.0f);
+    EXPECT_FLOAT_EQ (param (ParamIDs::modPan), -0.5f);
+
+    SynthVoice* sequenced = nullptr;
+    for (int v = 0; v < processor->getSynth().getVoiceCount(); ++v)
+        if (auto* voice = processor->getSynth().getSynthVoice (v); voice->isPlayingChannel (16))
+            sequenced = voice;
+    ASSERT_NE (sequenced, nullptr);
+    const float stepRelease = tree->getParameter (ParamIDs::ampRelease)->convertFrom0to1 (0.6f);
+    EXPECT_FLOAT_EQ (sequenced->getParams().ampRelease, stepRelease);
+    EXPECT_FLOAT_EQ (sequenced->getParams().modPan, tree->getParameter (ParamIDs::modPan)->convertFrom0to1 (0.875f));
+
+    // A note from the keyboard between steps keeps the user's envelope and pan.
+    processor->getKeyboardState().noteOn (1, 57, 1.0f);
+    render (512);
+    SynthVoice* hostVoice = nullptr;
+    for (int v = 0; v < processor->getSynth().getVoiceCount(); ++v)
+        if (auto* voice = processor->getSynth().getSynthVoice (v); voice->isPlayingChannel (1))
+            hostVoice = voice;
+    ASSERT_NE (hostVoice, nullptr);
+    EXPECT_NEAR (hostVoice->getParams().ampRelease, 102.0f, 0.01f);
+    EXPECT_FLOAT_EQ (hostVoice->getParams().modPan, -0.5f);
+    processor->getKeyboardState().noteOff (1, 57, 0.0f);
+
+    model().stopSequencer();
+    render (512);
+    EXPECT_NEAR (param (ParamIDs::ampRelease), 102.0f, 0.01f);
+}
+
+TEST_F (SequencerPlayback, SampleRateChangeLeavesNoStrayNotes)
+{
+    setQuarterPads();
+    model().setStepBehaviour (0, StepBehaviour::snag);
+    useInternalClock (128.0);
+    model().startSequencer();
+    render (4000);
+    processor->prepareToPlay (96000.0, blockSize);
+    const auto t = render (4000);
+    int held = 0;
+    for (const auto& n : t.notes)
+        held += n.isNoteOn ? 1 : -1;
+    EXPECT_EQ (held, -1);   // the snag note started before the change ends at once
+    EXPECT_TRUE (processor->getStepPlayer().isPlaying());
+}
+}
