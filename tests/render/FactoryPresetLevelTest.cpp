@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+// Every factory preset rendered as a user would hear it first (the sequences on their own
+// pattern, the others on the renderer's riff): level-matched, with headroom, and healthy.
+namespace
+{
+constexpr double commonLevelDb = -20.0; // RMS over the whole render, both channels
+constexpr double windowDb = 3.0;
+constexpr int longestFlatRun = 8;      // identical samples in a row at a level where they mean a flat top
+constexpr float flatTopLevel = 0.05f;
+constexpr int lowestHealth = 90;
+
+struct PresetCase
+{
+    const char* name;
+    bool sequence;
+    double lowestRmsDb; // the window's bottom, unless the preset cannot reach it
+};
+
+// Twang Bass's notes die away within 90 ms by their own design, so its riff render is mostly
+// silence: it sits as loud as its notes can be without touching the master's knee, below the window.
+const PresetCase presets[] = {
+    { "Twang Bass", false, -31.0 },
+    { "Super Lead", false, commonLevelDb - windowDb },
+    { "Zelvora I", false, commonLevelDb - windowDb },
+    { "ZelvoraSeq I", true, commonLevelDb - windowDb },
+    { "ZelvoraSeq II", true, commonLevelDb - windowDb },
+};
+
+struct Render
+{
+    int exitCode = -1;
+    juce::String output;
+    juce::AudioBuffer<float> audio;
+};
+
+Render render (const PresetCase& p, const juce::File& wav)
+{
+    juce::StringArray command { ZELVORA_RENDER_PATH, "--out", wav.getFullPathName(), "--preset", p.name, "--seconds", "8" };
+    if (p.sequence)
+        command.add ("--sequence");
+    Render r;
+    juce::ChildProcess child;
+    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return r;
+    r.output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (120000);
+    r.exitCode = (int) child.getExitCode();
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (wav.createInputStream().release(), true));
+    if (reader != nullptr)
+    {
+        r.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&r.audio, 0, r.audio.getNumSamples(), 0, true, true);
+    }
+    return r;
+}
+
+// "name=value" from the renderer's health line.
+int healthFigure (const juce::String& output, const juce::String& name)
+{
+    const auto at = output.indexOf (" " + name + "=");
+    return at < 0 ? -1 : output.substring (at + name.length() + 2).getIntValue();
+}
+
+double rmsDb (const juce::AudioBuffer<float>& audio)
+{
+    double sum = 0.0;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            sum += (double) audio.getSample (c, i) * audio.getSample (c, i);
+    const double mean = sum / std::max (1, audio.getNumChannels() * audio.getNumSamples());
+    return 10.0 * std::log10 (std::max (mean, 1.0e-20));
+}
+
+int longestRunOfEqualLoudSamples (const juce::AudioBuffer<float>& audio)
+{
+    int longest = 0;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        const float* x = audio.getReadPointer (c);
+        for (int i = 1, run = 1; i < audio.getNumSamples(); ++i)
+        {
+            run = (x[i] == x[i - 1] && std::abs (x[i]) >= flatTopLevel) ? run + 1 : 1;
+            longest = std::max (longest, run);
+        }
+    }
+    return longest;
+}
+}
+
+class FactoryPresetLevel : public ::testing::TestWithParam<PresetCase> {};
+
+TEST_P (FactoryPresetLevel, SitsInTheCommonWindowWithHeadroomAndStaysHealthy)
+{
+    const auto p = GetParam();
+    juce::TemporaryFile wav (".wav");
+    const auto r = render (p, wav.getFile());
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    ASSERT_GT (r.audio.getNumSamples(), 0);
+
+    const double level = rmsDb (r.audio);
+    EXPECT_GE (level, p.lowestRmsDb) << p.name;
+    EXPECT_LE (level, commonLevelDb + windowDb) << p.name;
+
+    // The health line reads the pre-limiter peak: a potential clip is a block above 0.99.
+    ASSERT_TRUE (r.output.contains ("health=")) << r.output;
+    EXPECT_EQ (healthFigure (r.output, "clips"), 0) << r.output;
+    EXPECT_GE (healthFigure (r.output, "health_min"), lowestHealth) << r.output;
+    EXPECT_EQ (healthFigure (r.output, "spikes"), 0) << r.output;
+
+    EXPECT_LE (longestRunOfEqualLoudSamples (r.audio), longestFlatRun) << p.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Presets, FactoryPresetLevel, ::testing::ValuesIn (presets),
+                          [] (const auto& info) { return juce::String (info.param.name).removeCharacters (" ").toStdString(); });
