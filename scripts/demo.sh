@@ -17,6 +17,13 @@ cp -r "$artefacts/LV2/ZELVORA.lv2" "$HOME/.lv2/"
 echo "installed $HOME/.vst3/ZELVORA.vst3 and $HOME/.lv2/ZELVORA.lv2"
 
 out="$root/zelvora-demo.wav"
-"$build/tools/render/zelvora-render" --out "$out" --preset "ZelvoraSeq I" --sequence --seconds 12 \
-    --midi-out "$root/zelvora-demo.mid"
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+if ! "$build/tools/render/zelvora-render" --out "$out" --preset "ZelvoraSeq I" --sequence --seconds 12 \
+    --midi-out "$root/zelvora-demo.mid" 2>"$log"; then
+    cat "$log" >&2
+    exit 1
+fi
 echo "rendered $out (the factory sequence \"ZelvoraSeq I\") and its notes in zelvora-demo.mid"
+# The instrument's own health meter on the render: score now and lowest, spikes, heavy limiting, clips.
+echo "health meter: $(tr '\r' '\n' <"$log" | grep '^health=' || echo 'no reading')"
