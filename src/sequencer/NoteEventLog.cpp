@@ -12,6 +12,13 @@ void NoteEventLog::attachTo (SequencerModel& model)
     model.setNoteObserver ([this] (const SequencerModel::NoteEvent& e) { add (e); });
 }
 
+void NoteEventLog::addPlayed (const PlayedNote& n, double sampleRate)
+{
+    const double ms = sampleRate > 0.0 ? (double) n.sample * 1000.0 / sampleRate : 0.0;
+    events.push_back ({ (juce::int64) std::floor (ms), n.isNoteOn, sequencerMidiChannel, n.note, n.velocity });
+    exactMs.push_back (ms);
+}
+
 juce::MidiFile NoteEventLog::toMidiFile (double bpm) const
 {
     if (! (bpm > 0.0))
@@ -25,9 +32,10 @@ juce::MidiFile NoteEventLog::toMidiFile (double bpm) const
     track.addEvent (tempo);
 
     double lastTick = 0.0;
-    for (const auto& e : events)
+    for (size_t i = 0; i < events.size(); ++i)
     {
-        const double tick = std::round ((double) e.timeMs * ticksPerMs);
+        const auto& e = events[i];
+        const double tick = std::round (exactMs[i] * ticksPerMs);
         auto m = e.isNoteOn ? juce::MidiMessage::noteOn (e.channel, e.note, e.velocity)
                             : juce::MidiMessage::noteOff (e.channel, e.note);
         m.setTimeStamp (tick);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sequencer/SequencerModel.h"
+#include "sequencer/StepPlayer.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <vector>
 
@@ -13,8 +14,18 @@ public:
 
     // Records everything the model sends from now on (replaces the model's note observer).
     void attachTo (SequencerModel& model);
-    void add (const SequencerModel::NoteEvent& e) { events.push_back (e); }
-    void clear() { events.clear(); }
+    void add (const SequencerModel::NoteEvent& e)
+    {
+        events.push_back (e);
+        exactMs.push_back ((double) e.timeMs);
+    }
+    // A note the audio-thread player sent, kept at its exact time.
+    void addPlayed (const PlayedNote& n, double sampleRate);
+    void clear()
+    {
+        events.clear();
+        exactMs.clear();
+    }
     const std::vector<SequencerModel::NoteEvent>& getEvents() const { return events; }
 
     // One track: a tempo event for `bpm`, then the notes at their times converted to ticks at
@@ -24,4 +35,5 @@ public:
 
 private:
     std::vector<SequencerModel::NoteEvent> events;
+    std::vector<double> exactMs;
 };

@@ -169,7 +169,7 @@ TEST_F (RenderTool, SequenceModePlaysThePatternAndExportsItsNotes)
     ASSERT_GE (ons.size(), std::size (expected));
     for (size_t i = 0; i < std::size (expected); ++i)
     {
-        EXPECT_NEAR (ons[i].first, expected[i].first, 0.002) << i;
+        EXPECT_NEAR (ons[i].first, expected[i].first, 1.0e-9) << i;
         EXPECT_EQ (ons[i].second, expected[i].second) << i;
     }
 
@@ -186,6 +186,29 @@ TEST_F (RenderTool, SequenceModePlaysThePatternAndExportsItsNotes)
     };
     EXPECT_EQ (dominant (2400), 45);
     EXPECT_EQ (dominant (12000 + 2400), 48);
+}
+
+TEST_F (RenderTool, AMinuteAt128BpmKeepsTheExactGrid)
+{
+    // 128 BPM has no whole-millisecond step: a clock that rounds drifts by seconds in a minute.
+    juce::TemporaryFile pattern (".pattern"), midiOut (".mid");
+    pattern.getFile().replaceWithText ("bpm 128\ndivision 1/16\nstep 1 A2\nstep 5 A2\nstep 9 A2\nstep 13 A2\n");
+    const auto result = runRender ({ "--out", wavFile.getFile().getFullPathName(), "--sequence", "--pattern",
+                                     pattern.getFile().getFullPathName(), "--midi-out", midiOut.getFile().getFullPathName(),
+                                     "--seconds", "60" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    juce::FileInputStream in (midiOut.getFile());
+    juce::MidiFile midi;
+    ASSERT_TRUE (midi.readFrom (in));
+    std::vector<double> ticks;
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (auto* e : *midi.getTrack (t))
+            if (e->message.isNoteOn())
+                ticks.push_back (e->message.getTimeStamp());
+    ASSERT_EQ (ticks.size(), 128u);   // 60 s at 0.46875 s per quarter
+    for (size_t k = 0; k < ticks.size(); ++k)
+        ASSERT_EQ (ticks[k], 960.0 * (double) k) << "quarter " << k;
 }
 
 TEST_F (RenderTool, PatternAndMidiOutNeedSequenceMode)

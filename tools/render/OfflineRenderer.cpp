@@ -7,7 +7,8 @@
 #include "core/PluginProcessor.h"
 #include "core/ProcessorSequencerHost.h"
 #include "presets/PresetManager.h"
-#include "sequencer/OfflineSequencer.h"
+#include "sequencer/NoteEventLog.h"
+#include "sequencer/SequencerModel.h"
 #include "sequencer/PatternFile.h"
 
 namespace
@@ -163,21 +164,19 @@ juce::String OfflineRenderer::run()
         if (auto err = loadState (processor, options.state); err.isNotEmpty())
             return err;
 
-    // The sequencer plays exactly as the editor's clock would, advanced block by block. Presets
-    // load through the same model, since they carry patterns as well as the sound.
+    // The processor's own sequencer plays, through processBlock, as in a host. Presets load
+    // through its model, since they carry patterns as well as the sound.
     ProcessorSequencerHost host (processor);
-    std::unique_ptr<OfflineSequencer> sequencer;
-    if (options.sequence || options.preset.isNotEmpty())
-        sequencer = std::make_unique<OfflineSequencer> (host);
+    auto& model = processor.getSequencerModel();
 
     if (options.preset.isNotEmpty())
-        if (auto err = PresetManager::loadFactoryPresetOrFile (options.preset, sequencer->getModel(), processor.getParameterTree());
+        if (auto err = PresetManager::loadFactoryPresetOrFile (options.preset, model, processor.getParameterTree());
             err.isNotEmpty())
             return err;
 
     if (options.pattern.existsAsFile())
     {
-        const auto result = PatternFile::load (options.pattern.loadFileAsString(), sequencer->getModel(), host);
+        const auto result = PatternFile::load (options.pattern.loadFileAsString(), model, host);
         for (const auto& problem : result.problems)
             std::cerr << "zelvora-render: " << options.pattern.getFileName() << ": " << problem << std::endl;
         if (result.statementsApplied == 0)
@@ -205,7 +204,8 @@ juce::String OfflineRenderer::run()
     const auto totalSamples = (juce::int64) std::llround (options.seconds.value_or (defaultSeconds) * sr);
 
     processor.prepareToPlay (sr, block);
-    FixedTempoPlayHead playHead (riffBpm, sr);
+    // A host playing from zero at the pattern's tempo.
+    FixedTempoPlayHead playHead (options.sequence ? model.getBpm() : riffBpm, sr);
     processor.setPlayHead (&playHead);
 
     options.out.getParentDirectory().createDirectory();
@@ -221,7 +221,9 @@ juce::String OfflineRenderer::run()
 
     const bool showProgress = (double) totalSamples / sr > progressAboveSeconds;
     if (options.sequence)
-        sequencer->start();
+        model.startSequencer();
+    NoteEventLog noteLog;
+    std::vector<PlayedNote> played (4096);
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
@@ -240,10 +242,11 @@ juce::String OfflineRenderer::run()
             midi.addEvent (events[next].message, (int) std::max<juce::int64> (0, events[next].sample - pos));
             ++next;
         }
-        if (options.sequence)
-            sequencer->advanceToSample (pos, sr);
         playHead.setSamplePosition (pos);
         processor.processBlock (buffer, midi);
+        for (int got; (got = processor.getStepPlayer().readNotes (played.data(), (int) played.size())) > 0;)
+            for (int i = 0; i < got; ++i)
+                noteLog.addPlayed (played[(size_t) i], sr);
         lowestScore = std::min (lowestScore, health.getHealthScore());
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
             return "write failed: " + options.out.getFullPathName();
@@ -268,7 +271,7 @@ juce::String OfflineRenderer::run()
         juce::TemporaryFile temp (options.midiOut);
         {
             juce::FileOutputStream midiStream (temp.getFile());
-            if (! midiStream.openedOk() || ! sequencer->getNoteLog().writeMidiFile (midiStream, sequencer->getModel().getBpm()))
+            if (! midiStream.openedOk() || ! noteLog.writeMidiFile (midiStream, model.getBpm()))
                 return "cannot write " + options.midiOut.getFullPathName();
         }
         if (! temp.overwriteTargetFileWithTemporary())
