@@ -71,6 +71,7 @@ ZelvoraAudioProcessorEditor::ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor&
         knob->addMouseListener (knobListener.get(), false);
     applyLpKnobMode();
     applyHpKnobMode();
+    setUpWindowExtras();
 
     createPads();
 
@@ -126,7 +127,8 @@ ZelvoraAudioProcessorEditor::~ZelvoraAudioProcessorEditor()
 //==============================================================================
 void ZelvoraAudioProcessorEditor::resized()
 {
-    layout = EditorLayout::compute (getWidth(), getHeight());
+    // Always the designed size: a UI or host scale is the window's transform, never its layout.
+    layout = EditorLayout::compute (defaultWidth, defaultHeight);
     const auto& l = layout;
 
     saveButton.setBounds (l.save);
@@ -183,6 +185,7 @@ void ZelvoraAudioProcessorEditor::resized()
 
     fxWebView.setBounds (l.fxWeb);
     synthPanel.place (l);
+    placeWindowExtras();
 }
 
 void ZelvoraAudioProcessorEditor::paint (juce::Graphics& g)
@@ -273,7 +276,7 @@ void ZelvoraAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         return;
 
     juce::Component::SafePointer<ZelvoraAudioProcessorEditor> safe (this);
-    PopupMenuBuilder::showAt (*this, uiScaleMenu (uiScale), [safe] (int id) {
+    PopupMenuBuilder::showAtMouse (*this, uiScaleMenu (uiScale), [safe] (int id) {
         if (const float s = uiScaleForMenuItem (id); safe != nullptr && s > 0.0f)
             safe->setUiScale (s);
     });
@@ -296,13 +299,6 @@ float ZelvoraAudioProcessorEditor::uiScaleForMenuItem (int id)
         if (item.id == id)
             return item.scale;
     return 0.0f;
-}
-
-void ZelvoraAudioProcessorEditor::setUiScale (float s)
-{
-    uiScale = juce::jlimit (minUiScale, maxUiScale, s);
-    setTransform (juce::AffineTransform::scale (uiScale));
-    setBounds (getX(), getY(), (int) (uiScale * (float) defaultWidth), (int) (uiScale * (float) defaultHeight));
 }
 
 bool ZelvoraAudioProcessorEditor::keyPressed (const juce::KeyPress& key)

@@ -14,6 +14,8 @@
 #include "editor/look/ZelvoraLookAndFeel.h"
 #include "editor/look/ZelvoraTooltipLookAndFeel.h"
 #include "editor/ClickButton.h"
+#include "editor/synth/MorePage.h"
+#include "editor/synth/OutputMeter.h"
 #include "editor/synth/SynthPanel.h"
 #include "presets/PresetManager.h"
 #include "sequencer/SequencerModel.h"
@@ -43,8 +45,20 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
 
+    // The layout is always the 1000 x 850 design; the UI scale and the host's display scale
+    // multiply into the one transform of the window (EditorWindowScale.cpp).
     void setUiScale (float scale);
     float getUiScale() const { return uiScale; }
+    void setScaleFactor (float hostScale) override;
+    float getHostScale() const { return hostScale; }
+    // The window's size on screen at a scale, to the nearest pixel (750 x 638 at 0.75).
+    static juce::Rectangle<int> windowBoundsFor (float scale);
+
+    // The synth controls' page: the main page or "MORE" (saved with the session).
+    void showPage (int page);
+    int getPage() const { return page; }
+    MorePage& getMorePage() noexcept { return morePage; }
+    OutputMeter& getOutputMeter() noexcept { return *outputMeter; }
 
     // The "UI Scale" menu and the scale each of its items stands for (0 for anything else).
     static MenuDescription uiScaleMenu (float currentScale);
@@ -111,6 +125,11 @@ private:
     void showLoopKnobMenu();
     void createPads();
 
+    // The scale, the "MORE" page and the output meter (EditorWindowScale.cpp).
+    void setUpWindowExtras();
+    void placeWindowExtras();
+    void applyScaleTransform();
+
     void paintStatusIndicator (juce::Graphics&);
     void paintOctaveArrows (juce::Graphics&);
 
@@ -125,6 +144,8 @@ private:
     PresetManager presets;
 
     float uiScale = 1.0f;
+    float hostScale = 1.0f;
+    int page = 0;
     EditorLayout layout;
     DisplayDriver displayDriver { *this };
 
@@ -171,6 +192,9 @@ private:
 
     // The synth, master and volume knobs with their captions, boxes, switches and attachments.
     SynthPanel synthPanel;
+    MorePage morePage { parameterTree };
+    juce::TextButton pageButton { "MORE" };
+    std::unique_ptr<OutputMeter> outputMeter;
 
     std::unique_ptr<HealthMeter> healthMeter;
     std::unique_ptr<SpectrumDisplay> spectrumDisplay;

@@ -39,7 +39,9 @@ juce::PopupMenu build (const MenuDescription& description)
     return menu;
 }
 
-void showAt (juce::Component& target, const MenuDescription& description, ResultHandler onResult)
+namespace
+{
+void show (juce::Component& target, const MenuDescription& description, ResultHandler onResult, bool atMouse)
 {
     juce::Component::SafePointer<juce::Component> safe (&target);
     auto guarded = [safe, onResult = std::move (onResult)] (int id) {
@@ -53,7 +55,21 @@ void showAt (juce::Component& target, const MenuDescription& description, Result
         return;
     }
 
-    build (description).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), std::move (guarded));
+    auto options = juce::PopupMenu::Options().withTargetComponent (&target);
+    if (atMouse)
+        options = options.withMousePosition();
+    build (description).showMenuAsync (options, std::move (guarded));
+}
+}
+
+void showAt (juce::Component& target, const MenuDescription& description, ResultHandler onResult)
+{
+    show (target, description, std::move (onResult), false);
+}
+
+void showAtMouse (juce::Component& target, const MenuDescription& description, ResultHandler onResult)
+{
+    show (target, description, std::move (onResult), true);
 }
 
 ScopedPresenter::ScopedPresenter (Presenter presenter) : previous (std::move (presenterOverride()))

@@ -19,6 +19,8 @@ namespace PopupMenuBuilder
     // dismissed menu (id 0) calls nothing; neither does a result that arrives after the target
     // is gone.
     void showAt (juce::Component& target, const MenuDescription& description, ResultHandler onResult);
+    // The same, opened where the mouse is (menus of a whole area, such as the window's background).
+    void showAtMouse (juce::Component& target, const MenuDescription& description, ResultHandler onResult);
 
     // Replaces the real popup while it lives (tests: read what a gesture would show, then choose).
     class ScopedPresenter

@@ -32,10 +32,21 @@ protected:
     template <typename T = juce::Component>
     T& control (const juce::String& id)
     {
-        auto* c = dynamic_cast<T*> (editor->findChildWithID (id));
+        auto* c = dynamic_cast<T*> (findById (*editor, id));
         if (c == nullptr)
             throw std::runtime_error (("no control " + id).toStdString());
         return *c;
+    }
+
+    // A direct child first, then anywhere below (the "MORE" page holds its own controls).
+    static juce::Component* findById (juce::Component& parent, const juce::String& id)
+    {
+        if (auto* c = parent.findChildWithID (id))
+            return c;
+        for (auto* child : parent.getChildren())
+            if (auto* c = findById (*child, id))
+                return c;
+        return nullptr;
     }
 
     juce::RangedAudioParameter& parameter (const juce::String& id) { return *processor->getParameterTree().getParameter (id); }

@@ -128,8 +128,8 @@ TEST_F (EditorKnobMenu, EveryAutomatableKnobCarriesItsId)
     for (const char* id : ids)
         EXPECT_EQ (paramIdOf (juce::String ("knob:") + id), id);
 
-    // The hidden knobs are unknown to the knob automation.
+    // So do the knobs of the "MORE" page, which the menu and the recorder know as well.
     for (const char* id : { "distMix", "bitDepth", "bitRateDivide", "fxLow", "fxMid", "fxHigh", "fxLowXover", "fxHighXover" })
-        EXPECT_TRUE (paramIdOf (juce::String ("knob:") + id).isEmpty()) << id;
+        EXPECT_EQ (paramIdOf (juce::String ("knob:") + id), id);
 }
 }

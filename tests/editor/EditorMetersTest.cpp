@@ -22,7 +22,7 @@ protected:
 TEST_F (EditorMeters, CpuMeterTextColourAndBarFollowTheLoad)
 {
     auto& meter = editor->getCpuMeter();
-    ASSERT_EQ (meter.getWidth(), 468);
+    ASSERT_EQ (meter.getWidth(), 156);   // the output meter has the rest of the row
     ASSERT_EQ (meter.getHeight(), 14);
 
     struct Case
@@ -32,12 +32,13 @@ TEST_F (EditorMeters, CpuMeterTextColourAndBarFollowTheLoad)
         juce::uint32 colour;
         float barWidth;
     };
+    const float fullBar = 156.0f - 8.0f;
     const Case cases[] = {
         { 0.0, "CPU 0%", 0xff00aa00, 0.0f },
-        { 12.7, "CPU 12%", 0xff00aa00, 460.0f * 0.127f },
-        { 65.0, "CPU 65%", 0xffaaaa00, 460.0f * 0.65f },
-        { 80.0, "CPU 80%", 0xffaa0000, 460.0f * 0.8f },
-        { 150.0, "CPU 150%", 0xffaa0000, 460.0f },
+        { 12.7, "CPU 12%", 0xff00aa00, fullBar * 0.127f },
+        { 65.0, "CPU 65%", 0xffaaaa00, fullBar * 0.65f },
+        { 80.0, "CPU 80%", 0xffaa0000, fullBar * 0.8f },
+        { 150.0, "CPU 150%", 0xffaa0000, fullBar },
     };
     for (const auto& c : cases)
     {

@@ -41,19 +41,17 @@ TEST_F (EditorShell, OpensAtTheDefaultSizeWithEveryControlWhereTheLayoutPutsIt)
         { "oversample4x", { 22, 572, 52, 20 } }, { "render2x", { 78, 572, 52, 20 } },
         { "limiterCaption", { 22, 596, 40, 20 } }, { "limiterBox", { 64, 596, 68, 20 } },
         { "healthMeter", { 136, 596, 32, 20 } }, { "knob:eqLow", { 22, 634, 93, 46 } },
-        { "hpKnob", { 394, 634, 96, 46 } },      { "cpuMeter", { 22, 684, 468, 14 } },
+        { "hpKnob", { 394, 634, 96, 46 } },      { "cpuMeter", { 22, 684, 156, 14 } },
+        { "outputMeter", { 182, 684, 308, 14 } }, { "pageButton", { 446, 57, 44, 14 } },
         { "keyLock", { 10, 764, 50, 18 } },      { "noteRandom", { 62, 764, 52, 18 } },
         { "invert", { 116, 804, 52, 18 } },      { "octaveUp", { 20, 804, 14, 14 } },
         { "knob:masterVolume", { 183, 745, 80, 80 } }, { "masterVolumeCaption", { 183, 823, 80, 14 } },
         { "bankKnob", { 847, 755, 60, 60 } },    { "loopKnob", { 917, 755, 60, 60 } },
-        { "switch:fxEnabled", { -100, -100, 1, 1 } }, { "knob:bitDepth", { -100, -100, 1, 1 } },
     };
     for (const auto& [id, bounds] : table)
         EXPECT_EQ (control (id).getBounds(), bounds) << id;
 
-    // Hidden: the distortion mix with its caption; never added: the spectrum display.
-    EXPECT_FALSE (control ("knob:distMix").isVisible());
-    EXPECT_FALSE (control ("caption:distMix").isVisible());
+    // Never added: the spectrum display.
     EXPECT_FALSE (editor->getSpectrumDisplay().isVisible());
     EXPECT_EQ (editor->getSpectrumDisplay().getParentComponent(), nullptr);
 }
@@ -133,24 +131,25 @@ TEST_F (EditorShell, UiScaleMenuTicksOneItemPerScaleAndSetsTheScale)
     editor->mouseDown (UiDriver::mouseEventFor (*editor, { 500.0f, 520.0f }, UiDriver::right()));
     ASSERT_TRUE (menus.any());
     ASSERT_TRUE (menus.choose (3));
-    EXPECT_EQ (editor->getWidth(), 1250);
-    EXPECT_EQ (editor->getHeight(), 1062);
+    // Laid out for the design's size, scaled once.
+    EXPECT_EQ (editor->getWidth(), 1000);
+    EXPECT_EQ (editor->getHeight(), 850);
+    EXPECT_EQ (editor->getBoundsInParent(), Rect (0, 0, 1250, 1063));
     EXPECT_FLOAT_EQ (editor->getTransform().mat00, 1.25f);
     EXPECT_FLOAT_EQ (editor->getTransform().mat11, 1.25f);
-    EXPECT_EQ (control ("play").getBounds(), Rect (1188, 12, 50, 22));
+    EXPECT_EQ (control ("play").getBounds(), Rect (938, 12, 50, 22));
 
     editor->mouseDown (UiDriver::mouseEventFor (*editor, { 500.0f, 520.0f }, UiDriver::right()));
     EXPECT_TRUE (menus.lastMenu().findId (3)->ticked);
     ASSERT_TRUE (menus.choose (2));
-    EXPECT_EQ (editor->getWidth(), 1000);
-    EXPECT_EQ (editor->getHeight(), 850);
+    EXPECT_EQ (editor->getBoundsInParent(), Rect (0, 0, 1000, 850));
     EXPECT_TRUE (editor->getTransform().isIdentity());
 
     // Clamped to 0.5 .. 2; a left click shows no menu.
     editor->setUiScale (3.0f);
-    EXPECT_EQ (editor->getWidth(), 2000);
+    EXPECT_EQ (editor->getBoundsInParent().getWidth(), 2000);
     editor->setUiScale (0.1f);
-    EXPECT_EQ (editor->getWidth(), 500);
+    EXPECT_EQ (editor->getBoundsInParent().getWidth(), 500);
     menus.clear();
     editor->mouseDown (UiDriver::mouseEventFor (*editor, { 500.0f, 520.0f }, UiDriver::left()));
     EXPECT_FALSE (menus.any());

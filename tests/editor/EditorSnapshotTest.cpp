@@ -43,7 +43,7 @@ TEST_F (EditorSnapshot, WholeWindowAtDefaultSizeAndAt125Percent)
 
     editor->setUiScale (1.25f);
     const auto scaled = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.25f);
-    EXPECT_EQ (scaled.getWidth(), 1562);
+    EXPECT_EQ (scaled.getWidth(), 1250);
     EXPECT_TRUE (writePng (scaled, "editor-125.png"));
 
     // The background colour shows where nothing is drawn, and the title is red.

@@ -4,6 +4,7 @@
 #include "editor/look/MasterVolumeLookAndFeel.h"
 #include "editor/look/ZelvoraFonts.h"
 
+#include <cmath>
 #include <type_traits>
 
 namespace
@@ -54,25 +55,15 @@ const std::array<KnobRow, 11> modRows { {
     { "Curve", "Curve", ParamIDs::modRateCurve, true, 0, 1, 0.01 },
 } };
 
-// Styled as synth knobs, never seen and unknown to the knob automation.
-const std::array<std::pair<const char*, const juce::String*>, 8> hiddenRows { {
-    { "Mix", &ParamIDs::distMix },
-    { "Depth", &ParamIDs::bitDepth },
-    { "Div", &ParamIDs::bitRateDivide },
-    { "Low", &ParamIDs::fxLow },
-    { "Mid", &ParamIDs::fxMid },
-    { "High", &ParamIDs::fxHigh },
-    { "LowX", &ParamIDs::fxLowXover },
-    { "HiX", &ParamIDs::fxHighXover },
-} };
-
 const juce::StringArray waves { "Sine", "Saw", "Square", "Triangle", "Noise", "Sub", "PWM" };
 
 constexpr juce::uint32 transparent = 0x00000000;
 constexpr juce::uint32 boxCaptionColour = 0xff808080;
 constexpr juce::uint32 typeCaptionColour = 0xffcd5c5c;
 
-void styleCaption (juce::Label& label, const juce::String& text, juce::Font font, juce::uint32 colour)
+}
+
+void SynthPanel::styleCaption (juce::Label& label, const juce::String& text, juce::Font font, juce::uint32 colour)
 {
     label.setText (text, juce::dontSendNotification);
     label.setFont (font);
@@ -82,14 +73,35 @@ void styleCaption (juce::Label& label, const juce::String& text, juce::Font font
     label.setInterceptsMouseClicks (false, false);
 }
 
-void installDecimalsRule (juce::Slider& slider)
+juce::String SynthPanel::formatValue (double v, int decimals)
 {
-    const int decimals = SynthPanel::decimalsForRange (slider.getMinimum(), slider.getMaximum());
-    slider.textFromValueFunction = [decimals] (double v) {
-        return decimals == 0 ? juce::String (juce::roundToInt (v)) : juce::String (v, decimals);
-    };
+    const double scale = std::pow (10.0, decimals);
+    const double rounded = std::round (v * scale) / scale;
+    // -0.04 shown at one decimal is "0.0", not "-0.0".
+    return decimals == 0 ? juce::String (juce::roundToInt (rounded) == 0 ? 0 : juce::roundToInt (rounded))
+                         : juce::String (rounded == 0.0 ? 0.0 : rounded, decimals);
+}
+
+void SynthPanel::installDecimalsRule (juce::Slider& slider)
+{
+    // Whole-step controls (voices, bits, dividers) show whole numbers whatever their range.
+    const int decimals = slider.getInterval() >= 1.0 ? 0 : decimalsForRange (slider.getMinimum(), slider.getMaximum());
+    slider.textFromValueFunction = [decimals] (double v) { return formatValue (v, decimals); };
     slider.updateText();
 }
+
+void SynthPanel::styleSynthKnob (juce::Slider& knob, juce::Label& caption, const juce::String& captionText,
+                                 const juce::String& tooltip, const juce::String& id)
+{
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, true, 58, 12);
+    knob.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (transparent));
+    knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (transparent));
+    knob.setComponentID ("knob:" + id);
+    knob.getProperties().set (paramIdProperty, id);
+    knob.setTooltip (tooltip);
+    styleCaption (caption, captionText, ZelvoraFonts::serifItalic (10.0f), synthCaptionColour);
+    caption.setComponentID ("caption:" + id);
 }
 
 SynthPanel::SynthPanel (juce::AudioProcessorValueTreeState& p) : parameters (p)
@@ -132,13 +144,6 @@ SynthPanel::SynthPanel (juce::AudioProcessorValueTreeState& p) : parameters (p)
     makeSection (oscAmpKnobs, oscAmpRows);
     makeSection (filterKnobs, filterRows);
     makeSection (modKnobs, modRows);
-    for (size_t i = 0; i < hiddenRows.size(); ++i)
-    {
-        auto& k = hiddenKnobs[i];
-        makeSynthKnob (k, hiddenRows[i].first, "", *hiddenRows[i].second, true, 0, 0, 0);
-        k.slider.getProperties().remove (paramIdProperty);
-        k.slider.setTooltip ({});
-    }
 
     makeBox (osc1, "OSC1", waves, ParamIDs::osc1Wave);
     makeBox (osc2, "OSC2", waves, ParamIDs::osc2Wave);
@@ -172,9 +177,6 @@ SynthPanel::SynthPanel (juce::AudioProcessorValueTreeState& p) : parameters (p)
     freeSyncSwitch.onStateChange();
     globalPolySwitch.onStateChange();
 
-    fxOnToggle.setComponentID ("switch:" + ParamIDs::fxEnabled);
-    fxOnAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters,
-                                                                                            ParamIDs::fxEnabled, fxOnToggle);
 
     // Master volume: no text box; its value pops up while dragging and after hovering.
     auto& v = volumeKnob;
@@ -193,15 +195,7 @@ SynthPanel::~SynthPanel() = default;
 void SynthPanel::makeSynthKnob (Knob& k, const char* caption, const char* tooltip, const juce::String& id, bool bound,
                                 double min, double max, double step)
 {
-    k.slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    k.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, true, 58, 12);
-    k.slider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (transparent));
-    k.slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (transparent));
-    k.slider.setComponentID ("knob:" + id);
-    k.slider.getProperties().set (paramIdProperty, id);
-    k.slider.setTooltip (tooltip);
-    styleCaption (k.caption, caption, ZelvoraFonts::serifItalic (10.0f), synthCaptionColour);
-    k.caption.setComponentID ("caption:" + id);
+    styleSynthKnob (k.slider, k.caption, caption, tooltip, id);
 
     if (bound && parameters.getParameter (id) != nullptr)
         k.attachment = std::make_unique<Attachment> (parameters, id, k.slider);
@@ -290,10 +284,6 @@ void SynthPanel::addTo (juce::Component& editor, MasterVolumeLookAndFeel& volume
         addKnob (k);
     for (auto& k : modKnobs)
         addKnob (k);
-    for (auto& k : hiddenKnobs)
-        addKnob (k);
-    hiddenKnobs[0].slider.setVisible (false);
-    hiddenKnobs[0].caption.setVisible (false);
 
     for (auto* b : { &osc1, &osc2, &filterType, &modWave, &modDestA, &modDestB })
     {
@@ -302,7 +292,6 @@ void SynthPanel::addTo (juce::Component& editor, MasterVolumeLookAndFeel& volume
     }
     editor.addAndMakeVisible (freeSyncSwitch);
     editor.addAndMakeVisible (globalPolySwitch);
-    editor.addAndMakeVisible (fxOnToggle);
 
     volumeKnob.slider.setLookAndFeel (&volumeLook);
     volumeKnob.slider.setPopupDisplayEnabled (true, true, &editor, 2000);
@@ -329,11 +318,6 @@ void SynthPanel::place (const EditorLayout& l)
         placeKnob (modKnobs[i], l.modKnobs[i]);
     for (size_t i = 0; i < masterKnobs.size(); ++i)
         placeKnob (masterKnobs[i], l.masterKnobs[i]);
-
-    // The distortion mix is hidden; the rest sit off-screen and their captions get no size.
-    for (size_t i = 1; i < hiddenKnobs.size(); ++i)
-        hiddenKnobs[i].slider.setBounds (EditorLayout::offscreen());
-    fxOnToggle.setBounds (EditorLayout::offscreen());
 
     midiDelayKnob.caption.setBounds (l.midiDelayCaption);
     midiDelayKnob.slider.setBounds (l.midiDelayKnob);
@@ -379,4 +363,17 @@ juce::Slider* SynthPanel::knobFor (const juce::String& paramId)
         if (s->getProperties()[paramIdProperty].toString() == paramId)
             return s;
     return nullptr;
+}
+
+void SynthPanel::setMainPageVisible (bool visible)
+{
+    auto show = [visible] (juce::Component& c) { c.setVisible (visible); };
+    for (auto& k : oscAmpKnobs)
+        show (k.slider), show (k.caption);
+    for (auto& k : modKnobs)
+        show (k.slider), show (k.caption);
+    for (auto* b : { &osc1, &osc2, &modWave, &modDestA, &modDestB })
+        show (b->box), show (b->caption);
+    show (freeSyncSwitch);
+    show (globalPolySwitch);
 }

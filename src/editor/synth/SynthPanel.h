@@ -46,6 +46,19 @@ public:
 
     // 0 decimals for ranges at least 100 wide, 1 for at least 10, else 2.
     static int decimalsForRange (double minimum, double maximum);
+    // The value at that many decimals; a value that rounds to zero never shows a minus sign.
+    static juce::String formatValue (double value, int decimals);
+
+    // The synth-knob look, shared with the "MORE" page: rotary, read-only value text below,
+    // red caption, component IDs "knob:" / "caption:" + id and the "paramId" property.
+    static void styleSynthKnob (juce::Slider& knob, juce::Label& caption, const juce::String& captionText,
+                                const juce::String& tooltip, const juce::String& id);
+    static void styleCaption (juce::Label& label, const juce::String& text, juce::Font font, juce::uint32 colour);
+    // After the knob's attachment: replaces the attachment's value text by the decimals rule.
+    static void installDecimalsRule (juce::Slider& knob);
+
+    // The OSC / AMP and MOD controls hide while the "MORE" page shows in their place.
+    void setMainPageVisible (bool visible);
 
     static juce::String lpTooltip (bool bandMode);
     static juce::String hpTooltip (bool bandMode);
@@ -78,7 +91,6 @@ private:
     std::array<Knob, 8> oscAmpKnobs;
     std::array<Knob, 7> filterKnobs;
     std::array<Knob, 11> modKnobs;
-    std::array<Knob, 8> hiddenKnobs;   // distMix, bitDepth, bitRateDivide, fxLow, fxMid, fxHigh, fxLowXover, fxHighXover
     Knob midiDelayKnob;
     std::array<Knob, 5> masterKnobs;   // EQ low, mid, high, LP, HP
     Knob volumeKnob;
@@ -86,6 +98,4 @@ private:
     Box osc1, osc2, filterType, modWave, modDestA, modDestB;
     juce::ToggleButton freeSyncSwitch { "Free" }, globalPolySwitch { "Global" };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> freeSyncAttachment, globalPolyAttachment;
-    juce::ToggleButton fxOnToggle { "FX ON" };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> fxOnAttachment;
 };

@@ -1,0 +1,178 @@
+#include "editor/synth/MorePage.h"
+
+#include "core/Parameters.h"
+#include "editor/look/ZelvoraFonts.h"
+#include "editor/synth/SynthPanel.h"
+
+namespace
+{
+struct KnobRow
+{
+    const juce::String& id;
+    const char* caption;
+    const char* tooltip;
+};
+
+// In layout order: unison, amp, filter envelope, the LFO's three knobs, voice (the sync switch
+// sits between pulse width and bend), chorus and delay, band crusher and FX bands.
+const KnobRow knobRows[] = {
+    { ParamIDs::unisonCount, "Voices", "Unison voices" },
+    { ParamIDs::unisonDetune, "Detune", "Unison detune (cents)" },
+    { ParamIDs::unisonSpread, "Spread", "Unison stereo spread" },
+    { ParamIDs::ampDecay, "Decay", "Amp decay (ms)" },
+    { ParamIDs::ampSustain, "Sustain", "Amp sustain" },
+    { ParamIDs::ampDrive, "Drive", "Amp drive (dB)" },
+    { ParamIDs::filtEnvAmt, "Amount", "Filter envelope amount (st)" },
+    { ParamIDs::filtAttack, "Attack", "Filter envelope attack (ms)" },
+    { ParamIDs::filtDecay, "Decay", "Filter envelope decay (ms)" },
+    { ParamIDs::filtSustain, "Sustain", "Filter envelope sustain" },
+    { ParamIDs::filtRelease, "Release", "Filter envelope release (ms)" },
+    { ParamIDs::lfoRate, "Rate", "LFO rate (Hz)" },
+    { ParamIDs::lfoSpeed, "Speed", "LFO speed (Hz; kept for hosts)" },
+    { ParamIDs::lfoDepth, "Depth", "LFO depth" },
+    { ParamIDs::pulseWidth, "PW", "Pulse width" },
+    { ParamIDs::bendRange, "Bend", "Pitch bend range (st)" },
+    { ParamIDs::accentAmt, "Accent", "Accent amount" },
+    { ParamIDs::pitch, "Pitch", "Pitch (kept for hosts; the main page's Pitch is heard)" },
+    { ParamIDs::glide, "Glide", "Glide (kept for hosts; the main page's Glide is heard)" },
+    { ParamIDs::chorusMix, "Mix", "Chorus mix" },
+    { ParamIDs::chorusRate, "Rate", "Chorus rate (Hz)" },
+    { ParamIDs::chorusDepth, "Depth", "Chorus depth (ms)" },
+    { ParamIDs::delayTime, "Time", "Delay time (ms)" },
+    { ParamIDs::delayFeedback, "Feedback", "Delay feedback" },
+    { ParamIDs::delayMix, "Mix", "Delay mix" },
+    { ParamIDs::distMix, "Crush", "Band crusher mix" },
+    { ParamIDs::bitDepth, "Bits", "Band crusher bit depth" },
+    { ParamIDs::bitRateDivide, "Div", "Band crusher rate divider" },
+    { ParamIDs::fxLow, "Low", "FX amount, low band" },
+    { ParamIDs::fxMid, "Mid", "FX amount, mid band" },
+    { ParamIDs::fxHigh, "High", "FX amount, high band" },
+    { ParamIDs::fxLowXover, "LowX", "Low / mid crossover (Hz)" },
+    { ParamIDs::fxHighXover, "HiX", "Mid / high crossover (Hz)" },
+};
+
+constexpr juce::uint32 switchCaptionColour = SynthPanel::synthCaptionColour;
+}
+
+MorePage::MorePage (juce::AudioProcessorValueTreeState& p) : parameters (p)
+{
+    setComponentID ("morePage");
+    setOpaque (false);
+
+    for (const auto& r : knobRows)
+        addKnob (r.id, r.caption, r.tooltip);
+
+    addBox (ParamIDs::lfoWave, "Wave", "LFO wave");
+    addBox (ParamIDs::lfoTarget, "Target", "LFO target (heard)");
+    addBox (ParamIDs::lfoDest, "Dest", "LFO destination (kept for hosts)");
+
+    auto makeSwitch = [this] (Switch& s, const juce::String& id, const char* caption, const char* tooltip) {
+        s.button.setComponentID ("switch:" + id);
+        s.button.setTooltip (tooltip);
+        SynthPanel::styleCaption (s.caption, caption, ZelvoraFonts::serifItalic (10.0f), switchCaptionColour);
+        s.caption.setComponentID ("caption:" + id);
+        s.attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters, id, s.button);
+        addAndMakeVisible (s.button);
+    };
+    makeSwitch (oscSync, ParamIDs::oscSync, "Sync", "Oscillator sync");
+    addAndMakeVisible (oscSync.caption);
+    // The switch's text says what it does now.
+    oscSync.button.onStateChange = [this] { oscSync.button.setButtonText (oscSync.button.getToggleState() ? "On" : "Off"); };
+    oscSync.button.onStateChange();
+
+    makeSwitch (fxOn, ParamIDs::fxEnabled, "", "Band crusher and FX bands on / off");
+    fxOn.button.setButtonText ("FX ON");
+}
+
+MorePage::~MorePage() = default;
+
+MorePage::Knob& MorePage::addKnob (const juce::String& id, const char* caption, const char* tooltip)
+{
+    auto& k = *knobs.emplace_back (std::make_unique<Knob>());
+    SynthPanel::styleSynthKnob (k.slider, k.caption, caption, tooltip, id);
+    k.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, id, k.slider);
+    SynthPanel::installDecimalsRule (k.slider);
+    // Its value shows while it turns, as well as below it.
+    k.slider.setPopupDisplayEnabled (true, false, nullptr);
+    addAndMakeVisible (k.slider);
+    addAndMakeVisible (k.caption);
+    return k;
+}
+
+MorePage::Box& MorePage::addBox (const juce::String& id, const char* caption, const char* tooltip)
+{
+    auto& b = *boxes.emplace_back (std::make_unique<Box>());
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameters.getParameter (id)))
+        b.box.addItemList (choice->choices, 1);
+    b.box.setComponentID ("box:" + id);
+    b.box.setTooltip (tooltip);
+    SynthPanel::styleCaption (b.caption, caption, ZelvoraFonts::serifItalic (10.0f), SynthPanel::synthCaptionColour);
+    b.caption.setComponentID ("caption:" + id);
+    b.attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (parameters, id, b.box);
+    addAndMakeVisible (b.box);
+    addAndMakeVisible (b.caption);
+    return b;
+}
+
+void MorePage::place (const MorePageLayout& l, const EditorLayout& w)
+{
+    setBounds (l.page);
+    const auto origin = l.page.getPosition();
+    auto local = [origin] (juce::Rectangle<int> r) { return r - origin; };
+
+    size_t next = 0;
+    auto placeKnobs = [&] (const auto& cells, size_t from, size_t count) {
+        for (size_t i = from; i < from + count; ++i)
+        {
+            auto& k = *knobs[next++];
+            k.caption.setBounds (local (cells[i].caption));
+            k.slider.setBounds (local (cells[i].control));
+        }
+    };
+    placeKnobs (l.unison, 0, 3);
+    placeKnobs (l.amp, 0, 3);
+    placeKnobs (l.filterEnv, 0, 5);
+    placeKnobs (l.lfo, 3, 3);
+    placeKnobs (l.voice, 0, 1);
+    placeKnobs (l.voice, 2, 4);
+    placeKnobs (l.chorusDelay, 0, 6);
+    placeKnobs (l.crusherBands, 0, 8);
+    jassert (next == knobs.size());
+
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        boxes[i]->caption.setBounds (local (l.lfo[i].caption));
+        boxes[i]->box.setBounds (local (l.lfo[i].control));
+    }
+    oscSync.caption.setBounds (local (l.voice[1].caption));
+    oscSync.button.setBounds (local (l.voice[1].control));
+    fxOn.button.setBounds (local (l.fxOn));
+
+    headings = { { "UNISON", local (l.unisonTitle) },     { "AMP", local (l.ampTitle) },
+                 { "FILTER ENV", local (l.filterEnvTitle) }, { "LFO", local (l.lfoTitle) },
+                 { "VOICE", local (l.voiceTitle) },        { "GLOBAL FX: CHORUS", local (l.chorusTitle) },
+                 { "DELAY", local (l.delayTitle) } };
+    topRegion = local (w.oscAmp);
+    bottomRegion = local (w.mod);
+}
+
+std::vector<juce::Slider*> MorePage::automatableKnobs()
+{
+    std::vector<juce::Slider*> out;
+    for (auto& k : knobs)
+        out.push_back (&k->slider);
+    return out;
+}
+
+void MorePage::paint (juce::Graphics& g)
+{
+    // Cover the main page's region titles inside the frames; the frames themselves stay the editor's.
+    g.setColour (juce::Colour (regionFill));
+    for (const auto& r : { topRegion, bottomRegion })
+        g.fillRect (r.toFloat().reduced (1.5f));
+
+    g.setColour (juce::Colour (headingColour));
+    g.setFont (ZelvoraFonts::serifItalic (10.0f));
+    for (const auto& [text, area] : headings)
+        g.drawText (text, area, juce::Justification::centredLeft, false);
+}
