@@ -83,7 +83,7 @@ void runProcessorBench (const char* only)
         { "processBlock, idle instrument, idle skip off", Workload::idle, 1, false, false },
         { "processBlock, 8 voices saw, unison 1", Workload::chord, 1, false },
         { "processBlock, 8 voices saw, unison 8", Workload::chord, 8, false },
-        { "processBlock, 8 voices saw, unison 1, 2x", Workload::chord, 1, true },
+        { "processBlock, 8 voices saw, 2x, unison 1", Workload::chord, 1, true },
     };
     for (const auto& s : scenarios)
         if (only == nullptr || std::strstr (s.name, only) != nullptr)

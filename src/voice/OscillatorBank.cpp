@@ -13,6 +13,7 @@ using Lane = juce::dsp::SIMDRegister<float>;
 using LaneMask = Lane::vMaskType;
 constexpr int laneWidth = (int) Lane::SIMDNumElements;
 static_assert (OscillatorBank::maxUnison % laneWidth == 0, "unison lanes fill whole registers");
+constexpr int foldLanes = laneWidth / 2; // unison lanes per oscillator in a folded register
 
 constexpr float minFrequency = VoiceOscillator::minFrequency;
 constexpr float maxFrequency = VoiceOscillator::maxFrequency;
@@ -112,10 +113,92 @@ void OscillatorBank::configure (const Settings& s) noexcept
         invRatio[0][i] = 1.0f / ratio[0][i];
         invRatio[1][i] = 1.0f / ratio[1][i];
     }
+
+    const bool fold = n <= foldLanes && wave[0] == wave[1] && ! sync;
+    if (fold != folded)
+    {
+        swapFoldedLanes();
+        folded = fold;
+    }
+    layOutLanes();
+}
+
+OscillatorBank::Place OscillatorBank::locate (int group, int lane) const noexcept
+{
+    if (folded)
+    {
+        if (group == 1 && lane < foldLanes)
+            return { 0, (size_t) (foldLanes + lane) };
+        if (group == 0 && lane >= foldLanes && lane < 2 * foldLanes)
+            return { 1, (size_t) (lane - foldLanes) };
+    }
+    return { (size_t) group, (size_t) lane };
+}
+
+// Folding and unfolding trade osc 2's first lanes with the osc 1 lanes beside osc 1's own, so
+// every oscillator keeps its whole state.
+void OscillatorBank::swapFoldedLanes() noexcept
+{
+    auto& a = groups[0];
+    auto& b = groups[1];
+    for (int l = 0; l < foldLanes; ++l)
+    {
+        const int i = foldLanes + l;
+        std::swap (a.phase[i], b.phase[l]);
+        std::swap (a.subPhase[i], b.subPhase[l]);
+        std::swap (a.antiAliasState[i], b.antiAliasState[l]);
+        std::swap (a.noiseState[i], b.noiseState[l]);
+        std::swap (a.random[(size_t) i], b.random[(size_t) l]);
+    }
+}
+
+void OscillatorBank::layOutLanes() noexcept
+{
+    if (! folded)
+    {
+        for (int g = 0; g < numGroups; ++g)
+            for (int i = 0; i < maxUnison; ++i)
+            {
+                laneRatio[g][i] = ratio[g][i];
+                laneInvRatio[g][i] = invRatio[g][i];
+                laneActive[g][i] = active[i];
+            }
+        registersPerGroup = (unisonCount + laneWidth - 1) / laneWidth;
+    }
+    else
+    {
+        for (int g = 0; g < numGroups; ++g)
+            for (int i = 0; i < maxUnison; ++i)
+            {
+                laneRatio[g][i] = laneInvRatio[g][i] = 1.0f;
+                laneActive[g][i] = 0;
+                foldedWeight1[i] = foldedWeight2[i] = foldedGainLeft[i] = foldedGainRight[i] = 0.0f;
+            }
+        for (int g = 0; g < numGroups; ++g)
+            for (int l = 0; l < foldLanes; ++l)
+            {
+                const int i = g * foldLanes + l;
+                laneRatio[0][i] = ratio[g][l];
+                laneInvRatio[0][i] = invRatio[g][l];
+                laneActive[0][i] = active[l];
+                (g == 0 ? foldedWeight1 : foldedWeight2)[i] = 1.0f;
+                foldedGainLeft[i] = gainLeft[l];
+                foldedGainRight[i] = gainRight[l];
+            }
+        registersPerGroup = 1;
+    }
+
     for (int g = 0; g < numGroups; ++g)
     {
-        lowestRatio[g] = std::min (ratio[g][0], ratio[g][n - 1]);
-        highestRatio[g] = std::max (ratio[g][0], ratio[g][n - 1]);
+        lowestRatio[g] = highestRatio[g] = 1.0f;
+        bool any = false;
+        for (int i = 0; i < maxUnison; ++i)
+            if (laneActive[g][i] != 0)
+            {
+                lowestRatio[g] = any ? std::min (lowestRatio[g], laneRatio[g][i]) : laneRatio[g][i];
+                highestRatio[g] = any ? std::max (highestRatio[g], laneRatio[g][i]) : laneRatio[g][i];
+                any = true;
+            }
     }
 }
 
@@ -145,9 +228,14 @@ void OscillatorBank::process (const float* frequency, const float* pulseWidth, c
                               float* left, float* right, int numSamples) noexcept
 {
     jassert (numSamples <= maxChunk);
-    const int registers = (unisonCount + laneWidth - 1) / laneWidth;
+    const int registers = registersPerGroup;
 
     runWave (0, frequency, pulseWidth, numSamples);
+    if (folded)
+    {
+        mixFolded (oscMix, left, right, numSamples);
+        return;
+    }
     runWave (1, frequency, pulseWidth, numSamples);
 
     const auto& g1 = groups[0];
@@ -169,6 +257,21 @@ void OscillatorBank::process (const float* frequency, const float* pulseWidth, c
     }
 }
 
+// One register holds both oscillators' lanes: each lane takes its oscillator's weight.
+void OscillatorBank::mixFolded (const float* oscMix, float* left, float* right, int numSamples) const noexcept
+{
+    const auto& g = groups[0];
+    const Lane is1 = Lane::fromRawArray (foldedWeight1), is2 = Lane::fromRawArray (foldedWeight2);
+    const Lane gainL = Lane::fromRawArray (foldedGainLeft), gainR = Lane::fromRawArray (foldedGainRight);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const Lane weight = is1 * ((1.0f - oscMix[i]) * invSqrtCount) + is2 * (oscMix[i] * invSqrtCount);
+        const Lane s = Lane::fromRawArray (g.out[i]) * weight;
+        left[i] = (gainL * s).sum();
+        right[i] = (gainR * s).sum();
+    }
+}
+
 OscillatorBank::Path OscillatorBank::choosePath (int group, float frequency) const noexcept
 {
     // The lane ratios are monotonic, so the outer lanes bound every lane's frequency;
@@ -182,7 +285,10 @@ template <int shape>
 void OscillatorBank::runGroup (int group, const float* frequency, const float* pulseWidthIn, int numSamples) noexcept
 {
     auto& g = groups[(size_t) group];
-    const int registers = (unisonCount + laneWidth - 1) / laneWidth;
+    const int registers = registersPerGroup;
+    const float* ratioOf = laneRatio[group];
+    const float* invRatioOf = laneInvRatio[group];
+    const uint32_t* activeOf = laneActive[group];
     const bool restartOnWrap = group == 1 && sync;
     const Lane smoothing (antiAliasSmoothing);
     const Lane rate ((float) sampleRate);
@@ -197,14 +303,14 @@ void OscillatorBank::runGroup (int group, const float* frequency, const float* p
         for (int r = 0; r < registers; ++r)
         {
             const int at = r * laneWidth;
-            const Lane hz = Lane::min (Lane::max (Lane::fromRawArray (ratio[group] + at) * f, Lane (minFrequency)), Lane (maxFrequency));
+            const Lane hz = Lane::min (Lane::max (Lane::fromRawArray (ratioOf + at) * f, Lane (minFrequency)), Lane (maxFrequency));
             const Lane inc = hz * invSampleRate;
             // 1 / inc without a division: the reciprocal frequency limited the other way round.
-            const Lane invInc = Lane::min (Lane::max (Lane::fromRawArray (invRatio[group] + at) * invFrequency,
+            const Lane invInc = Lane::min (Lane::max (Lane::fromRawArray (invRatioOf + at) * invFrequency,
                                                       Lane (1.0f / maxFrequency)),
                                            Lane (1.0f / minFrequency))
                                 * rate;
-            const LaneMask on = LaneMask::fromRawArray (active + at);
+            const LaneMask on = LaneMask::fromRawArray (activeOf + at);
             Lane t = Lane::fromRawArray (g.phase + at);
             if (restartOnWrap)
                 t = Ops::select (LaneMask::fromRawArray (groups[0].wrapped[i] + at), Lane (0.0f), t);
@@ -273,14 +379,17 @@ void OscillatorBank::runGroup (int group, const float* frequency, const float* p
         }
 
         if constexpr (shape == oscshape::noise)
-            drawNoise (g, i);
+            drawNoise (group, i);
     }
 }
 
-void OscillatorBank::drawNoise (Group& g, int sample) noexcept
+void OscillatorBank::drawNoise (int group, int sample) noexcept
 {
-    for (int i = 0; i < unisonCount; ++i)
+    auto& g = groups[(size_t) group];
+    for (int i = 0; i < registersPerGroup * laneWidth; ++i)
     {
+        if (laneActive[group][i] == 0)
+            continue;
         const float r = g.random[(size_t) i].nextFloat();
         g.noiseState[i] = (2.0f * r - 1.0f) * noiseNew + g.noiseState[i] * noiseHeld;
         g.out[sample][i] = g.noiseState[i];
@@ -291,6 +400,24 @@ void OscillatorBank::advance (int numSamples, double meanFrequency) noexcept
 {
     if (numSamples <= 0)
         return;
+
+    if (folded)
+    {
+        // No sync when folded: every lane runs on its own.
+        auto& g = groups[0];
+        for (int i = 0; i < laneWidth; ++i)
+        {
+            if (laneActive[0][i] == 0)
+                continue;
+            const float hz = limitFrequency ((float) (laneRatio[0][i] * meanFrequency));
+            const double inc = (double) hz / sampleRate;
+            const double travel = inc * numSamples;
+            g.phase[i] = fractionOf ((double) g.phase[i] + travel);
+            if (! isBandLimited (wave[0]) || hz <= antiAliasAbove)
+                g.subPhase[i] = fractionOf ((double) g.subPhase[i] + travel * 0.5);
+        }
+        return;
+    }
 
     for (int i = 0; i < unisonCount; ++i)
     {

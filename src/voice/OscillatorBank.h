@@ -13,7 +13,8 @@
 // A chunk of samples runs osc 1 throughout, then osc 2, then the mix: nothing in osc 1
 // depends on osc 2, so this is the per-sample result. Computes what sixteen
 // VoiceOscillator objects would, up to float rounding (the unison sums are added in a
-// different order).
+// different order). With unison 1 or 2, the same shape on both oscillators and no sync, osc 2's
+// lanes sit in osc 1's register beside its own ("folded"), so one register runs both.
 class OscillatorBank
 {
 public:
@@ -53,9 +54,10 @@ public:
     void advance (int numSamples, double meanFrequency) noexcept;
 
     int getUnisonCount() const noexcept { return unisonCount; }
-    float getPhase (int group, int lane) const noexcept { return groups[(size_t) group].phase[(size_t) lane]; }
-    void setPhase (int group, int lane, float p) noexcept { groups[(size_t) group].phase[(size_t) lane] = p; }
-    float getSubPhase (int group, int lane) const noexcept { return groups[(size_t) group].subPhase[(size_t) lane]; }
+    bool isFolded() const noexcept { return folded; }
+    float getPhase (int group, int lane) const noexcept { const auto at = locate (group, lane); return groups[at.group].phase[at.lane]; }
+    void setPhase (int group, int lane, float p) noexcept { const auto at = locate (group, lane); groups[at.group].phase[at.lane] = p; }
+    float getSubPhase (int group, int lane) const noexcept { const auto at = locate (group, lane); return groups[at.group].subPhase[at.lane]; }
     // Frequency ratio of a lane against the voice frequency, and its pan (-1..1).
     float getLaneRatio (int group, int lane) const noexcept { return ratio[group][lane]; }
     float getLanePan (int lane) const noexcept { return pan[lane]; }
@@ -74,11 +76,22 @@ private:
 
     enum Path { normalPath, antiAliasPath, mixedPath };
 
+    // Where oscillator `group`, unison `lane` lives: folded, osc 2's first lanes and osc 1's
+    // lanes beside them trade places.
+    struct Place
+    {
+        size_t group, lane;
+    };
+    Place locate (int group, int lane) const noexcept;
+    void swapFoldedLanes() noexcept;
+    void layOutLanes() noexcept;
+    void mixFolded (const float* oscMix, float* left, float* right, int numSamples) const noexcept;
+
     void runWave (int group, const float* frequency, const float* pulseWidth, int numSamples) noexcept;
     template <int shape>
     void runGroup (int group, const float* frequency, const float* pulseWidth, int numSamples) noexcept;
     inline Path choosePath (int group, float frequency) const noexcept;
-    void drawNoise (Group& g, int sample) noexcept;
+    void drawNoise (int group, int sample) noexcept;
 
     double sampleRate = 44100.0;
     float invSampleRate = 1.0f / 44100.0f;
@@ -96,4 +109,15 @@ private:
     alignas (32) float gainLeft[maxUnison] {};
     alignas (32) float gainRight[maxUnison] {};
     alignas (32) uint32_t active[maxUnison] {}; // all bits set on the lanes in use
+
+    // The lanes as the registers hold them (the same as above unless folded).
+    bool folded = false;
+    int registersPerGroup = 1;
+    alignas (32) float laneRatio[numGroups][maxUnison] {};
+    alignas (32) float laneInvRatio[numGroups][maxUnison] {};
+    alignas (32) uint32_t laneActive[numGroups][maxUnison] {};
+    alignas (32) float foldedWeight1[maxUnison] {}; // 1 on osc 1's lanes of a folded register
+    alignas (32) float foldedWeight2[maxUnison] {}; // 1 on osc 2's lanes
+    alignas (32) float foldedGainLeft[maxUnison] {};
+    alignas (32) float foldedGainRight[maxUnison] {};
 };

@@ -127,6 +127,8 @@ forcedinline float shapeSample (float filtered, float amplitude, float shaperGai
 // Where a one-pole follower stands after n steps toward a fixed target.
 float followFor (float value, float target, float coeff, int n) noexcept
 {
+    if (value == target)
+        return value;
     const double keep = std::pow (1.0 - (double) coeff, (double) n);
     return (float) (target + ((double) value - target) * keep);
 }
@@ -559,53 +561,82 @@ void SynthVoice::renderFullChain (juce::AudioBuffer<float>& out, int startSample
     {
         const int n = std::min (chunk, numSamples - done);
 
-        for (int i = 0; i < n; ++i)
+        if (! fading && steadyShortcut && controlHoldsStill())
         {
-            const Modulation m = stepModulators();
-            stepPitch (m);
-            stepPulseWidth (m.lfo);
-            oscMixFollower += (b.oscMix - oscMixFollower) * followerCoeff;
-            frequency[i] = currentFrequency;
-            pulseWidth[i] = pulseWidthFollower;
-            oscMix[i] = oscMixFollower;
-
-            stepFilterFollowers (cutoffTarget (m, filterEnv.next()));
-            tuning[i] = filterTuning();
-            damping[i] = filterDamping();
-            filterGain[i] = filterGainFor (tuning[i], damping[i]);
-
-            amplitude[i] = ampEnv.next() * velocity * b.level * b.resCompGain;
-
-            float amplitudeMod = 1.0f;
-            float panTarget = b.panBase;
-            if (b.modActive)
+            // A held note that nothing modulates: every control value is the same for the
+            // whole chunk, as the per-sample steps below would leave it; only the free-running
+            // phases move on.
+            for (int i = 0; i < n; ++i)
             {
-                if (b.modDestination == modAmp)
-                    amplitudeMod = (m.mod + 1.0f) * 0.5f * b.modDepth + (1.0f - b.modDepth);
-                else if (b.modDestination == modPan)
-                    panTarget = std::clamp (b.modDepth * m.mod + b.panBase, -1.0f, 1.0f);
+                lfo.advance();
+                modOsc.advance();
             }
-            if (b.modBActive)
-            {
-                if (b.modDestB == destBAmp)
-                    amplitudeMod *= (m.mod + 1.0f) * 0.5f * modAmtBFollower + (1.0f - modAmtBFollower);
-                else if (b.modDestB == destBPan)
-                    panTarget = std::clamp (panTarget + modAmtBFollower * m.mod, -1.0f, 1.0f);
-            }
-            amplitudeMod *= m.decayNow;
-            gainFollower += (b.gainTarget - gainFollower) * followerCoeff;
-            if (fading)
-            {
-                stealFadeGain = std::max (0.0f, stealFadeGain - stealFadeStep);
-                --stealFadeRemaining;
-                amplitudeMod *= stealFadeGain;
-            }
-            shaperGain[i] = amplitudeMod * gainFollower * shaperDrive;
-
-            panFollower += (panTarget - panFollower) * followerCoeff;
+            float decayNow = 1.0f;
+            for (int i = 0; i < n; ++i)
+                decayNow = modDecay.next();
+            const float tune = filterTuning(), damp = filterDamping();
             panGainsFor (panFollower);
-            panLeft[i] = panGainLeft;
-            panRight[i] = panGainRight;
+            std::fill_n (frequency, n, currentFrequency);
+            std::fill_n (pulseWidth, n, pulseWidthFollower);
+            std::fill_n (oscMix, n, oscMixFollower);
+            std::fill_n (tuning, n, tune);
+            std::fill_n (damping, n, damp);
+            std::fill_n (filterGain, n, filterGainFor (tune, damp));
+            std::fill_n (amplitude, n, ampEnv.level * velocity * b.level * b.resCompGain);
+            std::fill_n (shaperGain, n, decayNow * gainFollower * shaperDrive);
+            std::fill_n (panLeft, n, panGainLeft);
+            std::fill_n (panRight, n, panGainRight);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const Modulation m = stepModulators();
+                stepPitch (m);
+                stepPulseWidth (m.lfo);
+                oscMixFollower += (b.oscMix - oscMixFollower) * followerCoeff;
+                frequency[i] = currentFrequency;
+                pulseWidth[i] = pulseWidthFollower;
+                oscMix[i] = oscMixFollower;
+
+                stepFilterFollowers (cutoffTarget (m, filterEnv.next()));
+                tuning[i] = filterTuning();
+                damping[i] = filterDamping();
+                filterGain[i] = filterGainFor (tuning[i], damping[i]);
+
+                amplitude[i] = ampEnv.next() * velocity * b.level * b.resCompGain;
+
+                float amplitudeMod = 1.0f;
+                float panTarget = b.panBase;
+                if (b.modActive)
+                {
+                    if (b.modDestination == modAmp)
+                        amplitudeMod = (m.mod + 1.0f) * 0.5f * b.modDepth + (1.0f - b.modDepth);
+                    else if (b.modDestination == modPan)
+                        panTarget = std::clamp (b.modDepth * m.mod + b.panBase, -1.0f, 1.0f);
+                }
+                if (b.modBActive)
+                {
+                    if (b.modDestB == destBAmp)
+                        amplitudeMod *= (m.mod + 1.0f) * 0.5f * modAmtBFollower + (1.0f - modAmtBFollower);
+                    else if (b.modDestB == destBPan)
+                        panTarget = std::clamp (panTarget + modAmtBFollower * m.mod, -1.0f, 1.0f);
+                }
+                amplitudeMod *= m.decayNow;
+                gainFollower += (b.gainTarget - gainFollower) * followerCoeff;
+                if (fading)
+                {
+                    stealFadeGain = std::max (0.0f, stealFadeGain - stealFadeStep);
+                    --stealFadeRemaining;
+                    amplitudeMod *= stealFadeGain;
+                }
+                shaperGain[i] = amplitudeMod * gainFollower * shaperDrive;
+
+                panFollower += (panTarget - panFollower) * followerCoeff;
+                panGainsFor (panFollower);
+                panLeft[i] = panGainLeft;
+                panRight[i] = panGainRight;
+            }
         }
 
         // Oscillators and unison: a stereo pair, one side per filter when the image is wide.
@@ -666,6 +697,38 @@ forcedinline void SynthVoice::panGainsFor (float pan) noexcept
 }
 
 //==============================================================================
+// True when one more per-sample step would leave every control value where it is: the
+// envelopes hold their sustain (or the filter envelope is idle), no LFO or mod target is
+// engaged, the mod decay is off or over, and every follower is as close to its target as
+// float steps get. Puts the envelope levels where their next step would.
+bool SynthVoice::controlHoldsStill() noexcept
+{
+    const BlockValues& b = block;
+    if (b.lfoTarget != lfoOff || b.modRuns || b.rateCurveActive || (modDecay.active && modDecay.enabled))
+        return false;
+    if (ampEnv.stage != VoiceEnvelope::sustainStage)
+        return false;
+    const bool filterHeld = filterEnv.stage == VoiceEnvelope::sustainStage;
+    if (! filterHeld && ! filterEnv.isIdle())
+        return false;
+
+    const auto still = [] (float value, float target, float coeff) { return value + (target - value) * coeff == value; };
+    const float envLevel = filterHeld ? filterEnv.sustain : 0.0f;
+    const float cutoff = cutoffTarget (Modulation {}, envLevel);
+    if (! (still (currentFrequency, b.pitchBase, b.glideCoeff) && still (pulseWidthFollower, b.pulseWidth, pulseWidthCoeff)
+           && still (oscMixFollower, b.oscMix, followerCoeff) && still (gainFollower, b.gainTarget, followerCoeff)
+           && still (panFollower, b.panBase, followerCoeff) && still (smoothedCutoff, cutoff, followerCoeff)
+           && still (smoothedQ, b.targetQ, followerCoeff)))
+        return false;
+
+    ampEnv.level = ampEnv.sustain;
+    if (filterHeld)
+        filterEnv.level = filterEnv.sustain;
+    targetCutoff = cutoff;
+    targetQ = b.targetQ;
+    return true;
+}
+
 bool SynthVoice::silentControlIsSteady() const noexcept
 {
     const bool lfoMoves = block.lfoTarget != lfoOff && block.lfoDepth != 0.0f;

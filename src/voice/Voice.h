@@ -81,6 +81,9 @@ public:
 
     // With the shortcut off a silent voice runs its whole chain, as a reference for it.
     void setIdleShortcut (bool enabled) noexcept { idleShortcut = enabled; }
+    // With this shortcut off a held, unmodulated note steps its controls sample by sample, as
+    // a reference for the shortcut that fills them at once.
+    void setSteadyShortcut (bool enabled) noexcept { steadyShortcut = enabled; }
 
     // Read-outs for tests and meters.
     float getBendSemitones() const noexcept { return bend; }
@@ -151,6 +154,7 @@ private:
     void renderFullChain (juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept;
     void renderSilent (int numSamples) noexcept;
     bool silentControlIsSteady() const noexcept;
+    bool controlHoldsStill() noexcept;
 
     Modulation stepModulators() noexcept;
     void stepPitch (const Modulation& m) noexcept;
@@ -166,6 +170,7 @@ private:
     VoiceParams params;
     BlockValues block;
     bool idleShortcut = true;
+    bool steadyShortcut = true;
 
     OscillatorBank oscillators;
     VoiceParams userParams;

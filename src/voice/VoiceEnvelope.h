@@ -24,7 +24,11 @@ struct VoiceEnvelope
     float level = 0.0f;
     float releaseStart = 0.0f;
 
-    void setSampleRate (double rate) noexcept { sampleRate = rate; }
+    void setSampleRate (double rate) noexcept
+    {
+        sampleRate = rate;
+        dt = (float) (1.0 / rate);
+    }
 
     // New stage lengths (seconds) and sustain level. A running stage keeps the share of
     // its length already covered, so a knob move bends the segment instead of jumping it.
@@ -81,7 +85,6 @@ struct VoiceEnvelope
 
     float next() noexcept
     {
-        const float dt = (float) (1.0 / sampleRate);
         switch (stage)
         {
             case attack:
@@ -131,6 +134,7 @@ struct VoiceEnvelope
 
 private:
     float exponent = 1.0f;
+    float dt = (float) (1.0 / 44100.0); // one sample, in seconds
 
     float shape (float x) const noexcept
     {

@@ -314,6 +314,11 @@ TEST (Oscillator, BankMatchesSixteenSingleOscillators)
         { oscshape::saw, oscshape::saw, 8, 4950.0f, 3.0f, 50.0f, 0.5f, true },  // lanes on both sides of 5 kHz
         { oscshape::pwm, oscshape::triangle, 2, 7000.0f, 0.0f, 5.0f, 0.0f, false },
         { oscshape::square, oscshape::sine, 1, 55.0f, 5.0f, 0.0f, 0.0f, true },
+        // One shape, no sync, unison 1 or 2: both oscillators share one register.
+        { oscshape::saw, oscshape::saw, 1, 110.0f, 7.0f, 0.0f, 0.0f, false },
+        { oscshape::triangle, oscshape::triangle, 2, 4990.0f, 20.0f, 30.0f, 0.7f, false }, // lanes on both sides of 5 kHz
+        { oscshape::pwm, oscshape::pwm, 2, 7000.0f, 9.0f, 12.0f, 1.0f, false },
+        { oscshape::sub, oscshape::sub, 1, 80.0f, 30.0f, 0.0f, 0.0f, false },
     };
     constexpr int length = 4800;
     constexpr float width = 0.3f, mix = 0.4f;
@@ -357,6 +362,39 @@ TEST (Oscillator, BankMatchesSixteenSingleOscillators)
         }
         EXPECT_LT (worst, 1e-3f) << "case with shapes " << c.shape1 << "/" << c.shape2 << " at " << c.frequency;
     }
+}
+
+// Folding osc 2 into osc 1's register and back keeps every oscillator's phase where it was.
+TEST (Oscillator, FoldingTheLanesKeepsEveryPhase)
+{
+    OscillatorBank bank;
+    bank.setSampleRate (sampleRate);
+    OscillatorBank::Settings s;
+    s.wave1 = s.wave2 = oscshape::saw;
+    s.detuneCents = 11.0f;
+    s.unisonDetune = 25.0f;
+    const int layouts[] = { 8, 2, 3, 1, 4, 2 }; // unfolded, folded, unfolded, folded, ...
+    float frequency[64], width[64], mix[64], left[64], right[64];
+    std::fill_n (width, 64, 0.5f);
+    std::fill_n (mix, 64, 0.5f);
+    for (int step = 0; step < (int) std::size (layouts); ++step)
+    {
+        std::fill_n (frequency, 64, 100.0f + 37.0f * (float) step);
+        float before[2][8];
+        for (int g = 0; g < 2; ++g)
+            for (int l = 0; l < 8; ++l)
+                before[g][l] = bank.getPhase (g, l);
+        s.unisonCount = layouts[step];
+        bank.configure (s);
+        EXPECT_EQ (bank.isFolded(), layouts[step] <= 2) << "unison " << layouts[step];
+        for (int g = 0; g < 2; ++g)
+            for (int l = 0; l < 8; ++l)
+                EXPECT_EQ (bank.getPhase (g, l), before[g][l]) << "unison " << layouts[step] << ", osc " << g + 1 << ", lane " << l;
+        bank.process (frequency, width, mix, left, right, 64);
+    }
+    s.sync = true;
+    bank.configure (s);
+    EXPECT_FALSE (bank.isFolded()) << "sync restarts osc 2 from osc 1: they run one after the other";
 }
 
 TEST (Approximation, SineAndTanhMatchTheLibraryToFloatPrecision)
