@@ -149,7 +149,10 @@ void ZelvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     runStepPlayer (midi, numSamples);
 
     if (numSamples <= 0)
+    {
+        returnHostMidi (midi);
         return;
+    }
 
     takeParameterSnapshot (numSamples);
     renderVoices (buffer, midi);
@@ -167,6 +170,7 @@ void ZelvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     addClick (buffer);
     addSequencerClick (buffer);
     updateOutputPeaks (buffer);
+    returnHostMidi (midi);
 }
 
 //==============================================================================
@@ -214,6 +218,7 @@ void ZelvoraAudioProcessor::captureSeqNotes (juce::MidiBuffer& midi)
         seqCaptureBuffer.addEvent (meta.data, meta.numBytes, meta.samplePosition);
     }
     midi.swapWith (seqCaptureBuffer);
+    captureSwapped = true;
 }
 
 void ZelvoraAudioProcessor::scanMidi (const juce::MidiBuffer& midi)

@@ -178,6 +178,7 @@ private:
     void readPlayHead (int numSamples) noexcept;
     void runStepPlayer (juce::MidiBuffer& midi, int numSamples) noexcept;
     void addSequencerClick (juce::AudioBuffer<float>& buffer) noexcept;
+    void returnHostMidi (juce::MidiBuffer& midi) noexcept;
     void takeParameterSnapshot (int numSamples);
     void renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void processChain (juce::AudioBuffer<float>& buffer);
@@ -188,7 +189,8 @@ private:
     // Part of the idle condition: no sequencer note is held or waiting. Today the gate counts
     // the channel-16 notes it saw held; once the step player runs inside processBlock, answer
     // from the player instead (stopped, nothing held, nothing scheduled).
-    bool sequencerIsSilent() const noexcept { return idleGate.heldSequencerNotes() == 0; }
+    // The step player: stopped, no note held and nothing scheduled.
+    bool sequencerIsSilent() const noexcept { return stepPlayer.isSilent(); }
     static void voiceSafetyClip (juce::AudioBuffer<float>& buffer) noexcept;
     GlobalFxSettings globalFxSettings() const noexcept;
     MasterSettings masterSettings() const noexcept;
@@ -251,6 +253,7 @@ private:
     std::array<juce::RangedAudioParameter*, StepShape::numFields> shapeParameters {};
     std::atomic<float>* midiDelaySource = nullptr;
     int clickOffset = -1, clickPosition = 0;
+    bool captureSwapped = false, sequencedSwapped = false;
     std::unique_ptr<ProcessorSequencerHost> sequencerHost;
     std::unique_ptr<PluginSequencerClock> sequencerClock;
     std::unique_ptr<SequencerModel> sequencerModel;

@@ -127,6 +127,18 @@ void ZelvoraAudioProcessor::runStepPlayer (juce::MidiBuffer& midi, int numSample
         }
     }
     midi.swapWith (sequencedMidi);
+    sequencedSwapped = true;
+}
+
+void ZelvoraAudioProcessor::returnHostMidi (juce::MidiBuffer& midi) noexcept
+{
+    // The block ran on our own reserved buffers; the host gets its own back, so their
+    // capacities never trade places (a smaller host buffer would make ours grow).
+    if (sequencedSwapped)
+        midi.swapWith (sequencedMidi);
+    if (captureSwapped)
+        midi.swapWith (seqCaptureBuffer);
+    sequencedSwapped = captureSwapped = false;
 }
 
 void ZelvoraAudioProcessor::addSequencerClick (juce::AudioBuffer<float>& buffer) noexcept

@@ -1,6 +1,7 @@
 // processBlock allocates nothing once prepared: this test binary replaces the global operator
 // new and counts the calls made on the audio thread (here, the test's own thread) while it runs.
 #include "ProcessorFixture.h"
+#include "sequencer/SequencerModel.h"
 
 #include <atomic>
 #include <cerrno>
@@ -216,6 +217,55 @@ TEST_F (Allocation, ADenseBlockOfPitchBendsIn2xAllocatesNothing)
         midi.addEvent (juce::MidiMessage::noteOn (1, 40 + b, (juce::uint8) 100), 0);
         for (int i = 0; i < blockSize; ++i) // one bend on every sample
             midi.addEvent (juce::MidiMessage::pitchWheel (1, (i * 32 + b) % 16384), i);
+        total += countedRun (midi);
+    }
+    EXPECT_EQ (total, 0);
+}
+
+TEST_F (Allocation, APlayingPatternWithEveryBehaviourEchoesRampsAndStepSoundsAllocatesNothing)
+{
+    loadBusyPatch();
+    setParam (ParamIDs::midiDelay, 100.0f);
+    auto& model = processor->getSequencerModel();
+    model.setInputMode (1);
+
+    SeqBank bank;
+    const int behaviours[] { StepBehaviour::normal, StepBehaviour::shift, StepBehaviour::stutter, StepBehaviour::snag,
+                             StepBehaviour::skip };
+    for (int i = 0; i < numSeqSteps; ++i)
+    {
+        auto& step = bank.steps[(size_t) i];
+        step.note = 36 + i;
+        step.active = true;
+        step.behaviour = behaviours[i % 5];
+        step.stutterCount = 2 + i % 7;
+        step.ramps[(size_t) (i % StepRamp::count)] = { 0, 100, 1.0f, true };
+        step.ramps[(size_t) ((i + 2) % StepRamp::count)] = { 90, 10, 0.5f, true };
+        step.recordedValues["cutoff"] = 0.2f + 0.04f * (float) i;
+        step.recordedValues["resonance"] = 0.1f * (float) (i % 8);
+    }
+    model.setBank (0, bank);
+
+    // Step sounds: capture a few steps as they play.
+    model.toggleSoundCapture();
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    for (int b = 0; b < 40; ++b)
+        countedRun (midi);
+    model.timerTick();
+    model.toggleSoundCapture();
+    ASSERT_TRUE (model.anyPadHasStepSound());
+    ASSERT_TRUE (processor->getStepPlayer().isPlaying());
+
+    long total = 0;
+    for (int b = 0; b < 400; ++b)
+    {
+        if (b % 50 == 25)
+            model.setStepVelocity (b % numSeqSteps, 50 + b % 50);   // an edit reaches the player
+        if (b == 200)
+            model.stopSequencer();
+        if (b == 210)
+            model.startSequencer();
         total += countedRun (midi);
     }
     EXPECT_EQ (total, 0);
