@@ -62,7 +62,7 @@ const std::vector<ParameterRow>& parameterTable()
         { "lfoRate",          { 0.01f, 9.87576f, 0.01f, 9.876f, 0.01f, 9.876f } },
         { "lfoTarget",        { 0, keep, 0, keep, 0, keep } },
         { "lfoDest",          { 0, 2, keep, 2, keep, 2 } },
-        { "masterVolume",     { 0, 180, 100, 32, 14, 34 } },
+        { "masterVolume",     { 0, 180, 90, 29, 12, 31 } },
         { "PitchShift",       { 0, keep, 0, -21.864f, 0, -1.863f } },
         { "bendRange",        { 2, keep, keep, 2, 2, 2 } },
         { "accentAmt",        { 0, keep, keep, 0.8f, keep, 0.8f } },

@@ -8,7 +8,7 @@
 // pattern, the others on the renderer's riff): level-matched, with headroom, and healthy.
 namespace
 {
-constexpr double commonLevelDb = -20.0; // RMS over the whole render, both channels
+constexpr double commonLevelDb = -21.0; // RMS over the whole render, both channels
 constexpr double windowDb = 3.0;
 constexpr int longestFlatRun = 8;      // identical samples in a row at a level where they mean a flat top
 constexpr float flatTopLevel = 0.05f;
