@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "plugin/HostPrograms.h"
 
 namespace
 {
@@ -12,5 +13,6 @@ juce::AudioProcessorEditor* makeEditor (ZelvoraAudioProcessor& processor)
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     ZelvoraAudioProcessor::setEditorFactory (&makeEditor);
+    ZelvoraAudioProcessor::setProgramSource (HostPrograms::source());
     return new ZelvoraAudioProcessor();
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <map>
 
 // Loads the built ZELVORA.vst3 through JUCE's own VST3 hosting and plays it as a DAW would.
 namespace
@@ -61,24 +62,28 @@ TEST_F (Vst3Host, ReportsItsIdentity)
     EXPECT_EQ (instance->getBusCount (true), 0);
 }
 
-TEST_F (Vst3Host, ExposesTheParametersInOrder)
+TEST_F (Vst3Host, ExposesTheParametersInTheirGroups)
 {
-    const auto& params = instance->getParameters();
-    // Ours come first, in table order. After them the host sees only its own bypass and the
-    // wrapper's MIDI-controller stand-ins, which carry controllers into processBlock.
-    ASSERT_GE (params.size(), 132);
-    EXPECT_EQ (params[0]->getName (128), "Gain");
-    EXPECT_EQ (params[6]->getName (128), "Cutoff");
-    EXPECT_EQ (params[59]->getName (128), "Master Volume");
-    EXPECT_EQ (params[75]->getName (128), "FX Reverb Room");
-    EXPECT_EQ (params[122]->getName (128), "FX TapeStop Reserved2");
-    EXPECT_EQ (params[123]->getName (128), "Mod Shape");
-    EXPECT_EQ (params[131]->getName (128), "Mod Poly");
-    for (int i = 132; i < params.size(); ++i)
+    // JUCE's hosting lists parameters group by group (the bundle's own order is checked in
+    // Vst3BundleTest); ours are all in a group, the host's bypass and the wrapper's
+    // MIDI-controller stand-ins (which carry controllers into processBlock) sit at the root.
+    const auto& tree = instance->getParameterTree();
+    juce::StringArray groups;
+    for (auto* group : tree.getSubgroups (false))
+        groups.add (group->getName());
+    EXPECT_EQ (groups, juce::StringArray ({ "Oscillators", "Filter", "Amp envelope", "Filter envelope", "Voice", "LFO",
+                                            "Global FX", "Mod", "Master", "Sequencer", "FX web" }));
+
+    int grouped = 0;
+    for (auto* p : instance->getParameters())
     {
-        const auto name = params[i]->getName (128);
-        EXPECT_TRUE (name.startsWith ("MIDI CC") || name.containsIgnoreCase ("bypass")) << i << ": " << name;
+        const auto name = p->getName (128);
+        if (! tree.getGroupsForParameter (p).isEmpty())
+            ++grouped;
+        else
+            EXPECT_TRUE (name.startsWith ("MIDI CC") || name.containsIgnoreCase ("bypass") || name == "Program") << name;
     }
+    EXPECT_EQ (grouped, 132);
 }
 
 TEST_F (Vst3Host, PlaysNotesAndRoundTripsItsState)
@@ -176,5 +181,154 @@ TEST_F (Vst3Host, OpensItsEditorAtItsSize)
     juce::MidiBuffer midi;
     instance->processBlock (buffer, midi);
     instance->releaseResources();
+}
+
+//==============================================================================
+// The factory presets as host programs.
+TEST_F (Vst3Host, ListsTheFactoryPresetsAsPrograms)
+{
+    const char* expected[] = { "Init (Zero)", "Twang Bass", "Super Lead", "Zelvora I", "ZelvoraSeq I", "ZelvoraSeq II" };
+    ASSERT_EQ (instance->getNumPrograms(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (instance->getProgramName (i), expected[i]) << i;
+}
+
+// Twang Bass chosen from the host's program menu sounds as it does when chosen in the window's
+// preset box: with the window open the program goes through the window's own preset box
+// operation; without it, through the processor. Both must give the preset's values and sound.
+class Vst3Programs : public ::testing::Test
+{
+protected:
+    static constexpr double rate = 48000.0;
+    static constexpr int block = 512;
+
+    static std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, ZELVORA_VST3_PATH);
+        if (found.isEmpty())
+            return {};
+        juce::String error;
+        return format.createInstanceFromDescription (*found[0], rate, block, error);
+    }
+
+    static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, const juce::String& name)
+    {
+        for (auto* param : p.getParameters())
+            if (param->getName (128) == name)
+                return param;
+        return nullptr;
+    }
+
+    // The parameter values in the plug-in's saved session, by identifier.
+    static std::map<juce::String, float> savedParameters (juce::AudioPluginInstance& p)
+    {
+        juce::MemoryBlock hostState, pluginState;
+        p.getStateInformation (hostState);
+        std::map<juce::String, float> values;
+        if (auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            if (auto* component = host->getChildByName ("IComponent"))
+                if (pluginState.fromBase64Encoding (component->getAllSubText()))
+                    if (auto session = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize()))
+                        if (auto* params = session->getChildByName ("PARAMS"))
+                            for (auto* param : params->getChildIterator())
+                                values[param->getStringAttribute ("id")] = (float) param->getDoubleAttribute ("value");
+        return values;
+    }
+
+    // One held note: A1 for a second, then a second of release.
+    static std::vector<float> render (juce::AudioPluginInstance& p)
+    {
+        p.setPlayConfigDetails (0, 2, rate, block);
+        p.prepareToPlay (rate, block);
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, block);
+        const int blocks = (int) (2.0 * rate / block);
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 33, (juce::uint8) 100), 0);
+            if (b == blocks / 2)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 33), 0);
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        }
+        p.releaseResources();
+        return out;
+    }
+
+    static double rms (const std::vector<float>& x, size_t from, size_t to)
+    {
+        double sum = 0.0;
+        for (size_t i = from; i < to; ++i)
+            sum += (double) x[i] * x[i];
+        return std::sqrt (sum / (double) (to - from));
+    }
+};
+
+TEST_F (Vst3Programs, TwangBassFromTheHostSoundsAsFromThePresetBox)
+{
+    auto throughWindow = load();
+    auto withoutWindow = load();
+    ASSERT_NE (throughWindow, nullptr);
+    ASSERT_NE (withoutWindow, nullptr);
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (throughWindow->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        throughWindow->setCurrentProgram (1);
+        throughWindow->editorBeingDeleted (editor.get());
+    }
+    withoutWindow->setCurrentProgram (1);
+    EXPECT_EQ (withoutWindow->getCurrentProgram(), 1);
+
+    // The preset's own values, from its table, as the plug-in saves them.
+    const auto viaWindow = savedParameters (*throughWindow);
+    const auto viaProcessor = savedParameters (*withoutWindow);
+    ASSERT_EQ (viaWindow.size(), 132u);
+    for (const auto* values : { &viaWindow, &viaProcessor })
+    {
+        EXPECT_NEAR (values->at ("cutoff"), 308.364f, 0.01f);
+        EXPECT_FLOAT_EQ (values->at ("osc1Wave"), 3.0f); // "Triangle"
+        EXPECT_FLOAT_EQ (values->at ("osc2Wave"), 3.0f);
+        EXPECT_FLOAT_EQ (values->at ("resonance"), 12.0f);
+        EXPECT_FLOAT_EQ (values->at ("pitch"), -24.0f);
+    }
+    // Every other value agrees between the two ways.
+    for (const auto& [id, value] : viaWindow)
+        EXPECT_NEAR (viaProcessor.at (id), value, 1e-5f * juce::jmax (1.0f, std::abs (value))) << id;
+
+    const auto a = render (*throughWindow);
+    const auto b = render (*withoutWindow);
+    const auto half = a.size() / 2;
+    const double heldA = rms (a, 0, half), heldB = rms (b, 0, half);
+    EXPECT_GT (heldA, 0.01);
+    EXPECT_NEAR (heldB / heldA, 1.0, 0.02);
+    // Released: the tails agree too.
+    EXPECT_NEAR (rms (b, half, a.size()), rms (a, half, a.size()), 0.02 * heldA);
+}
+
+TEST_F (Vst3Programs, RestoringASessionKeepsItsOwnValuesOverTheProgram)
+{
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    first->setCurrentProgram (1);
+    render (*first); // hosts keep processing: the program's values reach them block by block
+    findParameter (*first, "Cutoff")->setValueNotifyingHost (0.5f);
+    render (*first); // and an edit reaches the plug-in with the next block
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+
+    // A host that restores the session into an instance whose program menu points elsewhere.
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setCurrentProgram (2);
+    render (*second);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (findParameter (*second, "Cutoff")->getValue(), 0.5f, 1e-4f);
+    EXPECT_EQ (findParameter (*second, "Osc1 Wave")->getCurrentValueAsText(), "Triangle");
 }
 }
