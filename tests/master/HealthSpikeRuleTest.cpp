@@ -223,3 +223,19 @@ TEST (HealthSpikeRule, WithoutBlockLengthsTheClockMeasuresTheHold)
     monitor.updateAt (t++, 0.1f, 1.0f, 0.1f);
     EXPECT_EQ (monitor.getPeakSpikeCount(), 1);
 }
+
+TEST (HealthSpikeRule, BlockLengthsAreCountedAtThePreparedRate)
+{
+    // 960-sample blocks are 10 ms at 96 kHz (and would be 21.8 ms at 44.1 kHz).
+    HealthMonitor monitor (juce::File(), false);
+    monitor.prepare (96000.0);
+    for (int i = 0; i < 20; ++i)
+        monitor.update (0.1f, 1.0f, 0.1f, 960);
+    monitor.update (0.5f, 1.0f, 0.5f, 960);
+    for (int i = 0; i < 5; ++i)
+        monitor.update (0.1f, 1.0f, 0.1f, 960);
+    EXPECT_EQ (monitor.getPeakSpikeCount(), 0) << "50 ms after the jump: not judged yet";
+    monitor.update (0.1f, 1.0f, 0.1f, 960);
+    monitor.update (0.1f, 1.0f, 0.1f, 960);
+    EXPECT_EQ (monitor.getPeakSpikeCount(), 1);
+}
