@@ -7,7 +7,9 @@
 #include "EditorBench.h"
 #include "FxWebBench.h"
 #include "MasterBench.h"
+#include "PresetRenderCheck.h"
 #include "ProcessorBench.h"
+#include "SequencerBench.h"
 #include "VoiceBench.h"
 
 namespace
@@ -31,6 +33,10 @@ int main (int argc, char* argv[])
         runFxWebBench();
     if (wants ("master"))
         runMasterBench();
+    if (wants ("sequencer"))
+        runSequencerBench();
+    if (argc >= 2 && std::strcmp (argv[1], "presets") == 0)
+        runPresetRenderCheck();
     // The window needs a display, so it only runs when asked for: xvfb-run zelvora-bench editor
     if (argc >= 2 && std::strcmp (argv[1], "editor") == 0)
         runEditorBench();

@@ -13,7 +13,8 @@ using Lane = juce::dsp::SIMDRegister<float>;
 using LaneMask = Lane::vMaskType;
 constexpr int laneWidth = (int) Lane::SIMDNumElements;
 static_assert (OscillatorBank::maxUnison % laneWidth == 0, "unison lanes fill whole registers");
-constexpr int foldLanes = laneWidth / 2; // unison lanes per oscillator in a folded register
+constexpr int foldLanes = 2; // unison voices per oscillator in a folded register
+static_assert (laneWidth >= 2 * foldLanes, "a folded register holds both oscillators' lanes");
 
 constexpr float minFrequency = VoiceOscillator::minFrequency;
 constexpr float maxFrequency = VoiceOscillator::maxFrequency;
@@ -114,7 +115,7 @@ void OscillatorBank::configure (const Settings& s) noexcept
         invRatio[1][i] = 1.0f / ratio[1][i];
     }
 
-    const bool fold = n <= foldLanes && wave[0] == wave[1] && ! sync;
+    const bool fold = foldingAllowed && n <= foldLanes && wave[0] == wave[1] && ! sync;
     if (fold != folded)
     {
         swapFoldedLanes();
@@ -172,7 +173,6 @@ void OscillatorBank::layOutLanes() noexcept
             {
                 laneRatio[g][i] = laneInvRatio[g][i] = 1.0f;
                 laneActive[g][i] = 0;
-                foldedWeight1[i] = foldedWeight2[i] = foldedGainLeft[i] = foldedGainRight[i] = 0.0f;
             }
         for (int g = 0; g < numGroups; ++g)
             for (int l = 0; l < foldLanes; ++l)
@@ -181,9 +181,6 @@ void OscillatorBank::layOutLanes() noexcept
                 laneRatio[0][i] = ratio[g][l];
                 laneInvRatio[0][i] = invRatio[g][l];
                 laneActive[0][i] = active[l];
-                (g == 0 ? foldedWeight1 : foldedWeight2)[i] = 1.0f;
-                foldedGainLeft[i] = gainLeft[l];
-                foldedGainRight[i] = gainRight[l];
             }
         registersPerGroup = 1;
     }
@@ -257,18 +254,21 @@ void OscillatorBank::process (const float* frequency, const float* pulseWidth, c
     }
 }
 
-// One register holds both oscillators' lanes: each lane takes its oscillator's weight.
+// One register holds both oscillators' lanes. Each unison voice's pair is mixed and panned as
+// the unfolded layout mixes it, in the same order, so folding changes no sample: heavy drive
+// and resonance would make rounding differences audible.
 void OscillatorBank::mixFolded (const float* oscMix, float* left, float* right, int numSamples) const noexcept
 {
     const auto& g = groups[0];
-    const Lane is1 = Lane::fromRawArray (foldedWeight1), is2 = Lane::fromRawArray (foldedWeight2);
-    const Lane gainL = Lane::fromRawArray (foldedGainLeft), gainR = Lane::fromRawArray (foldedGainRight);
+    const float gl0 = gainLeft[0], gl1 = gainLeft[1], gr0 = gainRight[0], gr1 = gainRight[1];
     for (int i = 0; i < numSamples; ++i)
     {
-        const Lane weight = is1 * ((1.0f - oscMix[i]) * invSqrtCount) + is2 * (oscMix[i] * invSqrtCount);
-        const Lane s = Lane::fromRawArray (g.out[i]) * weight;
-        left[i] = (gainL * s).sum();
-        right[i] = (gainR * s).sum();
+        const float w1 = (1.0f - oscMix[i]) * invSqrtCount, w2 = oscMix[i] * invSqrtCount;
+        const float* o = g.out[i];
+        const float s0 = o[foldLanes] * w2 + o[0] * w1;
+        const float s1 = o[foldLanes + 1] * w2 + o[1] * w1;
+        left[i] = gl0 * s0 + gl1 * s1;
+        right[i] = gr0 * s0 + gr1 * s1;
     }
 }
 

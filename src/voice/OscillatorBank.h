@@ -55,6 +55,9 @@ public:
 
     int getUnisonCount() const noexcept { return unisonCount; }
     bool isFolded() const noexcept { return folded; }
+    // Off: every oscillator keeps a register of its own (a reference for the folded layout).
+    // Takes effect at the next configure().
+    void allowFolding (bool allowed) noexcept { foldingAllowed = allowed; }
     float getPhase (int group, int lane) const noexcept { const auto at = locate (group, lane); return groups[at.group].phase[at.lane]; }
     void setPhase (int group, int lane, float p) noexcept { const auto at = locate (group, lane); groups[at.group].phase[at.lane] = p; }
     float getSubPhase (int group, int lane) const noexcept { const auto at = locate (group, lane); return groups[at.group].subPhase[at.lane]; }
@@ -111,13 +114,9 @@ private:
     alignas (32) uint32_t active[maxUnison] {}; // all bits set on the lanes in use
 
     // The lanes as the registers hold them (the same as above unless folded).
-    bool folded = false;
+    bool folded = false, foldingAllowed = true;
     int registersPerGroup = 1;
     alignas (32) float laneRatio[numGroups][maxUnison] {};
     alignas (32) float laneInvRatio[numGroups][maxUnison] {};
     alignas (32) uint32_t laneActive[numGroups][maxUnison] {};
-    alignas (32) float foldedWeight1[maxUnison] {}; // 1 on osc 1's lanes of a folded register
-    alignas (32) float foldedWeight2[maxUnison] {}; // 1 on osc 2's lanes
-    alignas (32) float foldedGainLeft[maxUnison] {};
-    alignas (32) float foldedGainRight[maxUnison] {};
 };

@@ -84,6 +84,12 @@ public:
     // With this shortcut off a held, unmodulated note steps its controls sample by sample, as
     // a reference for the shortcut that fills them at once.
     void setSteadyShortcut (bool enabled) noexcept { steadyShortcut = enabled; }
+    // Off: osc 1 and osc 2 never share a SIMD register (a reference for the shared layout).
+    void setSharedRegisters (bool enabled) noexcept
+    {
+        oscillators.allowFolding (enabled);
+        oscillators.configure (oscillatorSettings);
+    }
 
     // Read-outs for tests and meters.
     float getBendSemitones() const noexcept { return bend; }

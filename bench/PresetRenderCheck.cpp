@@ -1,0 +1,109 @@
+#include "PresetRenderCheck.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/Parameters.h"
+#include "core/PluginProcessor.h"
+#include "fxweb/StutterEffect.h"
+#include "presets/FactoryPresets.h"
+#include "presets/PresetManager.h"
+#include "voice/OversampledSynth.h"
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 256;
+constexpr double seconds = 12.0; // the riff, its tail and a stretch of idle
+constexpr double riffBpm = 120.0;
+
+// A bass riff of eighth notes around E1, with an octave jump and an accent; then silence.
+std::vector<std::pair<juce::int64, juce::MidiMessage>> riff()
+{
+    const int notes[] = { 28, 28, 40, 28, 31, 33, 28, 35, 28, 28, 40, 38, 36, 35, 31, 33 };
+    const int velocities[] = { 110, 70, 100, 70, 105, 80, 120, 90, 110, 70, 100, 80, 105, 80, 120, 90 };
+    const double eighth = 60.0 / riffBpm / 2.0;
+    std::vector<std::pair<juce::int64, juce::MidiMessage>> events;
+    for (int i = 0; i < 16; ++i)
+    {
+        events.push_back ({ (juce::int64) (i * eighth * rate), juce::MidiMessage::noteOn (1, notes[i], (juce::uint8) velocities[i]) });
+        events.push_back ({ (juce::int64) ((i + 0.8) * eighth * rate), juce::MidiMessage::noteOff (1, notes[i]) });
+    }
+    std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    return events;
+}
+
+enum Shortcut { idleSkip = 1, steadyControl = 2, sharedRegisters = 4, allShortcuts = 7 };
+
+std::vector<float> render (int preset, int shortcuts)
+{
+    ZelvoraAudioProcessor p;
+    p.setPlayConfigDetails (0, 2, rate, block);
+    FactoryPresets::apply (preset, p.getSequencerModel(), p.getParameterTree());
+    // Random start phases and the stutter's random choices would differ between the two runs.
+    auto* memory = p.getParameterTree().getParameter (ParamIDs::phaseMemory);
+    memory->setValueNotifyingHost (memory->convertTo0to1 (1.0f));
+    p.getFxWeb().getStutter().setRandomSeed (1);
+
+    p.setIdleSkipEnabled ((shortcuts & idleSkip) != 0);
+    auto& pool = p.getSynth();
+    for (int v = 0; v < pool.getVoiceCount(); ++v)
+    {
+        pool.getSynthVoice (v)->setSteadyShortcut ((shortcuts & steadyControl) != 0);
+        pool.getSynthVoice (v)->setSharedRegisters ((shortcuts & sharedRegisters) != 0);
+    }
+    p.prepareToPlay (rate, block);
+
+    const auto events = riff();
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, block);
+    size_t next = 0;
+    const auto total = (juce::int64) (seconds * rate);
+    for (juce::int64 pos = 0; pos < total; pos += block)
+    {
+        juce::MidiBuffer midi;
+        while (next < events.size() && events[next].first < pos + block)
+        {
+            midi.addEvent (events[next].second, (int) (events[next].first - pos));
+            ++next;
+        }
+        p.processBlock (buffer, midi);
+        for (int i = 0; i < block; ++i)
+        {
+            out.push_back (buffer.getSample (0, i));
+            out.push_back (buffer.getSample (1, i));
+        }
+    }
+    return out;
+}
+} // namespace
+
+void runPresetRenderCheck()
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    std::printf ("Factory presets, %.0f s of a riff and its tail at 48 kHz: shortcuts on against off\n", seconds);
+    const auto db = [] (float x) { return x > 0.0f ? 20.0 * std::log10 ((double) x) : -999.0; };
+    const auto largestDifference = [] (const std::vector<float>& a, const std::vector<float>& b) {
+        float d = 0.0f;
+        for (size_t i = 0; i < a.size(); ++i)
+            d = std::max (d, std::abs (a[i] - b[i]));
+        return d;
+    };
+    std::printf ("  %-16s %10s %10s %10s %10s %10s %10s\n", "dB", "peak", "all", "idle skip", "steady", "registers", "repeat");
+    for (int preset = 0; preset < FactoryPresets::numPresets; ++preset)
+    {
+        const auto off = render (preset, 0);
+        float peak = 0.0f;
+        for (float x : off)
+            peak = std::max (peak, std::abs (x));
+        // Each shortcut alone, all of them, and the reference again (randomness the seeds miss).
+        std::printf ("  %-16s %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f\n", FactoryPresets::names()[(size_t) preset], db (peak),
+                     db (largestDifference (render (preset, allShortcuts), off)), db (largestDifference (render (preset, idleSkip), off)),
+                     db (largestDifference (render (preset, steadyControl), off)),
+                     db (largestDifference (render (preset, sharedRegisters), off)), db (largestDifference (render (preset, 0), off)));
+    }
+}
