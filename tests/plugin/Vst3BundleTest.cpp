@@ -70,6 +70,15 @@ protected:
     std::vector<ParameterInfo> params;
 };
 
+TEST_F (Vst3Bundle, NamesItsVendorWithAWebAddressAndEmail)
+{
+    const auto info = raw->factoryInfo();
+    EXPECT_STREQ (info.vendor, "Zelvora");
+    EXPECT_TRUE (juce::String (info.url).startsWith ("https://")) << info.url;
+    const juce::String email (info.email);
+    EXPECT_TRUE (email.containsChar ('@') && ! email.containsChar ('/')) << info.email;
+}
+
 TEST_F (Vst3Bundle, ParametersKeepTheirHostOrder)
 {
     for (int i = 0; i < numOurs; ++i)

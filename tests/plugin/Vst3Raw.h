@@ -96,6 +96,14 @@ public:
     bool isLoaded() const { return controller != nullptr && component != nullptr && units != nullptr; }
 
     Steinberg::Vst::IEditController& edit() { return *controller; }
+
+    Steinberg::PFactoryInfo factoryInfo() const
+    {
+        Steinberg::PFactoryInfo info {};
+        if (factory != nullptr)
+            factory->getFactoryInfo (&info);
+        return info;
+    }
     Steinberg::Vst::IUnitInfo& unitInfo() { return *units; }
 
     std::vector<Steinberg::Vst::ParameterInfo> parameters()
