@@ -8,6 +8,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
+#include <lv2/port-groups/port-groups.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
@@ -357,6 +358,65 @@ TEST (Lv2Bundle, ListsTheSixFactoryPresetsByName)
     ASSERT_EQ (labelByUri.size(), 6u);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (labelByUri[juce::String (pluginUri) + ":preset" + juce::String (i + 1)], expected[i]) << i;
+}
+
+// Groups: one per section and one per effect of the FX web, each parameter in its own.
+TEST (Lv2Bundle, GroupsEachSectionOnce)
+{
+    ASSERT_NE (lv2().plugin, nullptr);
+    auto* type = lv2().node ("http://www.w3.org/1999/02/22-rdf-syntax-ns#type");
+    auto* groupClass = lv2().node (LV2_PORT_GROUPS__Group);
+    auto* parameterClass = lv2().node (LV2_CORE_PREFIX "Parameter");
+    auto* groupKey = lv2().node (LV2_PORT_GROUPS__group);
+    auto* parentKey = lv2().node (LV2_PORT_GROUPS__subGroupOf);
+
+    std::map<juce::String, juce::String> parentOf; // group name -> parent group name ("" at the top)
+    auto* groups = lilv_world_find_nodes (lv2().world, nullptr, type, groupClass);
+    LILV_FOREACH (nodes, i, groups)
+    {
+        const auto* group = lilv_nodes_get (groups, i);
+        const auto name = lv2().get (group, LV2_CORE__name);
+        auto* parent = lilv_world_get (lv2().world, group, parentKey, nullptr);
+        EXPECT_EQ (parentOf.count (name), 0u) << "group named twice: " << name;
+        parentOf[name] = parent != nullptr ? lv2().get (parent, LV2_CORE__name) : juce::String();
+        lilv_node_free (parent);
+    }
+    lilv_nodes_free (groups);
+    EXPECT_EQ (parentOf.size(), 23u);
+    for (const char* section : { "Oscillators", "Filter", "Amp envelope", "Filter envelope", "Mod", "LFO", "Voice",
+                                 "FX web", "Global FX", "Master", "Sequencer" })
+        EXPECT_EQ (parentOf.count (section), 1u) << section;
+    for (const char* effect : { "Reverb", "Delay", "Distortion", "HalfTime", "StereoWidth", "TimeStretch",
+                                "Stutter", "Flanger", "Bitcrush", "FreqShift", "RingMod", "TapeStop" })
+        EXPECT_EQ (parentOf[effect], "FX web") << effect;
+
+    std::map<juce::String, juce::String> groupOf; // parameter label -> group name
+    auto* parameters = lilv_world_find_nodes (lv2().world, nullptr, type, parameterClass);
+    LILV_FOREACH (nodes, i, parameters)
+    {
+        const auto* parameter = lilv_nodes_get (parameters, i);
+        auto* group = lilv_world_get (lv2().world, parameter, groupKey, nullptr);
+        groupOf[lv2().get (parameter, "http://www.w3.org/2000/01/rdf-schema#label")]
+            = group != nullptr ? lv2().get (group, LV2_CORE__name) : juce::String();
+        lilv_node_free (group);
+    }
+    lilv_nodes_free (parameters);
+    EXPECT_EQ ((int) groupOf.size(), numOurs);
+    const std::pair<const char*, const char*> samples[] = {
+        { "Gain", "Oscillators" }, { "Unison Voices", "Oscillators" }, { "Cutoff", "Filter" }, { "Res Comp", "Filter" },
+        { "Filter Type", "Filter" }, { "Amp Release", "Amp envelope" }, { "Filt Decay", "Filter envelope" },
+        { "Accent Amt", "Voice" }, { "PitchShift", "Voice" }, { "LFO Target", "LFO" }, { "Delay Mix", "Global FX" },
+        { "FX Enable", "Global FX" }, { "Level", "Mod" }, { "Mod Poly", "Mod" }, { "Master Volume", "Master" },
+        { "HP knob mode", "Master" }, { "MIDI Delay", "Sequencer" }, { "FX Delay Division", "Delay" },
+        { "FX TapeStop Reserved2", "TapeStop" },
+    };
+    for (const auto& [label, group] : samples)
+        EXPECT_EQ (groupOf[label], group) << label;
+    for (const auto& [label, group] : groupOf)
+        EXPECT_TRUE (group.isNotEmpty()) << label;
+
+    for (auto* n : { type, groupClass, parameterClass, groupKey, parentKey })
+        lilv_node_free (n);
 }
 
 //==============================================================================
