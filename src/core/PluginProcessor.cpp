@@ -123,6 +123,7 @@ void ZelvoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     // The user's limiter mode stays: many hosts prepare again on every transport start.
     limiter.prepare (currentSampleRate, preparedBlockSize);
     limiter.setMode (limiterMode.load());
+    healthMonitor.prepare (currentSampleRate);
 
     // The look-ahead delays every limiter mode alike, so hosts can compensate once.
     setLatencySamples (limiter.getLatencySamples());
@@ -362,7 +363,9 @@ void ZelvoraAudioProcessor::updateHealthMonitor (const juce::AudioBuffer<float>&
     float peak = 0.0f;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         peak = std::max (peak, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
-    healthMonitor.update (peak, limiter.getGain(), preLimiterPeak.load (std::memory_order_relaxed));
+    // Timed by the audio itself, so a bounce faster than real time is judged as it will sound.
+    healthMonitor.update (peak, limiter.getGain(), preLimiterPeak.load (std::memory_order_relaxed),
+                          buffer.getNumSamples());
 }
 
 void ZelvoraAudioProcessor::sendEffectControls() noexcept
