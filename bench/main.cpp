@@ -9,6 +9,7 @@
 #include "MasterBench.h"
 #include "PresetRenderCheck.h"
 #include "ProcessorBench.h"
+#include "SequencerBench.h"
 #include "VoiceBench.h"
 
 namespace
@@ -32,6 +33,8 @@ int main (int argc, char* argv[])
         runFxWebBench();
     if (wants ("master"))
         runMasterBench();
+    if (wants ("sequencer"))
+        runSequencerBench();
     if (argc >= 2 && std::strcmp (argv[1], "presets") == 0)
         runPresetRenderCheck();
     // The window needs a display, so it only runs when asked for: xvfb-run zelvora-bench editor
