@@ -8,10 +8,11 @@
 
 namespace
 {
-// Without a window the preset goes through a model of its own over the processor, as the renderer
-// loads presets: it starts from the processor's sequencer data and hands the result back. It runs
-// on the host's calling thread, so the host hears of every value from the thread it expects.
-void applyWithoutEditor (ZelvoraAudioProcessor& processor, int index)
+// Off the message thread, with no window, the preset goes through a model of its own over the
+// processor, as the renderer loads presets: it starts from the processor's sequencer data and
+// hands the result back, on the host's calling thread, so the host hears of every value from the
+// thread it expects. The processor's own model then takes it as it takes a restored session.
+void applyThroughSpareModel (ZelvoraAudioProcessor& processor, int index)
 {
     const int inputMode = processor.noteInputMode.load();
     {
@@ -22,13 +23,18 @@ void applyWithoutEditor (ZelvoraAudioProcessor& processor, int index)
     }
     // Closing that model hands note input back to the host; the musician's choice stands.
     processor.noteInputMode.store (inputMode);
-    // Whatever shows the sequencer reloads it from the processor, as after a restore.
     processor.stateReplaced.store (true);
+}
+
+void applyThroughProcessorModel (ZelvoraAudioProcessor& processor, int index)
+{
+    PresetManager presets (processor.getSequencerModel(), processor.getParameterTree());
+    presets.applyFactoryPreset (index);
 }
 
 void applyThroughEditor (ZelvoraAudioProcessorEditor& editor, int index)
 {
-    // The very call the preset box makes, so the window's model, pads and knobs follow.
+    // The very call the preset box makes, so the window's pads and knobs follow.
     editor.getPresetManager().applyFactoryPreset (index);
 }
 
@@ -36,15 +42,13 @@ void load (ZelvoraAudioProcessor& processor, int index)
 {
     auto* editor = dynamic_cast<ZelvoraAudioProcessorEditor*> (processor.getActiveEditor());
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (editor == nullptr)
-    {
-        applyWithoutEditor (processor, index);
-    }
-    else if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    const bool onMessageThread = messageManager == nullptr || messageManager->isThisTheMessageThread();
+
+    if (editor != nullptr && onMessageThread)
     {
         applyThroughEditor (*editor, index);
     }
-    else
+    else if (editor != nullptr)
     {
         // The window belongs to the message thread; a host that picks a program on a thread of
         // its own (an LV2 preset) waits until it is done, so the values are in place when it
@@ -59,6 +63,14 @@ void load (ZelvoraAudioProcessor& processor, int index)
             applyThroughEditor (c->editor, c->index);
             return nullptr;
         }, &call);
+    }
+    else if (onMessageThread)
+    {
+        applyThroughProcessorModel (processor, index);
+    }
+    else
+    {
+        applyThroughSpareModel (processor, index);
     }
     processor.announceParameterValues();
 }
