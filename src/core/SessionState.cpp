@@ -8,7 +8,9 @@
 
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
+#include "core/SessionScenes.h"
 #include "core/StepXml.h"
+#include "sequencer/SequencerModel.h"
 
 //==============================================================================
 namespace
@@ -453,6 +455,7 @@ void StoredXml::readStepFields (const juce::XmlElement& e, SeqStep& s)
 //   <AutomationBanks current="0..3">                      (version 4) the knob automation layer
 //     <AutomationBank index="0..3"> <Step index="0..15"> <Automation/> <KnobAutomation/> </Step> ...
 //   </AutomationBanks>
+//   <Scenes> <Scene index="0..3"> <PARAMS/> <EditorState/> </Scene> ... </Scenes>   (SessionScenes.h)
 //   <EditorState uiScale="0.5..2" page="main|more"/>   the window's scale and page (not parameters)
 // </ZelvoraState>
 //
@@ -768,6 +771,8 @@ void applyDocument (ZelvoraAudioProcessor& processor, const juce::XmlElement& xm
             readFxSets (*sets, state);
         if (auto* automation = xml.getChildByName (automationBanksType))
             readAutomationBanks (*automation, state);
+        if (auto* scenes = xml.getChildByName (SessionScenes::elementName))
+            SessionScenes::read (*scenes, processor.getSequencerModel().getSceneSlots(), tree);
         if (auto* window = xml.getChildByName (EditorWindowSettings::elementName))
             processor.editorWindow.readFrom (*window);
 
@@ -794,6 +799,8 @@ std::unique_ptr<juce::XmlElement> SessionState::createXml (ZelvoraAudioProcessor
     writeSwitches (*root->createNewChildElement (switchesType), processor);
     writeFxSets (*root->createNewChildElement (fxSetsType), state);
     writeAutomationBanks (*root->createNewChildElement (automationBanksType), state);
+    SessionScenes::write (*root->createNewChildElement (SessionScenes::elementName),
+                          processor.getSequencerModel().getSceneSlots());
     processor.editorWindow.writeTo (*root->createNewChildElement (EditorWindowSettings::elementName));
     return root;
 }

@@ -2,7 +2,10 @@
 
 #include "presets/PresetDocument.h"
 
-SceneStore::SceneStore (SequencerModel& m, juce::AudioProcessorValueTreeState& p) : model (m), parameters (p) {}
+SceneStore::SceneStore (SequencerModel& m, juce::AudioProcessorValueTreeState& p)
+    : model (m), parameters (p), slots (m.getSceneSlots())
+{
+}
 
 void SceneStore::saveScene (int slotNumber)
 {

@@ -4,12 +4,13 @@
 #include "sequencer/SequencerModel.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// Four in-memory snapshots of the parameter tree and the editor's sequencer and FX web settings
-// (without step sounds and recorded knob values). They live as long as the editor.
+// Four in-memory snapshots of the parameter tree and the sequencer and FX web settings (without
+// step sounds and recorded knob values). The slots are the sequencer model's: they live as long
+// as the plug-in instance and are saved with the session.
 class SceneStore
 {
 public:
-    static constexpr int numSlots = 4;
+    static constexpr int numSlots = numSceneSlots;
     static constexpr const char* saveMenuHeading = "Save to Scene";
     static constexpr const char* loadMenuHeading = "Load Scene";
 
@@ -35,14 +36,7 @@ public:
     void loadMenuResult (int id) { loadScene (id - 1); }
 
 private:
-    struct Slot
-    {
-        bool filled = false;
-        juce::ValueTree parameters;
-        std::unique_ptr<juce::XmlElement> editorState;
-    };
-
     SequencerModel& model;
     juce::AudioProcessorValueTreeState& parameters;
-    std::array<Slot, numSlots> slots;
+    SceneSlots& slots;   // the model's, so scenes outlive the window
 };

@@ -4,6 +4,7 @@
 #include "sequencer/KeyLock.h"
 #include "sequencer/KnobAutomation.h"
 #include "sequencer/PatternTools.h"
+#include "sequencer/SceneSlots.h"
 #include "sequencer/SequencerPanelMenus.h"
 #include "sequencer/SequencerClock.h"
 #include "sequencer/SequencerHost.h"
@@ -153,6 +154,9 @@ public:
     PatternTools& getPatternTools() { return tools; }
     const KnobAutomation& getKnobAutomation() const { return automation; }
     bool anyPadHasStepSound() const;   // the header's "AUTO"
+    // The user's scenes (saved and loaded by the scene store, stored with the session).
+    SceneSlots& getSceneSlots() { return sceneSlots; }
+    const SceneSlots& getSceneSlots() const { return sceneSlots; }
 
     //==============================================================================
     // Pattern store
@@ -369,6 +373,7 @@ private:
     // With the processor's step player (see SequencerHost::getStepPlayer): the model edits and
     // shows; the player plays and reports back.
     StepPlayer* player = nullptr;
+    SceneSlots sceneSlots;
     std::uint32_t bankSelection = 1;   // counts the model's own bank choices for the player
     bool followingPlayer = false;       // a bank change that the player made
     PlayerPattern buildPlayerPattern() const;

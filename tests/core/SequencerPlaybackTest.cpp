@@ -232,18 +232,39 @@ TEST_F (SequencerPlayback, OfflineRenderEqualsRealTime)
     ASSERT_EQ (runs[0], runs[1]);
 }
 
-TEST_F (SequencerPlayback, SessionSavedWithDawOnPlaysWithTheHostAndNoWindow)
+TEST_F (SequencerPlayback, SessionSavedWithDawOnAndScenesPlaysWithTheHostAndNoWindow)
 {
     setQuarterPads (50);
     followHost (128.0, 0.0);
     playHead.playing = false;
     render (512);
+
+    // Scenes 1 and 3: the user's work, kept with the session.
+    auto& slots = model().getSceneSlots();
+    for (const int slot : { 0, 2 })
+    {
+        slots[(size_t) slot].filled = true;
+        slots[(size_t) slot].parameters = processor->getParameterTree().copyState();
+        slots[(size_t) slot].editorState = std::make_unique<juce::XmlElement> ("EditorState");
+        slots[(size_t) slot].editorState->setAttribute ("marker", slot);
+    }
+    slots[2].parameters.getChildWithProperty ("id", ParamIDs::cutoff).setProperty ("value", 345.0f, nullptr);
+
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
 
     SetUp();
     processor->setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_TRUE (model().isDawSyncOn());
+    const auto& restored = model().getSceneSlots();
+    EXPECT_TRUE (restored[0].filled);
+    EXPECT_FALSE (restored[1].filled);
+    EXPECT_TRUE (restored[2].filled);
+    EXPECT_FALSE (restored[3].filled);
+    ASSERT_NE (restored[2].editorState, nullptr);
+    EXPECT_EQ (restored[2].editorState->getIntAttribute ("marker"), 2);
+    EXPECT_FLOAT_EQ ((float) restored[2].parameters.getChildWithProperty ("id", ParamIDs::cutoff).getProperty ("value"), 345.0f);
+
     playHead.bpm = 128.0;
     playHead.ppq = 0.0;
     playHead.playing = true;
