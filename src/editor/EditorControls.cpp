@@ -381,8 +381,9 @@ void ZelvoraAudioProcessorEditor::refreshSettings()
     const bool daw = model.isDawSyncOn(), sync = model.isMidiSyncOn();
     dawButton.setToggleState (daw, juce::dontSendNotification);
     syncButton.setToggleState (sync, juce::dontSendNotification);
-    dawButton.setColour (juce::TextButton::buttonColourId, juce::Colour (daw ? dawOnColour : darkButton));
-    syncButton.setColour (juce::TextButton::buttonColourId, juce::Colour (sync ? syncOnColour : darkButton));
+    // A toggled button draws its "on" colour: that is where the lit colours go.
+    dawButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (dawOnColour));
+    syncButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (syncOnColour));
 
     const bool locked = model.getKeyLock().enabled;
     keyLockButton.setButtonText (locked ? "Locked" : "Lock");
@@ -391,7 +392,7 @@ void ZelvoraAudioProcessorEditor::refreshSettings()
     keyScaleButton.setVisible (locked);
     keyScaleButton.setButtonText (model.getKeyScaleText());
 
-    loopKnob.setTooltip (model.getLoopKnobTooltip());
+    loopKnob.setTooltip (SequencerPopups::loopKnobTooltip (model));
 }
 
 void ZelvoraAudioProcessorEditor::refreshBankControls()

@@ -126,7 +126,7 @@ TEST_F (EditorSequencerPanel, RightClicksOpenTheModelsMenus)
     window.rightClick (window.centreOf (control ("loopKnob")));
     EXPECT_EQ (menus.lastMenu().items.front().text, "NoteCut Options");
     ASSERT_TRUE (menus.choose (1));
-    EXPECT_EQ (control<juce::Slider> ("loopKnob").getTooltip(), "Loop Length [MONO]");
+    EXPECT_EQ (control<juce::Slider> ("loopKnob").getTooltip(), "Loop Length [MONO] (Right-click for NoteCut)");
 
     window.rightClick (window.centreOf (control ("noteRandom")));
     EXPECT_EQ (menus.lastMenu().items.front().text, "Note Range Severity");

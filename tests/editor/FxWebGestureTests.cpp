@@ -43,24 +43,42 @@ protected:
     }
 };
 
-TEST_F (FxWebGestures, NearANodeAtLevelZeroAClickGrabsTheLevelAndOnlyFurtherOutToggles)
+TEST_F (FxWebGestures, AClickOnANodeItsLevelHandleCoversTogglesItWhileADragMovesTheLevel)
 {
-    // Level 0 puts the level point on the node, so its centre belongs to the level handle.
+    // Level 0 puts the level handle on the node: a click without movement still toggles it.
     ASSERT_EQ (bound.mirror().level[0], 0.0f);
-    click (node (0) + Point<float> (0.0f, 6.0f));
-    EXPECT_FALSE (bound.mirror().enabled[0]);
-    EXPECT_FALSE (bound.web().isEffectEnabled (0));
-
-    // Outside the 10-pixel circle but on the node (inner: 20 pixels) it toggles.
-    click (node (0) + Point<float> (15.0f, 0.0f));
+    click (node (0));
     EXPECT_TRUE (bound.mirror().enabled[0]);
     EXPECT_TRUE (bound.web().isEffectEnabled (0));
-    click (node (0) + Point<float> (15.0f, 0.0f));
+    // Switched on at level 0 (pan handles 10 px above and below): a click beside the centre.
+    setLevel (0, 0.0f, true);
+    click (node (0) + Point<float> (6.0f, 0.0f));
     EXPECT_FALSE (bound.mirror().enabled[0]);
 
-    // Outer nodes: 10 to 14 pixels.
+    // Outer nodes too, anywhere on them.
     click (node (7) + Point<float> (12.0f, 0.0f));
     EXPECT_TRUE (bound.mirror().enabled[7]);
+    click (node (8));
+    EXPECT_TRUE (bound.mirror().enabled[8]);
+
+    // A press on the covered node that moves is a level drag: the level follows the mouse, the
+    // drag switches the node on, and the release does not toggle it off again.
+    const auto n = node (2);
+    const auto toward = n + (bound.geometry().hub() - n) * 0.25f;
+    press (n);
+    dragTo (n + (toward - n) * 0.5f);
+    dragTo (toward);
+    release (toward);
+    EXPECT_TRUE (bound.mirror().enabled[2]);
+    EXPECT_NEAR (bound.mirror().level[2], 0.5f, 0.05f);
+
+    // A wobble smaller than the click slop is still a click.
+    setLevel (3, 0.0f, false);
+    press (node (3));
+    dragTo (node (3) + Point<float> (1.0f, 1.0f));
+    release (node (3) + Point<float> (1.0f, 1.0f));
+    EXPECT_TRUE (bound.mirror().enabled[3]);
+    EXPECT_FLOAT_EQ (bound.mirror().level[3], WebViewState::startingLevel);
 }
 
 TEST_F (FxWebGestures, AClickThatSwitchesOnANodeAtLevelZeroMakesItAudible)

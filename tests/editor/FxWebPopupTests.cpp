@@ -82,7 +82,7 @@ TEST (FxWebPopup, AttachedKnobsFollowAndDriveTheirParameters)
 
     auto& preDelay = popup->getKnob (2);
     EXPECT_NEAR (preDelay.getValue(), 40.0, 1e-3);
-    EXPECT_EQ (preDelay.getTextFromValue (preDelay.getValue()), "40.00");   // fits the 50-pixel box
+    EXPECT_EQ (preDelay.getTextFromValue (preDelay.getValue()), "40 ms");   // fits the 50-pixel box
 
     bound.param (0, 2).setValueNotifyingHost (0.75f);
     EXPECT_NEAR (preDelay.getValue(), 75.0, 1e-3);

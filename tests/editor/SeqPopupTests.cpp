@@ -128,11 +128,11 @@ TEST_F (SeqPopupTest, LoopKnobMenuSetsTheTooltip)
     knob.setTooltip ("Loop Length (Right-click for NoteCut)");
     SequencerPopups::showLoopKnobMenu (model, knob);
     ASSERT_TRUE (menus.choose (1));
-    EXPECT_EQ (knob.getTooltip(), "Loop Length [MONO]");
+    EXPECT_EQ (knob.getTooltip(), "Loop Length [MONO] (Right-click for NoteCut)");
     SequencerPopups::showLoopKnobMenu (model, knob);
     EXPECT_TRUE (menus.lastMenu().findId (1)->ticked);
     ASSERT_TRUE (menus.choose (2));
-    EXPECT_EQ (knob.getTooltip(), "Loop Length [MONO] [CUT@END]");
+    EXPECT_EQ (knob.getTooltip(), "Loop Length [MONO] [CUT@END] (Right-click for NoteCut)");
 }
 
 TEST_F (SeqPopupTest, KeyScaleMenuSetsTheButtonText)

@@ -1,12 +1,15 @@
 #include "editor/fxweb/EffectParamPopup.h"
 
+#include "editor/fxweb/EffectValueText.h"
+
 #include "core/Parameters.h"
 #include "editor/fxweb/FxParamTable.h"
 #include "editor/look/ZelvoraFonts.h"
 
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xee1a1a1a;
+// Opaque: nothing of the web (a hover box, a spoke) may show through the values.
+constexpr juce::uint32 backgroundColour = 0xff1a1a1a;
 constexpr juce::uint32 outlineColour = 0xff505050;
 constexpr juce::uint32 titleColour = 0xffd4af37;
 constexpr juce::uint32 ruleColour = 0xff404040;
@@ -73,10 +76,9 @@ EffectParamPopup::EffectParamPopup (int index, juce::AudioProcessorValueTreeStat
             k.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
                 *tree, ParamIDs::effectControl (index, p), s);
 
-        // The parameter's own text has seven decimals for continuous controls: too long for a
-        // 50-pixel box. Two (none for whole steps) read at a glance.
-        s.textFromValueFunction = nullptr;
-        s.setNumDecimalPlacesToDisplay (s.getInterval() >= 1.0 ? 0 : 2);
+        // The value with its unit, short enough for the 50-pixel box.
+        s.textFromValueFunction = [index, p] (double v) { return EffectValueText::format (index, p, v); };
+        s.updateText();
 
         knobs.push_back (std::move (k));
     }

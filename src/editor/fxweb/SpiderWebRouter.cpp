@@ -136,6 +136,7 @@ void SpiderWebRouter::openPopup (int node)
     popup->onClose = [this] { closePopup(); };
     popup->setTopLeftPosition (WebGeometry::popupPosition (node, getWidth(), getHeight()));
     addAndMakeVisible (*popup);
+    dropHoverUnderPopup();
 }
 
 void SpiderWebRouter::closePopup()
@@ -165,6 +166,17 @@ void SpiderWebRouter::lockMenuResult (int id)
 void SpiderWebRouter::mouseMove (const juce::MouseEvent& e)
 {
     if (e.eventComponent == this && state.mouseMove (getGeometry(), e.position, *mirror))
+        repaint();
+    dropHoverUnderPopup();
+}
+
+void SpiderWebRouter::dropHoverUnderPopup()
+{
+    // The open popup is what the user is reading: no hover box under it or over it.
+    if (popup == nullptr || (state.getHoveredNode() < 0 && state.getHoveredLevelNode() < 0))
+        return;
+    const auto box = WebPainter::hoverBoxArea (getGeometry(), state.getMousePosition());
+    if (box.intersects (popup->getBounds().toFloat()) && state.mouseExit())
         repaint();
 }
 
@@ -201,8 +213,8 @@ void SpiderWebRouter::mouseDrag (const juce::MouseEvent& e)
 
 void SpiderWebRouter::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.eventComponent == this)
-        state.mouseUp();
+    if (e.eventComponent == this && state.mouseUp (*mirror, sink))
+        repaint();
 }
 
 void SpiderWebRouter::paint (juce::Graphics& g)

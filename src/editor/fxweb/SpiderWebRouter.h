@@ -100,6 +100,8 @@ public:
     void displayFrame (const DisplayDriver::Frame& frame) override;
 
 private:
+    void dropHoverUnderPopup();
+
     // Forwards the state's changes to the callbacks, writing the view's own mirror first when
     // it has no other source.
     class Sink : public WebChangeSink

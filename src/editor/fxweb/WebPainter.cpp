@@ -340,10 +340,8 @@ void paintHoverBox (juce::Graphics& g, const WebGeometry& geo, const WebViewStat
     if (! WebGeometry::isValidNode (node))
         return;
 
-    const auto mouse = state.getMousePosition();
-    const float x = mouse.x + 112.0f > (float) geo.getWidth() ? mouse.x - 112.0f : mouse.x + 12.0f;
-    const float y = mouse.y - 47.0f < 0.0f ? mouse.y + 15.0f : mouse.y - 47.0f;
-    const Rectangle<float> box (x, y, 100.0f, 42.0f);
+    const auto box = hoverBoxArea (geo, state.getMousePosition());
+    const float x = box.getX(), y = box.getY();
 
     g.setColour (Colour (hoverFillColour));
     g.fillRoundedRectangle (box, 4.0f);
@@ -418,6 +416,13 @@ juce::String masterPanText (float pan)
 juce::String nodePanText (float pan)
 {
     return (int) (std::abs (pan) * 100.0f) > 2 ? sidedPan (pan) : juce::String ("C");
+}
+
+juce::Rectangle<float> hoverBoxArea (const WebGeometry& geo, juce::Point<float> mouse)
+{
+    const float x = mouse.x + 112.0f > (float) geo.getWidth() ? mouse.x - 112.0f : mouse.x + 12.0f;
+    const float y = mouse.y - 47.0f < 0.0f ? mouse.y + 15.0f : mouse.y - 47.0f;
+    return { x, y, 100.0f, 42.0f };
 }
 
 juce::String hoverPanText (float pan)

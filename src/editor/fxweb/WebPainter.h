@@ -19,6 +19,9 @@ namespace WebPainter
     juce::RectangleList<int> rippleAreas (const WebGeometry& geometry, const WebViewState& state,
                                           const FxBankSnapshot& mirror);
 
+    // Where the hover box goes for the mouse at that point (100 x 42, kept inside the view).
+    juce::Rectangle<float> hoverBoxArea (const WebGeometry& geometry, juce::Point<float> mouse);
+
     // The small texts, shared with the tests.
     juce::String masterPanText (float pan);   // "L37", "R5", "C" (dead zone +-0.01)
     juce::String nodePanText (float pan);     // "C" up to 2 %

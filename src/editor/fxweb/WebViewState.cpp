@@ -63,6 +63,9 @@ WebViewState::PressResult WebViewState::mouseDown (const WebGeometry& g, juce::P
         {
             drag = Drag::nodeLevel;
             dragNode = levelNode;
+            // A handle at low level sits on its node and would swallow every click on it.
+            pressMayToggle = g.nodeAt (p) == levelNode;
+            pressPoint = p;
             return { true, -1 };
         }
     }
@@ -124,6 +127,12 @@ void WebViewState::toggle (int node, const FxBankSnapshot& mirror, WebChangeSink
 bool WebViewState::mouseDrag (const WebGeometry& g, juce::Point<float> p, const FxBankSnapshot& mirror, WebChangeSink& sink)
 {
     mousePosition = p;
+    if (pressMayToggle)
+    {
+        if (p.getDistanceFrom (pressPoint) < clickSlop)
+            return false;
+        pressMayToggle = false;
+    }
 
     switch (drag)
     {
@@ -163,6 +172,17 @@ void WebViewState::endDrag()
 {
     drag = Drag::none;
     dragNode = -1;
+    pressMayToggle = false;
+}
+
+bool WebViewState::mouseUp (const FxBankSnapshot& mirror, WebChangeSink& sink)
+{
+    const int node = dragNode;
+    const bool click = pressMayToggle && drag == Drag::nodeLevel && WebGeometry::isValidNode (node);
+    endDrag();
+    if (click)
+        toggle (node, mirror, sink);
+    return click;
 }
 
 bool WebViewState::mouseMove (const WebGeometry& g, juce::Point<float> p, const FxBankSnapshot& mirror)

@@ -69,6 +69,9 @@ public:
     static constexpr size_t maxRipples = 50;
 
     static constexpr float levelSwitchesOnAbove = 0.01f;
+    // A press on a node whose level handle covers it toggles the node if the mouse comes up
+    // within this distance; moving further makes it a level drag.
+    static constexpr float clickSlop = 3.0f;
 
     WebViewState();
 
@@ -80,6 +83,8 @@ public:
     // True when the view should repaint.
     bool mouseDrag (const WebGeometry& g, juce::Point<float> p, const FxBankSnapshot& mirror, WebChangeSink& sink);
     void mouseUp() { endDrag(); }
+    // As above; a press on a covered node that never moved toggles the node. True: repaint.
+    bool mouseUp (const FxBankSnapshot& mirror, WebChangeSink& sink);
     bool mouseMove (const WebGeometry& g, juce::Point<float> p, const FxBankSnapshot& mirror);
     bool mouseExit();
 
@@ -141,6 +146,9 @@ private:
     Drag drag = Drag::none;
     int dragNode = -1;
     int connectionSource = -1;
+    // The level drag began on the node itself: a click until the mouse moves.
+    bool pressMayToggle = false;
+    juce::Point<float> pressPoint;
 
     std::vector<Ripple> ripples;
     int frame = 0;

@@ -6,6 +6,8 @@ namespace
 constexpr float margin = 4.0f;
 constexpr float maxTrackHeight = 30.0f;
 constexpr float trackCorner = 4.0f;
+// The whole editor is painted: the call-out's own translucent backdrop must not show through.
+const juce::Colour panelFill { 0xff1a1a1a };
 const juce::Colour trackFill { 0xff2a2a2a };
 const juce::Colour centreLine { 0xff555555 };
 const juce::Colour trackOutline { 0xff666666 };
@@ -21,6 +23,7 @@ float trackWidth (int width) { return juce::jmax ((float) width - 2.0f * margin,
 
 PanXYPad::PanXYPad (SequencerModel& m, StepPadButton& p) : model (m), pad (&p), stepIndex (p.getStepIndex())
 {
+    setOpaque (true);
     setSize (padWidth, padHeight);
 }
 
@@ -56,6 +59,7 @@ void PanXYPad::mouseUp (const juce::MouseEvent&)
 
 void PanXYPad::paint (juce::Graphics& g)
 {
+    g.fillAll (panelFill);
     if (pad == nullptr)
         return;
 

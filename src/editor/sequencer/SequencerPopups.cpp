@@ -51,13 +51,18 @@ void showBankKnobMenu (SequencerModel& model, juce::Slider& bankKnob)
                               [&model, bank] (int id) { model.handleBankKnobMenu (bank, id); });
 }
 
+juce::String loopKnobTooltip (const SequencerModel& model)
+{
+    return model.getLoopKnobTooltip() + " (Right-click for NoteCut)";
+}
+
 void showLoopKnobMenu (SequencerModel& model, juce::Slider& loopKnob)
 {
     juce::Component::SafePointer<juce::Slider> safeKnob (&loopKnob);
     PopupMenuBuilder::showAt (loopKnob, model.describeLoopKnobMenu(), [&model, safeKnob] (int id) {
         model.handleLoopKnobMenu (id);
         if (safeKnob != nullptr)
-            safeKnob->setTooltip (model.getLoopKnobTooltip());
+            safeKnob->setTooltip (loopKnobTooltip (model));
     });
 }
 

@@ -22,6 +22,8 @@ namespace SequencerPopups
     void showBankKnobMenu (SequencerModel& model, juce::Slider& bankKnob);
     // For the loop knob: the note-cut options; the knob's tooltip follows the choice.
     void showLoopKnobMenu (SequencerModel& model, juce::Slider& loopKnob);
+    // The loop knob's tooltip: the model's note-cut flags and the hint to its menu.
+    juce::String loopKnobTooltip (const SequencerModel& model);
     // For the key / scale button: its text follows the choice.
     void showKeyScaleMenu (SequencerModel& model, juce::Button& keyScaleButton);
 

@@ -81,15 +81,36 @@ ZelvoraAudioProcessorEditor::HealthMeter::Figures ZelvoraAudioProcessorEditor::H
 void ZelvoraAudioProcessorEditor::HealthMeter::refresh()
 {
     const auto f = readFigures();
+    const bool settling = hovered && juce::Time::getMillisecondCounter() - hoverSinceMs < tooltipSettleMs;
+    if (tooltipStale && ! settling)
+    {
+        tooltipStale = false;
+        setTooltip (tooltipText (shown));
+    }
     if (hasShown && f == shown)
         return;
 
     const bool looksChanged = ! hasShown || f.score != shown.score || f.logging != shown.logging;
     shown = f;
     hasShown = true;
-    setTooltip (tooltipText (f));
+    if (settling)
+        tooltipStale = true;
+    else
+        setTooltip (tooltipText (f));
     if (looksChanged)
         repaint();
+}
+
+void ZelvoraAudioProcessorEditor::HealthMeter::mouseEnter (const juce::MouseEvent&)
+{
+    hovered = true;
+    hoverSinceMs = juce::Time::getMillisecondCounter();
+}
+
+void ZelvoraAudioProcessorEditor::HealthMeter::mouseExit (const juce::MouseEvent&)
+{
+    hovered = false;
+    refresh();
 }
 
 void ZelvoraAudioProcessorEditor::HealthMeter::displayFrame (const DisplayDriver::Frame& frame)

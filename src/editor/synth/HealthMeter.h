@@ -13,6 +13,9 @@ class ZelvoraAudioProcessorEditor::HealthMeter : public juce::Component,
 {
 public:
     static constexpr juce::uint32 refreshIntervalMs = 66;
+    // A new tooltip text restarts the tooltip window's delay, so while the mouse has only just
+    // arrived the text waits; once the tip is up, changes show at once.
+    static constexpr juce::uint32 tooltipSettleMs = 600;
 
     struct Figures
     {
@@ -55,6 +58,8 @@ public:
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     void displayFrame (const DisplayDriver::Frame& frame) override;
 
 private:
@@ -63,6 +68,9 @@ private:
     ZelvoraAudioProcessor& processor;
     Figures shown;
     bool hasShown = false;
+    bool tooltipStale = false;
+    juce::uint32 hoverSinceMs = 0;
+    bool hovered = false;
     juce::uint32 lastRefreshMs = 0;
     std::unique_ptr<juce::FileChooser> chooser;
     // A single click waits out the double-click time, so a double click toggles logging
