@@ -62,7 +62,7 @@ const std::vector<ParameterRow>& parameterTable()
         { "lfoRate",          { 0.01f, 9.87576f, 0.01f, 9.876f, 0.01f, 9.876f } },
         { "lfoTarget",        { 0, keep, 0, keep, 0, keep } },
         { "lfoDest",          { 0, 2, keep, 2, keep, 2 } },
-        { "masterVolume",     { 0, 180, 90, 29, 12, 31 } },
+        { "masterVolume",     { 0, 100, 90, 29, 12, 33 } },
         { "PitchShift",       { 0, keep, 0, -21.864f, 0, -1.863f } },
         { "bendRange",        { 2, keep, keep, 2, 2, 2 } },
         { "accentAmt",        { 0, keep, keep, 0.8f, keep, 0.8f } },
@@ -81,6 +81,10 @@ const std::vector<ParameterRow>& parameterTable()
         { "fxEnabled",        { 0, keep, keep, keep, keep, keep } },
         { "chorusMix",        { 0, keep, keep, keep, keep, keep } },
         { "delayMix",         { 0, keep, keep, keep, keep, keep } },
+        // Twang Bass's web distortion (in parallel, darkened) gives its short pluck body at unity master.
+        { "fx2_p0",           { keep, 1, keep, keep, keep, keep } },
+        { "fx2_p1",           { keep, 0.7f, keep, keep, keep, keep } },
+        { "fx2_p2",           { keep, 0, keep, keep, keep, keep } },
     };
     return rows;
 }
@@ -195,9 +199,12 @@ FxBankSnapshot fxSettings (int index, FxBankSnapshot fx)
             fx = FxBankSnapshot {};
             break;
         case FactoryPresets::twangBass:
-            setEnabled (fx, {});
+            setEnabled (fx, { 2 });
             fx.level.fill (0.0f);
-            fx.masterMix = 0.0f;
+            fx.level[2] = 1.0f;
+            fx.pan[2] = 0.0f;
+            fx.pitch[2] = 0.0f;
+            fx.masterMix = 1.0f;
             fx.masterPan = 0.0f;
             break;
         case FactoryPresets::superLead:

@@ -26,8 +26,8 @@ const std::vector<FactoryCase>& factoryCases()
         { FactoryPresets::twangBass,
           { { "osc1Wave", 3 }, { "osc2Wave", 3 }, { "pitch", -24 }, { "gain", 12 }, { "cutoff", 308.364f },
             { "resonance", 12 }, { "lfoDepth", 1 }, { "lfoRate", 9.87576f }, { "lfoDest", 2 }, { "lfoWave", 0 },
-            { "masterVolume", 180 }, { "modLevel", 2 }, { "modDecayMs", 91.7837f }, { "ampAttack", 7.94608f },
-            { "modPan", 0 } },
+            { "masterVolume", 100 }, { "modLevel", 2 }, { "modDecayMs", 91.7837f }, { "ampAttack", 7.94608f },
+            { "modPan", 0 }, { "fx2_p0", 1 }, { "fx2_p1", 0.7f }, { "fx2_p2", 0 } },
           { { "pulseWidth", 0.3f }, { "unisonCount", 6 }, { "filtDecay", 777 }, { "eqLow", 3 }, { "PitchShift", 5 } } },
         { FactoryPresets::superLead,
           { { "unisonCount", 4 }, { "unisonDetune", 18 }, { "unisonSpread", 0.7f }, { "filtEnvAmt", 18 },
@@ -44,7 +44,7 @@ const std::vector<FactoryCase>& factoryCases()
             { "modPan", -0.39f }, { "eqMid", 1.9f }, { "transientGravity", 0.54f }, { "modDecayMs", 3354.44f }, { "osc1Wave", 2 } },
           { { "midiDelay", 40 }, { "distDrive", 5 }, { "lfoDest", 1 }, { "accentAmt", 1.1f } } },
         { FactoryPresets::zelvoraSeqTwo,
-          { { "gain", 12 }, { "drive", 24 }, { "masterVolume", 31 }, { "cutoff", 33.228f }, { "midiDelay", 88 },
+          { { "gain", 12 }, { "drive", 24 }, { "masterVolume", 33 }, { "cutoff", 33.228f }, { "midiDelay", 88 },
             { "modWaveform", 3 }, { "PitchShift", -1.863f }, { "distDrive", 17.992f }, { "phaseMemory", 0.368f }, { "fx6_p1", 12 },
             { "fx5_p0", 2 }, { "fx7_p1", 0.708f } },
           { { "lfoTarget", 3 }, { "eqLowPass", 40 } } },
@@ -121,11 +121,14 @@ TEST_F (FactoryPresetTest, FxSettingsReachTheViewTheEngineAndTheProcessor)
         return fx;
     };
 
+    // Twang Bass: the distortion alone, at full level, centred and unpitched.
     auto fx = applyFrom (FactoryPresets::twangBass);
-    EXPECT_EQ (fx.enabled, (std::array<bool, 12> {}));
-    EXPECT_EQ (fx.level, (std::array<float, 12> {}));
-    EXPECT_EQ (fx.pan[3], 0.3f) << "pan unchanged";
-    EXPECT_EQ (fx.masterMix, 0.0f);
+    EXPECT_EQ (fx.enabled, (std::array<bool, 12> { false, false, true }));
+    EXPECT_EQ (fx.level, (std::array<float, 12> { 0, 0, 1 }));
+    EXPECT_EQ (fx.pan[2], 0.0f);
+    EXPECT_EQ (fx.pitch[2], 0.0f);
+    EXPECT_EQ (fx.pan[3], 0.3f) << "pan of an unused effect unchanged";
+    EXPECT_EQ (fx.masterMix, 1.0f);
 
     fx = applyFrom (FactoryPresets::superLead);
     EXPECT_EQ (fx.enabled, (std::array<bool, 12> { true, true, false, false, true, false, false, true }));
@@ -157,6 +160,27 @@ TEST_F (FactoryPresetTest, FxSettingsReachTheViewTheEngineAndTheProcessor)
 
     fx = applyFrom (FactoryPresets::initZero);
     EXPECT_EQ (fx, FxBankSnapshot {});
+}
+
+// The effect controls are shared by every preset: Twang Bass's distortion must sound the same
+// whichever preset (or hand-set value) came before it.
+TEST_F (FactoryPresetTest, TwangBassDistortionDoesNotDependOnThePresetBefore)
+{
+    for (int before : std::initializer_list<int> { FactoryPresets::zelvoraOne, FactoryPresets::zelvoraSeqTwo, FactoryPresets::initZero, -1 })
+    {
+        if (before >= 0)
+            ASSERT_TRUE (presets->applyFactoryPreset (before));
+        else
+            for (const auto& [id, value] : Values { { "fx2_p0", 0.1f }, { "fx2_p1", 0.2f }, { "fx2_p2", 2 } })
+                setPlain (id, value);
+
+        ASSERT_TRUE (presets->applyFactoryPreset (FactoryPresets::twangBass));
+        const juce::String label = "after " + juce::String (before);
+        expectPlain (plain ("fx2_p0"), 1.0f, label + " drive");
+        expectPlain (plain ("fx2_p1"), 0.7f, label + " tone");
+        expectPlain (plain ("fx2_p2"), 0.0f, label + " type");
+        EXPECT_EQ (model->getFxMirror().level[2], 1.0f) << label;
+    }
 }
 
 TEST_F (FactoryPresetTest, ZelvoraSeqOneFromBankCWritesBankAAndDefaultStepsElsewhere)

@@ -8,7 +8,10 @@
 // pattern, the others on the renderer's riff): level-matched, with headroom, and healthy.
 namespace
 {
-constexpr double commonLevelDb = -21.0; // RMS over the whole render, both channels
+// RMS over the whole render, both channels. The riff is half silence and the sparser presets
+// sound for a fraction of it, so with their peaks under the limiter this is as loud as all five
+// can sit together.
+constexpr double commonLevelDb = -21.0;
 constexpr double windowDb = 3.0;
 constexpr int longestFlatRun = 8;      // identical samples in a row at a level where they mean a flat top
 constexpr float flatTopLevel = 0.05f;
@@ -18,17 +21,14 @@ struct PresetCase
 {
     const char* name;
     bool sequence;
-    double lowestRmsDb; // the window's bottom, unless the preset cannot reach it
 };
 
-// Twang Bass's notes die away within 90 ms by their own design, so its riff render is mostly
-// silence: it sits as loud as its notes can be without touching the master's knee, below the window.
 const PresetCase presets[] = {
-    { "Twang Bass", false, -31.0 },
-    { "Super Lead", false, commonLevelDb - windowDb },
-    { "Zelvora I", false, commonLevelDb - windowDb },
-    { "ZelvoraSeq I", true, commonLevelDb - windowDb },
-    { "ZelvoraSeq II", true, commonLevelDb - windowDb },
+    { "Twang Bass", false },
+    { "Super Lead", false },
+    { "Zelvora I", false },
+    { "ZelvoraSeq I", true },
+    { "ZelvoraSeq II", true },
 };
 
 struct Render
@@ -105,7 +105,7 @@ TEST_P (FactoryPresetLevel, SitsInTheCommonWindowWithHeadroomAndStaysHealthy)
     ASSERT_GT (r.audio.getNumSamples(), 0);
 
     const double level = rmsDb (r.audio);
-    EXPECT_GE (level, p.lowestRmsDb) << p.name;
+    EXPECT_GE (level, commonLevelDb - windowDb) << p.name;
     EXPECT_LE (level, commonLevelDb + windowDb) << p.name;
 
     // The health line reads the pre-limiter peak: a potential clip is a block above 0.99.
