@@ -7,6 +7,7 @@
 #include "EditorBench.h"
 #include "FxWebBench.h"
 #include "MasterBench.h"
+#include "MeterBench.h"
 #include "PresetRenderCheck.h"
 #include "ProcessorBench.h"
 #include "SequencerBench.h"
@@ -35,6 +36,8 @@ int main (int argc, char* argv[])
         runMasterBench();
     if (wants ("sequencer"))
         runSequencerBench();
+    if (wants ("meter"))
+        runMeterBench();
     if (argc >= 2 && std::strcmp (argv[1], "presets") == 0)
         runPresetRenderCheck();
     // The window needs a display, so it only runs when asked for: xvfb-run zelvora-bench editor
