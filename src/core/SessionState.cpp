@@ -463,9 +463,8 @@ void StoredXml::readStepFields (const juce::XmlElement& e, SeqStep& s)
 // one exception: a version-4 "FXWeb" replaces all connections by its "Connection" children, while
 // older documents, which never held connections, leave the engine's wiring alone. A step without
 // "Automation" or "KnobAutomation" holds no step sound or recorded values. Values are limited as
-// they are read; indices outside their range are ignored. "noteInputMode" is kept in the
-// sequencer copy and takes effect when an editor opens: without one the processor stays in FREE,
-// so host notes always sound.
+// they are read; indices outside their range are ignored. "noteInputMode" and "dawSync"
+// take effect as soon as the processor's sequencer takes the restore; no window is needed.
 namespace
 {
 const juce::Identifier rootType ("ZelvoraState");

@@ -22,8 +22,8 @@ struct SequencerStateFields
     int bankLoopStartBank = 0;
     int bankLoopNumBanks = 2;
 
-    // FREE (0) or SEQ (1) as the user last chose it. The processor plays SEQ only while an
-    // editor clocks the sequencer; the editor applies this when it opens.
+    // FREE (0) or SEQ (1) as the user last chose it; the processor's sequencer applies it when
+    // it takes the state, with or without a window.
     int noteInputMode = 0;
 
     // "DAW": the host's tempo and transport drive the sequencer.

@@ -348,6 +348,61 @@ TEST_F (SequencerPlayback, StepEnvelopeShapesItsOwnNotesAndLeavesTheKnobsAlone)
     EXPECT_NEAR (param (ParamIDs::ampRelease), 102.0f, 0.01f);
 }
 
+// Samples from `from` until the level (a 2 ms RMS) first falls below `fraction` of the level
+// just before `from`.
+juce::int64 fallTime (const std::vector<float>& x, juce::int64 from, float fraction)
+{
+    constexpr int window = 96;
+    auto rms = [&x] (juce::int64 at) {
+        double sum = 0.0;
+        for (juce::int64 i = at; i < at + window && i < (juce::int64) x.size(); ++i)
+            sum += (double) x[(size_t) i] * x[(size_t) i];
+        return std::sqrt (sum / window);
+    };
+    const double before = rms (from - window);
+    for (juce::int64 at = from; at + window < (juce::int64) x.size(); at += 8)
+        if (rms (at) < fraction * before)
+            return at - from;
+    return -1;
+}
+
+TEST_F (SequencerPlayback, AStepsReleaseSoundsLikeTheSameReleaseOnTheKnob)
+{
+    // A step with release 30 % against a host note with the knob at the same value: the tails
+    // after the gate fall alike, and both differ from the knob's own 20 ms.
+    const float stepRelease = processor->getParameterTree().getParameter (ParamIDs::ampRelease)->convertFrom0to1 (0.3f);
+    setParam (ParamIDs::ampRelease, 20.0f);
+    setParam (ParamIDs::ampSustain, 1.0f);
+    useInternalClock (120.0);
+    model().setInputMode (SequencerHost::seqMode);
+    model().setStepNote (0, 45);
+    model().setStepActive (0, true);
+    model().setStepEnvelope (0, 0, 0);      // attack 0 %
+    model().setStepEnvelope (0, 2, 100);    // sustain 100 %
+    model().setStepEnvelope (0, 3, 30);     // release 30 %
+    model().startSequencer();
+    const auto sequenced = render (48000).left;
+    const juce::int64 gateEnd = 4800;       // 100 ms at 120 BPM
+    const auto stepTail = fallTime (sequenced, gateEnd, 0.1f);
+    EXPECT_NEAR (param (ParamIDs::ampRelease), 20.0f, 0.01f);
+
+    SetUp();
+    setParam (ParamIDs::ampRelease, stepRelease);
+    setParam (ParamIDs::ampSustain, 1.0f);
+    setParam (ParamIDs::ampAttack, processor->getParameterTree().getParameter (ParamIDs::ampAttack)->convertFrom0to1 (0.0f));
+    playHead.playing = false;
+    processor->getKeyboardState().noteOn (16, 45, 1.0f);
+    auto host = render (gateEnd).left;
+    processor->getKeyboardState().noteOff (16, 45, 0.0f);
+    const auto after = render (48000 - gateEnd).left;
+    host.insert (host.end(), after.begin(), after.end());
+    const auto hostTail = fallTime (host, gateEnd, 0.1f);
+
+    ASSERT_GT (stepTail, 0) << "release " << stepRelease << " ms";
+    EXPECT_NEAR ((double) stepTail, (double) hostTail, 96.0) << "release " << stepRelease << " ms";
+    EXPECT_GT ((double) stepTail, 20.0 * 48.0) << "the knob's own 20 ms would end far sooner";
+}
+
 TEST_F (SequencerPlayback, SampleRateChangeLeavesNoStrayNotes)
 {
     setQuarterPads();
