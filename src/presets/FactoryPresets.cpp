@@ -62,7 +62,7 @@ const std::vector<ParameterRow>& parameterTable()
         { "lfoRate",          { 0.01f, 9.87576f, 0.01f, 9.876f, 0.01f, 9.876f } },
         { "lfoTarget",        { 0, keep, 0, keep, 0, keep } },
         { "lfoDest",          { 0, 2, keep, 2, keep, 2 } },
-        { "masterVolume",     { 0, 100, 90, 29, 12, 33 } },
+        { "masterVolume",     { 0, 99, 90, 29, 12, 33 } },
         { "PitchShift",       { 0, keep, 0, -21.864f, 0, -1.863f } },
         { "bendRange",        { 2, keep, keep, 2, 2, 2 } },
         { "accentAmt",        { 0, keep, keep, 0.8f, keep, 0.8f } },
@@ -81,7 +81,8 @@ const std::vector<ParameterRow>& parameterTable()
         { "fxEnabled",        { 0, keep, keep, keep, keep, keep } },
         { "chorusMix",        { 0, keep, keep, keep, keep, keep } },
         { "delayMix",         { 0, keep, keep, keep, keep, keep } },
-        // Twang Bass's web distortion (in parallel, darkened) gives its short pluck body at unity master.
+        // Twang Bass's web distortion (in parallel, darkened) gives its short pluck body; its master stays
+        // just under 100, where the over-unity saturation begins.
         { "fx2_p0",           { keep, 1, keep, keep, keep, keep } },
         { "fx2_p1",           { keep, 0.7f, keep, keep, keep, keep } },
         { "fx2_p2",           { keep, 0, keep, keep, keep, keep } },

@@ -26,7 +26,7 @@ const std::vector<FactoryCase>& factoryCases()
         { FactoryPresets::twangBass,
           { { "osc1Wave", 3 }, { "osc2Wave", 3 }, { "pitch", -24 }, { "gain", 12 }, { "cutoff", 308.364f },
             { "resonance", 12 }, { "lfoDepth", 1 }, { "lfoRate", 9.87576f }, { "lfoDest", 2 }, { "lfoWave", 0 },
-            { "masterVolume", 100 }, { "modLevel", 2 }, { "modDecayMs", 91.7837f }, { "ampAttack", 7.94608f },
+            { "masterVolume", 99 }, { "modLevel", 2 }, { "modDecayMs", 91.7837f }, { "ampAttack", 7.94608f },
             { "modPan", 0 }, { "fx2_p0", 1 }, { "fx2_p1", 0.7f }, { "fx2_p2", 0 } },
           { { "pulseWidth", 0.3f }, { "unisonCount", 6 }, { "filtDecay", 777 }, { "eqLow", 3 }, { "PitchShift", 5 } } },
         { FactoryPresets::superLead,
