@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -17,15 +18,25 @@ inline double median (std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// CPU time of the calling thread, in seconds: what the work itself costs, not the time other
+// processes on a busy machine took from it.
+inline double threadCpuSeconds()
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + (double) ts.tv_nsec * 1e-9;
+}
+
+// The median of `repeats` runs of body, in seconds of the calling thread's CPU time.
 template <typename Body>
 double medianSeconds (int repeats, Body&& body)
 {
     std::vector<double> times;
     for (int r = 0; r < repeats; ++r)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuSeconds();
         body();
-        times.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        times.push_back (threadCpuSeconds() - start);
     }
     return median (std::move (times));
 }

@@ -30,7 +30,7 @@ struct Scenario
     Workload workload;
     int unison;
     bool twoX;
-    bool idleSkip = true;
+    bool shortcuts = true; // idle skip, steady control, shared oscillator registers
 };
 
 // A held saw patch: both oscillators saw, sustain full, the level under the limiter.
@@ -55,7 +55,12 @@ double measure (const Scenario& s)
     if (s.workload == Workload::chord)
         sawPatch (p, s.unison);
     p.requestOversample (s.twoX);
-    p.setIdleSkipEnabled (s.idleSkip);
+    p.setIdleSkipEnabled (s.shortcuts);
+    for (int v = 0; v < p.getSynth().getVoiceCount(); ++v)
+    {
+        p.getSynth().getSynthVoice (v)->setSteadyShortcut (s.shortcuts);
+        p.getSynth().getSynthVoice (v)->setSharedRegisters (s.shortcuts);
+    }
     p.prepareToPlay (benchRate, benchBlock);
 
     juce::AudioBuffer<float> buffer (2, benchBlock);
@@ -80,12 +85,22 @@ void runProcessorBench (const char* only)
     const long long samples = (long long) (benchSeconds * benchRate / benchBlock) * benchBlock;
     const Scenario scenarios[] = {
         { "processBlock, idle instrument (no notes)", Workload::idle, 1, false },
-        { "processBlock, idle instrument, idle skip off", Workload::idle, 1, false, false },
         { "processBlock, 8 voices saw, unison 1", Workload::chord, 1, false },
         { "processBlock, 8 voices saw, unison 8", Workload::chord, 8, false },
         { "processBlock, 8 voices saw, 2x, unison 1", Workload::chord, 1, true },
     };
-    for (const auto& s : scenarios)
-        if (only == nullptr || std::strstr (s.name, only) != nullptr)
-            bench::report (s.name, measure (s), samples, benchRate);
+    // Each row with the engine's shortcuts and without them (every block runs the whole chain,
+    // every control steps per sample, each oscillator has a register of its own), in one run.
+    std::printf ("%-48s %26s %26s %7s\n", "", "shortcuts on", "shortcuts off", "on/off");
+    for (auto s : scenarios)
+    {
+        if (only != nullptr && std::strstr (s.name, only) == nullptr)
+            continue;
+        const double on = measure (s);
+        s.shortcuts = false;
+        const double off = measure (s);
+        const auto percent = [samples] (double seconds) { return seconds / ((double) samples / benchRate) * 100.0; };
+        std::printf ("%-48s %9.1f ns/sample %7.3f %% %9.1f ns/sample %7.3f %% %7.2f\n", s.name, on * 1e9 / (double) samples,
+                     percent (on), off * 1e9 / (double) samples, percent (off), on / off);
+    }
 }

@@ -150,6 +150,7 @@ SynthVoice::SynthVoice()
 void SynthVoice::prepareVoice (double rate)
 {
     voiceSampleRate = rate;
+    memos = {}; // their values depend on the rate
     oscillators.setSampleRate (rate);
     oscillators.resetAntiAlias();
     ampEnv.setSampleRate (rate);
@@ -311,16 +312,20 @@ void SynthVoice::computeBlockValues() noexcept
 
     b.accentFactor = accent ? 1.0f + p.accentAmt : 1.0f;
     const float driveDb = b.accentFactor * p.drive;
-    b.driveGain = decibelsToGain (driveDb);
+    // Eight voices run this every block; the transcendental ones are recomputed only when
+    // their input moves.
+    b.driveGain = memos.driveGain (driveDb, decibelsToGain);
     b.envAmount = (velocity * 0.5f + 0.5f) * p.filtEnvAmt * b.accentFactor;
-    b.gainTarget = decibelsToGain (p.gain);
+    b.gainTarget = memos.gainTarget (p.gain, decibelsToGain);
     b.level = std::max (p.modLevel, 0.0f);
     b.resCompGain = p.resComp > 0.0f ? 1.0f / (std::max (p.resonance, 0.0f) * p.resComp * 0.1f + 1.0f) : 1.0f;
 
-    b.glideCoeff = p.glideMs > 0.0f
-        ? (float) (1.0 - std::exp (-1.0 / (rate * std::min (std::max (p.glideMs / 1000.0f, minGlideSeconds), maxGlideSeconds))))
-        : 1.0f;
-    b.pitchBase = std::exp2 (p.PitchShift / 12.0f) * noteFrequency * std::exp2 (bend / 12.0f);
+    b.glideCoeff = memos.glideCoeff (p.glideMs, [rate] (float ms) {
+        return ms > 0.0f ? (float) (1.0 - std::exp (-1.0 / (rate * std::min (std::max (ms / 1000.0f, minGlideSeconds), maxGlideSeconds))))
+                         : 1.0f;
+    });
+    const auto semitones = [] (float st) { return std::exp2 (st / 12.0f); };
+    b.pitchBase = memos.shiftRatio (p.PitchShift, semitones) * noteFrequency * memos.bendRatio (bend, semitones);
 
     b.lfoTarget = p.lfoTarget >= lfoPitch && p.lfoTarget <= lfoPulseWidth ? p.lfoTarget : lfoOff;
     b.lfoDepth = p.lfoDepth;
@@ -359,12 +364,16 @@ void SynthVoice::computeBlockValues() noexcept
     b.modBActive = b.modDestB != destBOff && (b.modAmtB > modDepthThreshold || modAmtBFollower > modDepthThreshold);
     b.modRuns = b.modActive || b.modBActive;
     const float shape = std::clamp (p.modShape, 0.0f, 1.0f);
-    b.shapeExponent = shape > 0.0f ? std::exp2 (-shapeOctaves * shape) : 1.0f;
+    b.shapeExponent = memos.shapeExponent (shape, [] (float s) { return s > 0.0f ? std::exp2 (-shapeOctaves * s) : 1.0f; });
     b.shapeActive = shape > 0.0f || std::abs (shapeExponentFollower - 1.0f) > shapeSettled;
     const float slewSeconds = std::clamp (p.modSlew, 0.0f, 1.0f) * maxSlewSeconds;
     b.slewActive = slewSeconds > 0.0f;
-    b.slewCoeff = b.slewActive ? (float) (1.0 - std::exp (-1.0 / (rate * slewSeconds))) : 1.0f;
-    modDecay.setTime (p.modDecayMs, rate);
+    b.slewCoeff = memos.slewCoeff (slewSeconds, [rate] (float s) { return s > 0.0f ? (float) (1.0 - std::exp (-1.0 / (rate * s))) : 1.0f; });
+    if (! (p.modDecayMs == memos.modDecayMs))
+    {
+        memos.modDecayMs = p.modDecayMs;
+        modDecay.setTime (p.modDecayMs, rate);
+    }
 
     ampEnv.setParameters (p.ampAttack * 0.001f, p.ampDecay * 0.001f, p.ampSustain, p.ampRelease * 0.001f);
     ampEnv.setCurve (true, p.transientGravity);

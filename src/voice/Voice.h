@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <limits>
+
 #include "voice/ModOscillator.h"
 #include "voice/StepShape.h"
 #include "voice/OscillatorBank.h"
@@ -146,6 +148,27 @@ private:
         bool rateCurveActive = false;
     };
 
+    // The last input and result of a block-rate function: the same input gives the same result.
+    struct Memo
+    {
+        float input = std::numeric_limits<float>::quiet_NaN(), output = 0.0f;
+        template <typename Function>
+        float operator() (float x, Function&& f) noexcept
+        {
+            if (! (x == input))
+            {
+                input = x;
+                output = f (x);
+            }
+            return output;
+        }
+    };
+    struct Memos
+    {
+        Memo driveGain, gainTarget, glideCoeff, shiftRatio, bendRatio, shapeExponent, slewCoeff;
+        float modDecayMs = std::numeric_limits<float>::quiet_NaN();
+    };
+
     struct Modulation
     {
         float lfo = 0.0f;
@@ -175,6 +198,7 @@ private:
     double voiceSampleRate = 44100.0;
     VoiceParams params;
     BlockValues block;
+    Memos memos;
     bool idleShortcut = true;
     bool steadyShortcut = true;
 
