@@ -231,3 +231,38 @@ TEST_F (EditorPages, TheWindowHasItsScaledSizeAndTheHostScaleMultipliesOnce)
     EXPECT_TRUE (editor->getTransform().isIdentity());
 }
 }
+
+namespace
+{
+TEST_F (EditorPages, AtEachScaleTheMouseFindsTheButtonAndTheMoreKnobs)
+{
+    // As a host holds it: the editor inside a window of its scaled size.
+    for (float scale : { 0.75f, 1.25f, 1.5f })
+    {
+        editor->setUiScale (scale);
+        juce::Component host;
+        host.addAndMakeVisible (*editor);
+        host.setSize (editor->getBoundsInParent().getWidth(), editor->getBoundsInParent().getHeight());
+        UiDriver::Window on (host);
+        auto at = [&] (juce::Component& c, juce::Point<int> local) { return host.getLocalPoint (&c, local); };
+
+        auto& button = control<juce::TextButton> ("pageButton");
+        on.click (at (button, button.getLocalBounds().getCentre()));
+        ASSERT_EQ (editor->getPage(), EditorWindowSettings::morePage) << scale;
+
+        // A drag on a knob of the page moves its parameter.
+        auto& knob = control<juce::Slider> ("knob:unisonDetune");
+        const auto centre = at (knob, knob.getLocalBounds().getCentre() + juce::Point<int> (0, -6));
+        const float before = parameter (ParamIDs::unisonDetune).getValue();
+        on.move (centre);
+        on.down (centre);
+        on.drag (centre + juce::Point<int> (0, -30));
+        on.up (centre + juce::Point<int> (0, -30));
+        EXPECT_GT (parameter (ParamIDs::unisonDetune).getValue(), before) << scale;
+
+        on.click (at (button, button.getLocalBounds().getCentre()));
+        EXPECT_EQ (editor->getPage(), EditorWindowSettings::mainPage) << scale;
+        host.removeChildComponent (editor.get());
+    }
+}
+}
