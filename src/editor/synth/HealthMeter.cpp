@@ -151,6 +151,8 @@ void ZelvoraAudioProcessorEditor::HealthMeter::paint (juce::Graphics& g)
 
 void ZelvoraAudioProcessorEditor::HealthMeter::mouseDown (const juce::MouseEvent& e)
 {
+    // A click hides the tip; the next one is due again, so the text waits again.
+    hoverSinceMs = juce::Time::getMillisecondCounter();
     if (e.mods.isRightButtonDown())
     {
         saveJsonSnapshot();
