@@ -92,8 +92,8 @@ MorePage::Knob& MorePage::addKnob (const juce::String& id, const char* caption, 
     SynthPanel::styleSynthKnob (k.slider, k.caption, caption, tooltip, id);
     k.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, id, k.slider);
     SynthPanel::installDecimalsRule (k.slider);
-    // Its value shows while it turns, as well as below it.
-    k.slider.setPopupDisplayEnabled (true, false, nullptr);
+    // Its value shows while it turns, as well as below it; the bubble stays inside the window.
+    k.slider.setPopupDisplayEnabled (true, false, this);
     addAndMakeVisible (k.slider);
     addAndMakeVisible (k.caption);
     return k;
