@@ -144,6 +144,49 @@ double webPaintSeconds (int repetitions)
     });
 }
 
+// One frame's paint of a web with four lit effects under a raised mix and their ripples on the
+// way: the whole web, or only the areas a frame changes (what the view repaints now).
+double webFramePaintSeconds (int repetitions, bool onlyWhatMoves)
+{
+    constexpr int webWidth = 476, webHeight = 486;
+
+    FxBankSnapshot mirror;
+    mirror.masterMix = 0.6f;
+    for (int node : { 0, 1, 5, 9 })
+    {
+        mirror.enabled[(size_t) node] = true;
+        mirror.level[(size_t) node] = 0.5f;
+    }
+    WebViewState state;
+    for (int f = 0; f < 40; ++f)
+        state.advanceFrame (mirror);
+
+    const WebGeometry geometry (webWidth, webHeight);
+    auto areas = WebPainter::pulseAreas (geometry, mirror);
+    areas.add (WebPainter::rippleAreas (geometry, state, mirror));
+    juce::Image image (juce::Image::ARGB, webWidth, webHeight, true);
+
+    return bench::medianSeconds (repetitions, [&] {
+        juce::Graphics g (image);
+        if (onlyWhatMoves)
+            g.reduceClipRegion (areas);
+        g.fillAll (juce::Colour (0xff1a1a1a));
+        WebPainter::paint (g, geometry, state, mirror);
+    });
+}
+
+// Input now and then, as a hand on the mouse gives: the idle pulses stay awake.
+class MouseHand : private juce::Timer
+{
+public:
+    explicit MouseHand (DisplayDriver& d) : driver (d) { startTimer (500); }
+    ~MouseHand() override { stopTimer(); }
+
+private:
+    void timerCallback() override { driver.noteInput (juce::Time::getMillisecondCounter()); }
+    DisplayDriver& driver;
+};
+
 // A patch that has something to animate: four lit effects under a raised web mix, and four lit
 // steps whose behaviours blink their LEDs.
 void makeBusy (ZelvoraAudioProcessorEditor& editor)
@@ -176,6 +219,11 @@ void runEditorBench()
     processor.setPlayConfigDetails (0, 2, hostRate, hostBlock);
     processor.prepareToPlay (hostRate, hostBlock);
 
+    // What one frame of a pulsing web paints: first, as they need no window.
+    std::printf ("%-56s %7.3f ms\n", "FX web frame, 4 lit: the whole web", webFramePaintSeconds (21, false) * 1000.0);
+    std::printf ("%-56s %7.3f ms\n", "FX web frame, 4 lit: only what moves", webFramePaintSeconds (21, true) * 1000.0);
+    std::fflush (stdout);
+
     std::printf ("whole process under Xvfb, an audio thread playing empty %d-sample blocks at 48 kHz;\n"
                  "median of %d runs of %d s\n",
                  hostBlock, repeats, runMilliseconds / 1000);
@@ -192,6 +240,10 @@ void runEditorBench()
 
     makeBusy (*editor);
     measureAndReport ("window open, 4 effects lit, 4 blinking steps, no notes");
+    {
+        MouseHand hand (editor->getDisplayDriver());
+        measureAndReport ("... the same with input every 0.5 s (pulses awake)");
+    }
 
     std::vector<double> paint;
     for (int r = 0; r < 21; ++r)

@@ -18,6 +18,7 @@ constexpr juce::uint32 automationBankColour = 0xff2244aa, automationBankPulse = 
 constexpr juce::uint32 armedPlayColour = 0xff2244aa, armedPlayPulse = 0xff112244;
 
 constexpr int tooltipDelayMs = 150;
+constexpr int frameEdgeReach = 3;   // a frame's 1-pixel line, its rounded corners and anti-aliasing
 constexpr int recBlinkMs = 500;
 constexpr int automationBlinkMs = 600;
 constexpr int armedBlinkMs = 500;
@@ -205,9 +206,20 @@ void ZelvoraAudioProcessorEditor::paint (juce::Graphics& g)
 
     paintStatusIndicator (g);
 
+    // A display frame repaints small areas; the renderer sizes a stroke's work by the whole clip,
+    // so a frame line is only drawn when one of its four edges lies in an area being repainted.
     g.setColour (juce::Colour (frameColour));
     for (const auto* r : { &l.oscAmp, &l.mod, &l.tools, &l.filter, &l.fxWeb, &l.sequencerStrip })
-        g.drawRoundedRectangle (r->toFloat(), 3.0f, 1.0f);
+    {
+        const auto band = r->expanded (frameEdgeReach);
+        const auto inner = r->reduced (frameEdgeReach);
+        const bool touched = g.clipRegionIntersects (band.withBottom (inner.getY()))
+                          || g.clipRegionIntersects (band.withTop (inner.getBottom()))
+                          || g.clipRegionIntersects (band.withRight (inner.getX()))
+                          || g.clipRegionIntersects (band.withLeft (inner.getRight()));
+        if (touched)
+            g.drawRoundedRectangle (r->toFloat(), 3.0f, 1.0f);
+    }
 
     g.setColour (juce::Colour (regionTitleColour));
     g.setFont (ZelvoraFonts::serifItalic (10.0f));
@@ -256,6 +268,8 @@ void ZelvoraAudioProcessorEditor::paintOctaveArrows (juce::Graphics& g)
 {
     g.setColour (juce::Colour (arrowColour));
     auto arrow = [&g] (juce::Rectangle<int> b, bool up) {
+        if (! g.clipRegionIntersects (b))
+            return;
         const float x = (float) b.getX(), y = (float) b.getY();
         const float w = (float) std::max (b.getWidth() - 6, 0), h = (float) std::max (b.getHeight() - 6, 0);
         juce::Path p;

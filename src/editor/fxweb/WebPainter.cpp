@@ -45,6 +45,11 @@ constexpr float rippleLevelFloor = 0.01f;
 // node's diameter. A pixel more on every side covers the anti-aliasing.
 constexpr float mixPulseReach = 20.0f;
 constexpr float nodeGlowGrowth = 9.0f;
+// The pan handle's outer ring (radius 14, 2-pixel stroke); a level handle's group (pan handles,
+// halo and the two texts above and below it); the connection source's ring, in node sizes.
+constexpr float panPulseReach = 16.0f;
+constexpr float levelGroupReach = 23.0f;
+constexpr float sourceRingSize = 1.4f;
 constexpr float antiAliasMargin = 1.0f;
 
 // Fonts of one paint, made once.
@@ -61,14 +66,26 @@ Rectangle<float> circle (Point<float> centre, float diameter)
     return Rectangle<float> (diameter, diameter).withCentre (centre);
 }
 
+// A frame repaints a few small areas spread over the web, and the renderer sizes the work of
+// every fill by the bounds of the whole clip. So each element is drawn under a clip no larger
+// than itself (inside a saved state), and not at all when it misses every area: false then.
+bool clipTo (juce::Graphics& g, Rectangle<float> area)
+{
+    return g.reduceClipRegion (area.expanded (1.0f).getSmallestIntegerContainer());
+}
+
 void line (juce::Graphics& g, Point<float> a, Point<float> b, float width)
 {
-    g.drawLine ({ a, b }, width);
+    const juce::Graphics::ScopedSaveState saved (g);
+    if (clipTo (g, Rectangle<float> (a, b).expanded (width)))
+        g.drawLine ({ a, b }, width);
 }
 
 void text (juce::Graphics& g, const juce::String& s, Rectangle<float> area, juce::Justification j)
 {
-    g.drawText (s, area, j, false);
+    const juce::Graphics::ScopedSaveState saved (g);
+    if (clipTo (g, area))
+        g.drawText (s, area, j, false);
 }
 
 int wholePercent (float v)
@@ -123,6 +140,9 @@ void paintConnections (juce::Graphics& g, const WebGeometry& geo, const WebViewS
 void paintHub (juce::Graphics& g, const WebGeometry& geo, const Fonts& f)
 {
     const auto h = geo.hub();
+    const juce::Graphics::ScopedSaveState saved (g);
+    if (! clipTo (g, circle (h, hubGlowSize)))
+        return;
     g.setColour (Colour (hubColour).withAlpha (0.3f));
     g.fillEllipse (circle (h, hubGlowSize));
     g.setColour (Colour (hubColour));
@@ -155,26 +175,34 @@ void paintMasterControls (juce::Graphics& g, const WebGeometry& geo, const FxBan
     const float mix = m.masterMix;
     const auto mh = geo.mixHandle (mix);
     const float q = (float) ((std::sin ((7.0 * mix + 1.0) * 0.5 * frame) + 1.0) / 2.0) * mix;
-    for (int n = 4; n >= 1; --n)
+    const Rectangle<float> mixText { mh.x + 11.0f, mh.y - 5.0f, 28.0f, 10.0f };
+    if (const juce::Graphics::ScopedSaveState saved (g); clipTo (g, circle (mh, 2.0f * mixPulseReach).getUnion (mixText)))
     {
-        g.setColour (Colour (mixColour).withAlpha (juce::jlimit (0.0f, 1.0f, (0.6f - 0.12f * (float) n) * q)));
-        g.drawEllipse (circle (mh, 2.0f * (8.0f + 2.5f * (float) n)), 2.0f);
+        for (int n = 4; n >= 1; --n)
+        {
+            g.setColour (Colour (mixColour).withAlpha (juce::jlimit (0.0f, 1.0f, (0.6f - 0.12f * (float) n) * q)));
+            g.drawEllipse (circle (mh, 2.0f * (8.0f + 2.5f * (float) n)), 2.0f);
+        }
+        g.setGradientFill (juce::ColourGradient (Colour (0xffeeeeee), mh.x - 2.4f, mh.y - 2.4f,
+                                                 Colour (0xff888888), mh.x + 4.0f, mh.y + 4.0f, true));
+        g.fillEllipse (circle (mh, handleSize));
+        g.setColour (Colour (mixColour).withAlpha (juce::jlimit (0.0f, 1.0f, 0.9f * q)));
+        g.drawEllipse (circle (mh, handleSize), 2.0f);
+        g.setColour (Colour (0xff555555).withAlpha (juce::jlimit (0.0f, 1.0f, 1.0f - 0.5f * q)));
+        g.drawEllipse (circle (mh, handleSize), 1.0f);
+        g.setColour (white);
+        g.setFont (f.italic8);
+        text (g, percentText (mix), mixText, juce::Justification::centredLeft);
     }
-    g.setGradientFill (juce::ColourGradient (Colour (0xffeeeeee), mh.x - 2.4f, mh.y - 2.4f,
-                                             Colour (0xff888888), mh.x + 4.0f, mh.y + 4.0f, true));
-    g.fillEllipse (circle (mh, handleSize));
-    g.setColour (Colour (mixColour).withAlpha (juce::jlimit (0.0f, 1.0f, 0.9f * q)));
-    g.drawEllipse (circle (mh, handleSize), 2.0f);
-    g.setColour (Colour (0xff555555).withAlpha (juce::jlimit (0.0f, 1.0f, 1.0f - 0.5f * q)));
-    g.drawEllipse (circle (mh, handleSize), 1.0f);
-    g.setColour (white);
-    g.setFont (f.italic8);
-    text (g, percentText (mix), { mh.x + 11.0f, mh.y - 5.0f, 28.0f, 10.0f }, juce::Justification::centredLeft);
 
     // Pan handle: green rings that grow with the distance from the centre.
     const float pan = m.masterPan;
     const float amount = std::abs (pan);
     const auto ph = geo.masterPanHandle (pan);
+    const Rectangle<float> panText { ph.x - 14.0f, ph.y + 10.0f, 28.0f, 10.0f };
+    const juce::Graphics::ScopedSaveState saved (g);
+    if (! clipTo (g, circle (ph, 2.0f * panPulseReach).getUnion (panText)))
+        return;
     for (int n = 3; n >= 1; --n)
     {
         g.setColour (Colour (panColour).withAlpha (juce::jlimit (0.0f, 1.0f, (0.4f - 0.1f * (float) n) * amount)));
@@ -188,7 +216,8 @@ void paintMasterControls (juce::Graphics& g, const WebGeometry& geo, const FxBan
     g.setColour (Colour (0xff222222));
     g.drawEllipse (circle (ph, handleSize), 1.0f);
     g.setColour (white);
-    text (g, masterPanText (pan), { ph.x - 14.0f, ph.y + 10.0f, 28.0f, 10.0f }, juce::Justification::centred);
+    g.setFont (f.italic8);
+    text (g, masterPanText (pan), panText, juce::Justification::centred);
 }
 
 // The part of a centred one-line text area its letters cover.
@@ -218,6 +247,10 @@ void paintNodeBodies (juce::Graphics& g, const WebGeometry& geo, const WebViewSt
         const float u = nodeSize (node.index);
         const bool on = m.enabled[i];
         const double phase = 0.5 * node.index + 0.15 * t;
+        const juce::Graphics::ScopedSaveState saved (g);
+        if (! clipTo (g, circle (p, u + nodeGlowGrowth).getUnion (circle (p, sourceRingSize * u + 2.0f))
+                             .getUnion (labelArea (geo, node.index))))
+            continue;
 
         if (on)
         {
@@ -232,7 +265,7 @@ void paintNodeBodies (juce::Graphics& g, const WebGeometry& geo, const WebViewSt
         if (state.getConnectionSource() == node.index)
         {
             g.setColour (Colour (sourceRingColour));
-            g.drawEllipse (circle (p, 1.4f * u), 2.0f);
+            g.drawEllipse (circle (p, sourceRingSize * u), 2.0f);
         }
 
         Colour fill (nodeOffColour);
@@ -275,6 +308,9 @@ void paintLevelHandles (juce::Graphics& g, const WebGeometry& geo, const FxBankS
         line (g, l, hub, 4.0f);
         g.setColour (white);
         line (g, l, hub, 2.0f);
+        const juce::Graphics::ScopedSaveState saved (g);
+        if (! clipTo (g, circle (l, 2.0f * levelGroupReach)))
+            continue;
 
         g.setColour (Colour (0x50ffffff));
         g.fillEllipse (circle (l, levelHaloSize));
@@ -327,9 +363,12 @@ void paintRipples (juce::Graphics& g, const WebGeometry& geo, const WebViewState
         const auto i = (size_t) r.node;
         if (! m.enabled[i] || m.level[i] < rippleLevelFloor)
             continue;
-        const auto l = geo.levelPoint (r.node, m.level[i]);
+        const auto dot = rippleDot (geo, r, geo.levelPoint (r.node, m.level[i]));
+        const juce::Graphics::ScopedSaveState saved (g);
+        if (! clipTo (g, dot))
+            continue;
         g.setColour (juce::Colours::white.withAlpha (juce::jlimit (0.0f, 1.0f, 0.5f * r.radius + 0.4f)));
-        g.fillEllipse (rippleDot (geo, r, l));
+        g.fillEllipse (dot);
     }
 }
 
