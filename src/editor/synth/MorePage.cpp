@@ -21,7 +21,7 @@ const KnobRow knobRows[] = {
     { ParamIDs::unisonSpread, "Spread", "Unison stereo spread" },
     { ParamIDs::ampDecay, "Decay", "Amp decay (ms)" },
     { ParamIDs::ampSustain, "Sustain", "Amp sustain" },
-    { ParamIDs::ampDrive, "Drive", "Amp drive (dB)" },
+    { ParamIDs::ampDrive, "Drive", "Amp drive (kept for hosts; the sound does not use it)" },
     { ParamIDs::filtEnvAmt, "Amount", "Filter envelope amount (st)" },
     { ParamIDs::filtAttack, "Attack", "Filter envelope attack (ms)" },
     { ParamIDs::filtDecay, "Decay", "Filter envelope decay (ms)" },
