@@ -98,8 +98,9 @@ Settings synthv1Saw()
 
 int main (int argc, char* argv[])
 {
-    // "idle": only the idle rows (for a profiler).
-    const bool idleOnly = argc > 1 && juce::String (argv[1]) == "idle";
+    // "idle": only ZELVORA's idle row; "zelvora": only ZELVORA's rows (for a profiler).
+    const juce::String only = argc > 1 ? juce::String (argv[1]) : juce::String();
+    const bool idleOnly = only == "idle";
     const juce::ScopedJuceInitialiser_GUI juce;
     const long long samples = (long long) (seconds * rate / block) * block;
 
@@ -128,6 +129,8 @@ int main (int argc, char* argv[])
     applySettings (*zelvora, zelvoraSaw (8));
     row ("ZELVORA.vst3, 8 voices saw, unison 8", measure (*zelvora, true));
 
+    if (only == "zelvora")
+        return 0;
     if (synthv1 == nullptr)
     {
         std::printf ("synthv1 (synthv1-lv2) not installed: no comparison\n");
