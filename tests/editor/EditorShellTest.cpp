@@ -377,7 +377,7 @@ TEST_F (EditorShell, FactoryPresetBoxLoadsAndReturnsToFactory)
     EXPECT_EQ (box.getSelectedId(), 1);
     EXPECT_EQ (box.getText(), "-- Factory --");
     EXPECT_NEAR (parameter (ParamIDs::masterVolume).convertFrom0to1 (parameter (ParamIDs::masterVolume).getValue()),
-                 100.0f, 0.1f);
+                 99.0f, 0.1f) << "Twang Bass's own master volume";
 
     // Choosing it again applies it again.
     parameter (ParamIDs::masterVolume).setValueNotifyingHost (0.0f);
