@@ -293,23 +293,39 @@ void OscillatorBank::runGroup (int group, const float* frequency, const float* p
     const Lane smoothing (antiAliasSmoothing);
     const Lane rate ((float) sampleRate);
 
+    // Each lane's frequency, step and reciprocal step, recomputed only when the voice's
+    // frequency moves (a held note keeps one for the whole chunk).
+    constexpr int maxRegisters = maxUnison / laneWidth;
+    Lane hzOf[maxRegisters], incOf[maxRegisters], invIncOf[maxRegisters];
+    float laneFrequency = -1.0f;
+    Path path = normalPath;
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float f = frequency[i];
-        const Path path = choosePath (group, f);
+        if (! (f == laneFrequency))
+        {
+            laneFrequency = f;
+            path = choosePath (group, f);
+            const Lane invFrequency (1.0f / f);
+            for (int r = 0; r < registers; ++r)
+            {
+                const int at = r * laneWidth;
+                hzOf[r] = Lane::min (Lane::max (Lane::fromRawArray (ratioOf + at) * f, Lane (minFrequency)), Lane (maxFrequency));
+                incOf[r] = hzOf[r] * invSampleRate;
+                // 1 / inc without a division: the reciprocal frequency limited the other way round.
+                invIncOf[r] = Lane::min (Lane::max (Lane::fromRawArray (invRatioOf + at) * invFrequency,
+                                                    Lane (1.0f / maxFrequency)),
+                                         Lane (1.0f / minFrequency))
+                              * rate;
+            }
+        }
         const Lane width (std::clamp (pulseWidthIn[i], oscshape::minPulseWidth, oscshape::maxPulseWidth));
-        const Lane invFrequency (1.0f / f);
 
         for (int r = 0; r < registers; ++r)
         {
             const int at = r * laneWidth;
-            const Lane hz = Lane::min (Lane::max (Lane::fromRawArray (ratioOf + at) * f, Lane (minFrequency)), Lane (maxFrequency));
-            const Lane inc = hz * invSampleRate;
-            // 1 / inc without a division: the reciprocal frequency limited the other way round.
-            const Lane invInc = Lane::min (Lane::max (Lane::fromRawArray (invRatioOf + at) * invFrequency,
-                                                      Lane (1.0f / maxFrequency)),
-                                           Lane (1.0f / minFrequency))
-                                * rate;
+            const Lane hz = hzOf[r], inc = incOf[r], invInc = invIncOf[r];
             const LaneMask on = LaneMask::fromRawArray (activeOf + at);
             Lane t = Lane::fromRawArray (g.phase + at);
             if (restartOnWrap)
