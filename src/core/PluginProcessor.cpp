@@ -481,10 +481,6 @@ void ZelvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void ZelvoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     SessionState::read (*this, data, sizeInBytes);
-    // On the message thread (or with none, as in a command-line host) the model takes the
-    // restore now; elsewhere its timer does.
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
-        sequencerModel->takeRestoredState();
+    handRestoreToSequencer();
     announceParameterValues();
 }

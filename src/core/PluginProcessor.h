@@ -179,6 +179,7 @@ private:
     void runStepPlayer (juce::MidiBuffer& midi, int numSamples) noexcept;
     void addSequencerClick (juce::AudioBuffer<float>& buffer) noexcept;
     void returnHostMidi (juce::MidiBuffer& midi) noexcept;
+    void handRestoreToSequencer();
     void takeParameterSnapshot (int numSamples);
     void renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void processChain (juce::AudioBuffer<float>& buffer);
@@ -257,6 +258,13 @@ private:
     std::unique_ptr<ProcessorSequencerHost> sequencerHost;
     std::unique_ptr<PluginSequencerClock> sequencerClock;
     std::unique_ptr<SequencerModel> sequencerModel;
+    // Cleared first on destruction, so a restore handed to the message thread finds no model.
+    struct AliveFlag
+    {
+        std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+        ~AliveFlag() { alive->store (false); }
+    };
+    AliveFlag sequencerAlive;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelvoraAudioProcessor)
 };
