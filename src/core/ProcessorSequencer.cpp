@@ -30,7 +30,7 @@ void ZelvoraAudioProcessor::createSequencer()
     sequencedMidi.ensureSize ((size_t) sequencedMidiReserveBytes);
     synth.synth.setStepShapeEvents (&shapeEvents);
 
-    sequencerHost = std::make_unique<ProcessorSequencerHost> (*this);
+    sequencerHost = std::make_unique<ProcessorSequencerHost> (*this, true);
     sequencerClock = std::make_unique<PluginSequencerClock>();
     sequencerModel = std::make_unique<SequencerModel> (*sequencerHost, *sequencerClock);
 }

@@ -2,7 +2,10 @@
 
 #include "core/PluginProcessor.h"
 
-ProcessorSequencerHost::ProcessorSequencerHost (ZelvoraAudioProcessor& p) : processor (p) {}
+ProcessorSequencerHost::ProcessorSequencerHost (ZelvoraAudioProcessor& p, bool player)
+    : processor (p), drivesPlayer (player)
+{
+}
 
 juce::RangedAudioParameter* ProcessorSequencerHost::find (const juce::String& id) const
 {
@@ -66,8 +69,12 @@ void ProcessorSequencerHost::setNoteInputMode (int mode)
 void ProcessorSequencerHost::releaseNoteInput() { processor.noteInputMode.store (freeMode); }
 int ProcessorSequencerHost::takeRequestedBank() { return processor.requestedBank.exchange (-1); }
 bool ProcessorSequencerHost::takeSeqStopRequest() { return processor.seqStopRequest.exchange (false); }
-// The step player places count-in clicks on their steps itself.
-void ProcessorSequencerHost::requestClick() {}
+// With the player, it places count-in clicks on their steps itself.
+void ProcessorSequencerHost::requestClick()
+{
+    if (! drivesPlayer)
+        processor.clickRequest.store (true);
+}
 double ProcessorSequencerHost::getHostBpm() const { return processor.hostBpm.load(); }
 bool ProcessorSequencerHost::isHostPlaying() const { return processor.hostPlaying.load(); }
 double ProcessorSequencerHost::getHostPpq() const { return processor.hostPpq.load(); }
@@ -145,7 +152,7 @@ std::uint32_t ProcessorSequencerHost::takeControllerMixes (std::array<float, FxB
 
 StepPlayer* ProcessorSequencerHost::getStepPlayer()
 {
-    return &processor.getStepPlayer();
+    return drivesPlayer ? &processor.getStepPlayer() : nullptr;
 }
 
 int ProcessorSequencerHost::getParameterIndex (const juce::String& id) const

@@ -12,7 +12,10 @@ class ZelvoraAudioProcessor;
 class ProcessorSequencerHost : public SequencerHost
 {
 public:
-    explicit ProcessorSequencerHost (ZelvoraAudioProcessor& processor);
+    // Only the processor's own model drives the audio-thread player (`drivesPlayer`); any other
+    // model over the processor (a spare one that loads a preset off the message thread, tests)
+    // keeps its edits to itself until it pushes them.
+    explicit ProcessorSequencerHost (ZelvoraAudioProcessor& processor, bool drivesPlayer = false);
 
     void noteOn (int channel, int note, float velocity) override;
     void noteOff (int channel, int note) override;
@@ -59,4 +62,5 @@ private:
     juce::RangedAudioParameter* find (const juce::String& id) const;
 
     ZelvoraAudioProcessor& processor;
+    bool drivesPlayer;
 };

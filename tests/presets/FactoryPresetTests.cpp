@@ -236,17 +236,8 @@ TEST_F (FactoryPresetTest, ZelvoraSeqOneFromBankCWritesBankAAndDefaultStepsElsew
     EXPECT_TRUE (handedOver.banks[2][0].samePatternAs (SeqStep {}));
 
     // Starting the sequencer plays the preset's first step: note 60 one octave down.
-    processor.prepareToPlay (48000.0, 512);
     model->startSequencer();
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-    std::array<PlayedNote, 16> played {};
-    const int n = processor.getStepPlayer().readNotes (played.data(), (int) played.size());
-    ASSERT_GE (n, 1);
-    EXPECT_TRUE (played[0].isNoteOn);
-    EXPECT_EQ (played[0].note, 48);
-    EXPECT_EQ (played[0].sample, 0);
+    EXPECT_TRUE (processor.getKeyboardState().isNoteOn (sequencerMidiChannel, 48));
     model->stopSequencer();
 }
 
