@@ -127,7 +127,8 @@ forcedinline float shapeSample (float filtered, float amplitude, float shaperGai
 // Where a one-pole follower stands after n steps toward a fixed target.
 float followFor (float value, float target, float coeff, int n) noexcept
 {
-    if (value == target)
+    // Settled, or as close as float steps get: stepping would leave it where it is.
+    if (value + (target - value) * coeff == value)
         return value;
     const double keep = std::pow (1.0 - (double) coeff, (double) n);
     return (float) (target + ((double) value - target) * keep);
