@@ -6,7 +6,6 @@
 #include "core/PluginProcessor.h"
 #include "editor/EditorMouseListeners.h"
 #include "editor/PopupMenuBuilder.h"
-#include "editor/look/ColourMath.h"
 #include "editor/look/ZelvoraFonts.h"
 #include "editor/sequencer/SequencerPopups.h"
 #include "editor/synth/HealthMeter.h"
@@ -22,7 +21,6 @@ constexpr juce::uint32 dawOnColour = 0xff00aaaa;
 constexpr juce::uint32 syncOnColour = 0xffcc7700;
 constexpr juce::uint32 currentAutomationBank = 0xff2244aa;
 constexpr juce::uint32 compareAColour = 0xff00aaaa, compareBColour = 0xffaa00aa;
-constexpr float keyLockDarken = 0.8333333f;
 constexpr int inputModeRadioGroup = 9017;
 constexpr int presetFactoryItem = 1;
 
@@ -386,9 +384,7 @@ void ZelvoraAudioProcessorEditor::refreshSettings()
     syncButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (syncOnColour));
 
     const bool locked = model.getKeyLock().enabled;
-    keyLockButton.setButtonText (locked ? "Locked" : "Lock");
-    keyLockButton.setColour (juce::TextButton::buttonColourId,
-                             locked ? ColourMath::scale (juce::Colour (silver), keyLockDarken) : juce::Colour (silver));
+    refreshKeyLockLook();
     keyScaleButton.setVisible (locked);
     keyScaleButton.setButtonText (model.getKeyScaleText());
 

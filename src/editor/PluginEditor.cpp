@@ -72,6 +72,7 @@ ZelvoraAudioProcessorEditor::ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor&
         knob->addMouseListener (knobListener.get(), false);
     applyLpKnobMode();
     applyHpKnobMode();
+    followKnobModes();
     setUpWindowExtras();
 
     createPads();
@@ -101,6 +102,8 @@ ZelvoraAudioProcessorEditor::ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor&
 ZelvoraAudioProcessorEditor::~ZelvoraAudioProcessorEditor()
 {
     model.removeListener (this);
+    lpModeFollower.reset();
+    hpModeFollower.reset();
 
     displayDriver.removeClient (*this);
 
@@ -393,5 +396,5 @@ void ZelvoraAudioProcessorEditor::sequencerModelChanged (SequencerModel&, int ch
     if ((changes & (SequencerModel::transportChanged | SequencerModel::stateReloaded)) != 0)
         refreshInputModeButtons();
     if ((changes & SequencerModel::stateReloaded) != 0)
-        refreshProcessorSwitches();
+        refreshAfterRestore();
 }

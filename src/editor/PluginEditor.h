@@ -13,6 +13,7 @@
 #include "editor/look/SleekComboBoxLookAndFeel.h"
 #include "editor/look/ZelvoraLookAndFeel.h"
 #include "editor/look/ZelvoraTooltipLookAndFeel.h"
+#include "editor/BpmTextBox.h"
 #include "editor/ClickButton.h"
 #include "editor/synth/MorePage.h"
 #include "editor/synth/OutputMeter.h"
@@ -106,6 +107,10 @@ private:
     void refreshFxButtons();
     void refreshInputModeButtons();
     void refreshProcessorSwitches();
+    // Following state the window did not change itself (EditorRestoreFollower.cpp)
+    void followKnobModes();
+    void refreshAfterRestore();
+    void refreshKeyLockLook();
 
     // Header and TOOLS gestures
     void savePresetToFile();
@@ -168,7 +173,7 @@ private:
     juce::TextButton dawButton { "DAW" }, syncButton { "SYNC" };
     juce::ComboBox divisionBox, signatureBox;
     juce::Label divisionCaption, signatureCaption, bpmCaption;
-    juce::TextEditor bpmBox;
+    BpmTextBox bpmBox;
     juce::TextButton playButton { "PLAY" };
 
     // Sequencer strip
@@ -204,6 +209,7 @@ private:
     std::unique_ptr<KnobAutoListener> knobListener;
     std::unique_ptr<BankKnobMouseListener> bankKnobListener;
     std::unique_ptr<LoopKnobMouseListener> loopKnobListener;
+    std::unique_ptr<juce::ParameterAttachment> lpModeFollower, hpModeFollower;
 
     std::unique_ptr<juce::FileChooser> fileChooser;
 

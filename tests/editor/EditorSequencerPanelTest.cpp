@@ -76,7 +76,7 @@ TEST_F (EditorSequencerPanel, KeyLockShowsTheKeyScaleButtonAndALoadedKey)
     EXPECT_EQ (lock.getButtonText(), "Locked");
     EXPECT_TRUE (keyScale.isVisible());
     EXPECT_EQ (keyScale.getButtonText(), "C Maj");
-    EXPECT_EQ (lock.findColour (juce::TextButton::buttonColourId), juce::Colour (0xffa0a0a0));
+    EXPECT_EQ (lock.findColour (juce::TextButton::buttonColourId), juce::Colour (0xffd4af37));
 
     // A session restored with D# Dorian, locked: the button shows it once the window notices.
     {
