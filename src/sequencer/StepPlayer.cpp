@@ -100,6 +100,14 @@ void StepPlayer::process (const PlayerTiming& timing, PlayerEvents& events) noex
     if (! playing && hasIncoming)
         applyIncoming();
 
+    // An empty block has no sample to place anything on: commands and steps wait for the next.
+    if (n == 0)
+    {
+        out = nullptr;
+        publishFlags();
+        return;
+    }
+
     currentMidiDelay = std::isfinite (timing.midiDelayAmount) ? timing.midiDelayAmount : 0.0f;
     if (releaseHeld)
     {

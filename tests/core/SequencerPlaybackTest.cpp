@@ -58,14 +58,17 @@ TEST_F (SequencerPlayback, EveryBlockSizeRendersTheSameAudio)
     for (const Case c : { Case { 2, 5625 }, Case { 5, 3750 } })   // "1/16", "1/16T"
     {
         std::vector<float> reference;
-        for (const int size : { 4096, 1, 17, 256 })
+        for (const int size : { 4096, 1, 17, 256, 8192, 0 })
         {
             SetUp();
+            if (size == 8192)
+                processor->prepareToPlay (sampleRate, 8192);
             useInternalClock (128.0);
             model().setNoteDivision (c.division);
             setAllPads();
             model().startSequencer();
-            const auto t = render (barAt128, { size });
+            // Size 0: empty blocks between blocks of 256.
+            const auto t = size == 0 ? render (barAt128, { 0, 256 }) : render (barAt128, { size });
 
             const auto on = t.noteOnSamples();
             ASSERT_FALSE (on.empty());
@@ -105,6 +108,31 @@ TEST_F (SequencerPlayback, HostStartMidBarJoinsTheBarGrid)
     EXPECT_EQ (on[0], (juce::int64) std::llround (0.15 * quarterAt128));
     EXPECT_EQ (notes[1], 40 + 8);
     EXPECT_EQ (on[1], (juce::int64) std::llround (0.4 * quarterAt128));
+}
+
+TEST_F (SequencerPlayback, SwitchingDawOnWhileTheHostPlaysJoinsItsGridAtTheNextStep)
+{
+    // The sequence runs on its own 120 BPM while the host plays at 128 from position 0.3.
+    setQuarterPads();
+    setBpm (120.0);
+    playHead.bpm = 128.0;
+    playHead.ppq = 0.3;
+    model().startSequencer();
+    const juce::int64 switchAt = 30000;
+    const auto t = render (4 * quarterAt128, { 500 }, [this] (juce::int64 sample) {
+        if (sample == switchAt)
+            model().setDawSync (true);
+    });
+
+    const auto on = t.noteOnSamples();
+    ASSERT_GE (on.size(), 4u);
+    EXPECT_EQ (on[0], 0);
+    EXPECT_EQ (on[1], 24000);   // its own quarter at 120 BPM
+    // Then the host's quarters: position 2.0 is (2.0 - 0.3) quarters after the start.
+    const auto firstOnGrid = std::find_if (on.begin(), on.end(), [&] (auto s) { return s > switchAt; });
+    ASSERT_NE (firstOnGrid, on.end());
+    EXPECT_EQ (*firstOnGrid, (juce::int64) std::llround (1.7 * quarterAt128));
+    EXPECT_EQ (*std::next (firstOnGrid), (juce::int64) std::llround (2.7 * quarterAt128));
 }
 
 TEST_F (SequencerPlayback, HostLoopFromBarFourToBarOneRealignsAtTheNextStep)
