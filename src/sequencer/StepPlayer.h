@@ -31,6 +31,7 @@ struct PlayerEvents
         std::array<float, 5> values {};      // normalised parameter values (pan: (pan + 1) / 2)
     };
 
+    static constexpr int panField = 4;
     static constexpr int capacity = 1024;
     static constexpr int writeCapacity = 256;
 
