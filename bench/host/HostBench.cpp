@@ -129,6 +129,15 @@ int main (int argc, char* argv[])
     applySettings (*zelvora, zelvoraSaw (8));
     row ("ZELVORA.vst3, 8 voices saw, unison 8", measure (*zelvora, true));
 
+    // The same plug-in through its LV2 wrapper, as a cross-check of the VST3 figures.
+    juce::LV2PluginFormat lv2Own;
+    lv2Own.searchPathsForPlugins (juce::FileSearchPath (juce::File (ZELVORA_LV2_PATH).getParentDirectory().getFullPathName()), true);
+    if (auto zelvoraLv2 = load (lv2Own, "urn:zelvora:zelvora"))
+    {
+        row ("ZELVORA.lv2, idle instrument", measure (*zelvoraLv2, false));
+        applySettings (*zelvoraLv2, zelvoraSaw (1));
+        row ("ZELVORA.lv2, 8 voices saw, unison 1", measure (*zelvoraLv2, true));
+    }
     if (only == "zelvora")
         return 0;
     if (synthv1 == nullptr)
