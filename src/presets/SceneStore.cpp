@@ -12,11 +12,9 @@ void SceneStore::saveScene (int slotNumber)
     if (slotNumber < 1 || slotNumber > numSlots)
         return;
 
-    auto& slot = slots[(size_t) (slotNumber - 1)];
-    slot.parameters = parameters.copyState();
+    auto copy = parameters.copyState();
     model.commitPadsToBank();
-    slot.editorState = PresetDocument::createEditorState (model, false);
-    slot.filled = true;
+    model.storeScene (slotNumber - 1, std::move (copy), PresetDocument::createEditorState (model, false));
 }
 
 void SceneStore::loadScene (int slotIndex)

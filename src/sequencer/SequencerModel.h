@@ -157,6 +157,9 @@ public:
     // The user's scenes (saved and loaded by the scene store, stored with the session).
     SceneSlots& getSceneSlots() { return sceneSlots; }
     const SceneSlots& getSceneSlots() const { return sceneSlots; }
+    // Fills slot 0..3. A host may save the session on its own thread while the user saves a
+    // scene, so the slot changes under the lock the session writer holds.
+    void storeScene (int slotIndex, juce::ValueTree parameters, std::unique_ptr<juce::XmlElement> editorState);
 
     //==============================================================================
     // Pattern store

@@ -28,6 +28,17 @@ bool SequencerModel::anyPadHasStepSound() const
     return false;
 }
 
+void SequencerModel::storeScene (int slotIndex, juce::ValueTree parameters, std::unique_ptr<juce::XmlElement> editorState)
+{
+    if (slotIndex < 0 || slotIndex >= numSceneSlots)
+        return;
+    const juce::ScopedLock sl (host.getSequencerState().lock);
+    auto& slot = sceneSlots[(size_t) slotIndex];
+    slot.parameters = std::move (parameters);
+    slot.editorState = std::move (editorState);
+    slot.filled = true;
+}
+
 void SequencerModel::afterPadEdit (int changes)
 {
     notify (changes);
