@@ -186,9 +186,9 @@ void SynthVoice::prepareVoice (double rate)
 
 void SynthVoice::startNote (int midiNoteNumber, float newVelocity, juce::SynthesiserSound*, int)
 {
+    takeStepShape (midiNoteNumber);
     if (stealFadeRemaining > 0)
     {
-    takeStepShape (midiNoteNumber);
         pendingStart = true;
         pendingRelease = false;
         pendingNote = midiNoteNumber;
