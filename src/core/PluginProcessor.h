@@ -8,6 +8,7 @@
 
 #include "core/EditorWindowSettings.h"
 #include "core/IdleGate.h"
+#include "core/LoadedPresetName.h"
 #include "core/OutputMeterFigures.h"
 #include "core/VoiceParamsBinding.h"
 #include "fxweb/FxWeb.h"
@@ -149,6 +150,8 @@ public:
     OutputMeterFigures outputMeter;
     // The window's scale and page, saved with the session (not parameters).
     EditorWindowSettings editorWindow;
+    // The preset box's name: the last preset loaded, "*" once edited (not saved with the session).
+    LoadedPresetName loadedPreset { *this };
     std::atomic<bool> stateReplaced { false };
 
     // Switches of the editor, read once per block.

@@ -85,6 +85,7 @@ void ZelvoraAudioProcessor::setCurrentProgram (int index)
         return;
     currentProgram.store (index, std::memory_order_relaxed);
     source.load (*this, index);
+    loadedPreset.set (source.names[index]);
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 

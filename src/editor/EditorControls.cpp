@@ -86,7 +86,8 @@ void ZelvoraAudioProcessorEditor::setUpHeader()
     presetBox.addSectionHeading ("Sequence");
     presetBox.addItem (names[(size_t) FactoryPresets::zelvoraSeqOne], FactoryPresets::zelvoraSeqOne + 2);
     presetBox.addItem (names[(size_t) FactoryPresets::zelvoraSeqTwo], FactoryPresets::zelvoraSeqTwo + 2);
-    presetBox.setSelectedId (presetFactoryItem, juce::dontSendNotification);
+    presetBox.setLookAndFeel (&presetBoxLook);
+    showPresetName();
     presetBox.onChange = [this] { factoryPresetChosen(); };
     addAndMakeVisible (presetBox);
 
@@ -98,8 +99,8 @@ void ZelvoraAudioProcessorEditor::setUpHeader()
     }
     previousButton.setComponentID ("previous");
     nextButton.setComponentID ("next");
-    previousButton.onClick = [this] { presets.previousPreset(); };
-    nextButton.onClick = [this] { presets.nextPreset(); };
+    previousButton.onClick = [this] { folderPresetLoaded (presets.previousPreset()); };
+    nextButton.onClick = [this] { folderPresetLoaded (presets.nextPreset()); };
 
     playButton.setComponentID ("play");
     playButton.setLookAndFeel (&seqButtonLook);
@@ -434,10 +435,10 @@ void ZelvoraAudioProcessorEditor::refreshProcessorSwitches()
 //==============================================================================
 void ZelvoraAudioProcessorEditor::factoryPresetChosen()
 {
-    const int id = presetBox.getSelectedId();
-    if (id > presetFactoryItem)
-        presets.applyFactoryPreset (id - 2);
-    presetBox.setSelectedId (presetFactoryItem, juce::dontSendNotification);
+    const int index = presetBox.getSelectedId() - 2;
+    if (index >= 0 && presets.applyFactoryPreset (index))
+        presetLoaded (FactoryPresets::names()[(size_t) index]);
+    showPresetName();
     repaint();
 }
 
@@ -467,7 +468,8 @@ void ZelvoraAudioProcessorEditor::savePresetToFile()
 void ZelvoraAudioProcessorEditor::loadPresetFromFile()
 {
     chooseFile ("Load preset", PresetManager::wildcard, false, [this] (const juce::File& f) {
-        presets.loadPreset (f);
+        if (presets.loadPreset (f).wasOk())
+            presetLoaded (f.getFileNameWithoutExtension());
         repaint();
     });
 }

@@ -81,7 +81,6 @@ ZelvoraAudioProcessorEditor::ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor&
         applyLpKnobMode();
         applyHpKnobMode();
     };
-    presets.onFolderPresetLoaded = [this] { presetBox.setSelectedId (1, juce::dontSendNotification); };
 
     // The model has already taken the processor's sequencer state; show it.
     model.addListener (this);
@@ -373,6 +372,7 @@ void ZelvoraAudioProcessorEditor::displayFrame (const DisplayDriver::Frame& fram
         playButton.setColour (juce::TextButton::buttonColourId,
                               juce::Colour (oddPeriod (ms, armedBlinkMs) ? armedPlayPulse : armedPlayColour));
 
+    followPresetName();
     cpuMeter->setLoad (zelvora.cpuLoadPercent.load (std::memory_order_relaxed));
     spectrumDisplay->setLevels (zelvora.outputPeak[0].load (std::memory_order_relaxed),
                                 zelvora.outputPeak[1].load (std::memory_order_relaxed));

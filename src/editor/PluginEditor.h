@@ -14,6 +14,7 @@
 #include "editor/look/ZelvoraLookAndFeel.h"
 #include "editor/look/ZelvoraTooltipLookAndFeel.h"
 #include "editor/BpmTextBox.h"
+#include "editor/PresetBoxLookAndFeel.h"
 #include "editor/ClickButton.h"
 #include "editor/synth/MorePage.h"
 #include "editor/synth/OutputMeter.h"
@@ -111,6 +112,11 @@ private:
     void followKnobModes();
     void refreshAfterRestore();
     void refreshKeyLockLook();
+    // The preset box's name (EditorPresetName.cpp)
+    void showPresetName();
+    void followPresetName();
+    void presetLoaded (const juce::String& name);
+    void folderPresetLoaded (bool loaded);
 
     // Header and TOOLS gestures
     void savePresetToFile();
@@ -160,6 +166,7 @@ private:
     SleekComboBoxLookAndFeel sleekComboLook;
     ZelvoraTooltipLookAndFeel tooltipLook;
     MasterVolumeLookAndFeel volumeLook, bankKnobLook, loopKnobLook;
+    PresetBoxLookAndFeel presetBoxLook;
 
     // The FX web view and what connects it to the model, the engine and the parameters.
     SpiderWebRouter fxWebView;
@@ -215,6 +222,7 @@ private:
 
     // Display state the timer only touches when it changes
     bool recBlinkOn = false;
+    int shownPresetVersion = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelvoraAudioProcessorEditor)
 };

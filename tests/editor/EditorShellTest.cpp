@@ -101,7 +101,9 @@ TEST_F (EditorShell, HeaderAndToolsShowTheirTextsAndTooltips)
     ASSERT_EQ (presetBox.getNumItems(), 7);
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ (presetBox.getItemText (i), presetItems[i]);
-    EXPECT_EQ (presetBox.getSelectedId(), 1);
+    // Before any preset is loaded the box reads "-- Factory --" with nothing selected.
+    EXPECT_EQ (presetBox.getSelectedId(), 0);
+    EXPECT_EQ (presetBox.getTextWhenNothingSelected(), "-- Factory --");
 
     auto& limiter = control<juce::ComboBox> ("limiterBox");
     EXPECT_EQ (limiter.getTooltip(), "Master limiter mode:\nOff = Hard clip only\nBasic = Look-ahead (transparent)\n"
@@ -370,12 +372,13 @@ TEST_F (EditorShell, FreeDisablesPlayAndSeqEnablesIt)
     EXPECT_EQ (processor->noteInputMode.load(), SequencerHost::freeMode);
 }
 
-TEST_F (EditorShell, FactoryPresetBoxLoadsAndReturnsToFactory)
+TEST_F (EditorShell, FactoryPresetBoxLoadsAndShowsThePresetsName)
 {
     auto& box = control<juce::ComboBox> ("presetBox");
+    EXPECT_EQ (box.getTextWhenNothingSelected(), "-- Factory --");
     box.setSelectedId (3, juce::sendNotificationSync);   // "Twang Bass"
-    EXPECT_EQ (box.getSelectedId(), 1);
-    EXPECT_EQ (box.getText(), "-- Factory --");
+    EXPECT_EQ (box.getSelectedId(), 0);
+    EXPECT_EQ (box.getTextWhenNothingSelected(), "Twang Bass");
     EXPECT_NEAR (parameter (ParamIDs::masterVolume).convertFrom0to1 (parameter (ParamIDs::masterVolume).getValue()),
                  99.0f, 0.1f) << "Twang Bass's own master volume";
 
@@ -389,6 +392,11 @@ TEST_F (EditorShell, FactoryPresetBoxLoadsAndReturnsToFactory)
     EXPECT_TRUE (editor->getModel().getPad (0).active);
     EXPECT_EQ (editor->getModel().getPad (1).note, 67);
     EXPECT_EQ (control<juce::TextEditor> ("bpm").getText(), "120.0");
+    EXPECT_EQ (box.getTextWhenNothingSelected(), "ZelvoraSeq I");
+
+    // The first item loads nothing and the name stays.
+    box.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (box.getTextWhenNothingSelected(), "ZelvoraSeq I");
 }
 
 TEST_F (EditorShell, SceneMenusComeFromTheSceneStore)

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+// The name of the preset this instance last loaded (a factory preset, a host program or a
+// preset file), and whether the sound was edited since: the preset box shows "name" or "name*".
+// It lives with the processor, so a window opened later shows it too. An edit is a parameter
+// gesture (a knob, box or switch moved by the user, in the window or in the host); loads and
+// automation set values without gestures and leave the name clean.
+class LoadedPresetName : private juce::AudioProcessorListener
+{
+public:
+    explicit LoadedPresetName (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~LoadedPresetName() override { processor.removeListener (this); }
+
+    // Message thread or the host's program thread, never the audio thread.
+    void set (const juce::String& newName)
+    {
+        {
+            const juce::ScopedLock sl (lock);
+            name = newName;
+        }
+        edited.store (false);
+        version.fetch_add (1);
+    }
+
+    juce::String getName() const
+    {
+        const juce::ScopedLock sl (lock);
+        return name;
+    }
+
+    bool isEdited() const noexcept { return edited.load(); }
+
+    // "Twang Bass", "Twang Bass*", or empty before any preset was loaded.
+    juce::String getDisplayText() const
+    {
+        const auto n = getName();
+        return n.isEmpty() ? n : n + (isEdited() ? "*" : "");
+    }
+
+    // Changes whenever the text to show may have changed, for a view that polls.
+    int getVersion() const noexcept { return version.load(); }
+
+    void markEdited() noexcept
+    {
+        if (! edited.exchange (true))
+            version.fetch_add (1);
+    }
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    // Gestures may come from any thread: only atomics here.
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { markEdited(); }
+
+    juce::AudioProcessor& processor;
+    juce::CriticalSection lock;
+    juce::String name;
+    std::atomic<bool> edited { false };
+    std::atomic<int> version { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (LoadedPresetName)
+};

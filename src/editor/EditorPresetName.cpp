@@ -1,0 +1,40 @@
+// The preset box shows the instance's loaded preset: its name, with "*" once the sound is edited.
+#include "editor/PluginEditor.h"
+
+#include "core/PluginProcessor.h"
+
+namespace
+{
+// Before any preset was loaded the box reads as it always has.
+constexpr const char* noPresetText = "-- Factory --";
+}
+
+void ZelvoraAudioProcessorEditor::showPresetName()
+{
+    shownPresetVersion = zelvora.loadedPreset.getVersion();
+    const auto text = zelvora.loadedPreset.getDisplayText();
+    // Nothing stays selected, so choosing any item, the shown preset too, loads it.
+    presetBox.setSelectedId (0, juce::dontSendNotification);
+    presetBox.setTextWhenNothingSelected (text.isEmpty() ? juce::String (noPresetText) : text);
+    presetBox.setTooltip (text.isEmpty() ? juce::String() : zelvora.loadedPreset.getName());
+}
+
+void ZelvoraAudioProcessorEditor::followPresetName()
+{
+    if (zelvora.loadedPreset.getVersion() != shownPresetVersion)
+        showPresetName();
+}
+
+void ZelvoraAudioProcessorEditor::presetLoaded (const juce::String& name)
+{
+    zelvora.loadedPreset.set (name);
+    showPresetName();
+}
+
+void ZelvoraAudioProcessorEditor::folderPresetLoaded (bool loaded)
+{
+    const auto& list = presets.getPresetList();
+    const int position = presets.getPosition();
+    if (loaded && juce::isPositiveAndBelow (position, list.size()))
+        presetLoaded (list.getReference (position).getFileNameWithoutExtension());
+}

@@ -1,0 +1,104 @@
+// The preset box names the instance's loaded preset, with "*" once the sound is edited.
+#include "EditorFixture.h"
+
+#include "core/Parameters.h"
+#include "presets/FactoryPresets.h"
+
+namespace
+{
+class EditorPresetName : public EditorFixture
+{
+protected:
+    juce::ComboBox& box() { return control<juce::ComboBox> ("presetBox"); }
+    juce::String shown() { return box().getTextWhenNothingSelected(); }
+
+    // A user's edit: a knob dragged in the window (its attachment makes one gesture of it).
+    void dragKnob (const juce::String& id)
+    {
+        UiDriver::Window window (*editor);
+        const auto centre = window.centreOf (control ("knob:" + id));
+        window.move (centre);
+        window.down (centre);
+        window.drag (centre.translated (0, -30));
+        window.up (centre.translated (0, -30));
+        UiDriver::pump (5);
+        editor->runDisplayFrame();
+    }
+};
+}
+
+TEST_F (EditorPresetName, AnEditAddsAStarUntilTheNextLoad)
+{
+    box().setSelectedId (FactoryPresets::superLead + 2, juce::sendNotificationSync);
+    EXPECT_EQ (shown(), "Super Lead");
+    const float loaded = parameter (ParamIDs::cutoff).getValue();
+
+    // Values that arrive without a gesture (automation, a step's recorded value) are no edit.
+    parameter (ParamIDs::cutoff).setValueNotifyingHost (0.3f);
+    editor->runDisplayFrame();
+    EXPECT_EQ (shown(), "Super Lead");
+
+    parameter (ParamIDs::cutoff).setValueNotifyingHost (loaded);
+    dragKnob (ParamIDs::cutoff);
+    const float dragged = parameter (ParamIDs::cutoff).getValue();
+    ASSERT_NE (dragged, loaded);
+    EXPECT_EQ (shown(), "Super Lead*");
+
+    // How the header reads with an edited preset.
+    {
+        const auto image = editor->createComponentSnapshot ({ 0, 0, 520, 46 });
+        juce::File file (juce::File (ZELVORA_SNAPSHOT_DIR).getChildFile ("editor-preset-name.png"));
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    // Choosing the shown preset again loads it, and the star goes.
+    box().setSelectedId (FactoryPresets::superLead + 2, juce::sendNotificationSync);
+    EXPECT_EQ (shown(), "Super Lead");
+    EXPECT_EQ (parameter (ParamIDs::cutoff).getValue(), loaded);
+}
+
+TEST_F (EditorPresetName, ANameBelongsToTheInstanceAndShowsInAReopenedWindow)
+{
+    box().setSelectedId (FactoryPresets::twangBass + 2, juce::sendNotificationSync);
+    dragKnob (ParamIDs::gain);
+    editor.reset();
+    openEditor();
+    EXPECT_EQ (shown(), "Twang Bass*");
+
+    // A program the host picks names itself the same way.
+    ZelvoraAudioProcessor::ProgramSource source;
+    for (const char* name : FactoryPresets::names())
+        source.names.add (name);
+    source.load = [] (ZelvoraAudioProcessor& p, int index) {
+        PresetManager presets (p.getSequencerModel(), p.getParameterTree());
+        presets.applyFactoryPreset (index);
+    };
+    ZelvoraAudioProcessor::setProgramSource (source);
+    processor->setCurrentProgram (FactoryPresets::zelvoraOne);
+    ZelvoraAudioProcessor::setProgramSource ({});
+    editor->runDisplayFrame();
+    EXPECT_EQ (shown(), "Zelvora I");
+}
+
+TEST_F (EditorPresetName, APresetFromTheFolderShowsItsFileName)
+{
+    auto& presets = editor->getPresetManager();
+    const auto file = presets.getPresetFolder().getChildFile ("Deep Wobble.zelvora");
+    ASSERT_TRUE (presets.savePreset (file));
+
+    for (const char* button : { "next", "previous" })
+    {
+        SCOPED_TRACE (button);
+        dragKnob (ParamIDs::gain);
+        control<juce::TextButton> (button).triggerClick();
+        UiDriver::pump (20);
+        editor->runDisplayFrame();
+        const auto& list = presets.getPresetList();
+        ASSERT_TRUE (juce::isPositiveAndBelow (presets.getPosition(), list.size()));
+        EXPECT_EQ (shown(), list[presets.getPosition()].getFileNameWithoutExtension());
+    }
+    file.deleteFile();
+}
