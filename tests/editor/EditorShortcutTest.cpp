@@ -15,6 +15,15 @@ public:
         window.peer().handleKeyPress (key);
         juce::ModifierKeys::currentModifiers = {};
         UiDriver::pump (10);
+        keepWindowFocused (window);
+    }
+
+    // The bare X server may take the focus from the window at any moment; the window gets it
+    // back as a focused desktop window would, with the component that had the keyboard.
+    static void keepWindowFocused (UiDriver::Window& window)
+    {
+        if (juce::Component::getCurrentlyFocusedComponent() == nullptr)
+            window.peer().handleFocusGain();
     }
 
     juce::TextEditor& bpm() { return control<juce::TextEditor> ("bpm"); }
@@ -22,6 +31,7 @@ public:
     void typeBpm (UiDriver::Window& window, const juce::String& text)
     {
         window.click (window.centreOf (bpm()));
+        keepWindowFocused (window);
         bpm().selectAll();
         for (auto c : text)
         {
@@ -47,7 +57,7 @@ TEST_F (EditorShortcuts, CtrlAAfterTypingABpmStartsSoundCapture)
     const std::pair<const char*, std::function<void (EditorShortcuts&, UiDriver::Window&)>> leaves[] = {
         { "Return", [] (EditorShortcuts& t, UiDriver::Window& w) { t.press (w, juce::KeyPress (juce::KeyPress::returnKey)); } },
         { "Escape", [] (EditorShortcuts& t, UiDriver::Window& w) { t.press (w, juce::KeyPress (juce::KeyPress::escapeKey)); } },
-        { "click elsewhere", [] (EditorShortcuts&, UiDriver::Window& w) { w.click ({ 500, 40 }); } },
+        { "click elsewhere", [] (EditorShortcuts&, UiDriver::Window& w) { w.click ({ 500, 40 }); keepWindowFocused (w); } },
     };
 
     for (const auto& [name, leave] : leaves)
@@ -65,7 +75,7 @@ TEST_F (EditorShortcuts, CtrlAAfterTypingABpmStartsSoundCapture)
         EXPECT_EQ (bpm().getText(), "98");
         EXPECT_DOUBLE_EQ (model.getBpm(), 98.0);
         leave (*this, window);
-        EXPECT_FALSE (bpm().hasKeyboardFocus (false));
+        EXPECT_TRUE (editor->hasKeyboardFocus (false));
 
         press (window, juce::KeyPress ('A', ctrl, 0));
         EXPECT_TRUE (model.getKnobAutomation().isSoundCaptureOn());
