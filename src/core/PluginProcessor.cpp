@@ -81,7 +81,27 @@ ZelvoraAudioProcessor::ZelvoraAudioProcessor()
     announceParameterValuesSoon();
 }
 
-ZelvoraAudioProcessor::~ZelvoraAudioProcessor() = default;
+ZelvoraAudioProcessor::~ZelvoraAudioProcessor()
+{
+    // The sequencer model, its clock and the value announcer run callbacks on the message thread,
+    // and a host may destroy the plug-in from its own thread (the plug-in then has a message
+    // thread of its own). They go while that thread is held between messages, so none of their
+    // callbacks can be running on half-destroyed members.
+    sequencerAlive.alive->store (false);
+    auto release = [this] {
+        valueAnnouncer.reset();
+        sequencerModel.reset();
+        sequencerClock.reset();
+    };
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    {
+        release();
+        return;
+    }
+    const juce::MessageManagerLock hold;
+    release();
+}
 
 void ZelvoraAudioProcessor::setEditorFactory (EditorFactory factory) noexcept
 {
@@ -124,6 +144,9 @@ void ZelvoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     limiter.prepare (currentSampleRate, preparedBlockSize);
     limiter.setMode (limiterMode.load());
     healthMonitor.prepare (currentSampleRate);
+    // An LV2 host activates the plug-in after its wrapper listens, so the values announced here
+    // always reach it; the announcement queued at construction can run before the wrapper listens.
+    announceParameterValues();
 
     // The look-ahead delays every limiter mode alike, so hosts can compensate once.
     setLatencySamples (limiter.getLatencySamples());
