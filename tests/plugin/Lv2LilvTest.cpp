@@ -72,6 +72,10 @@ public:
         auto* uri = lilv_new_uri (world, pluginUri);
         plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
         lilv_node_free (uri);
+        // lilv reads dsp.ttl only when the plug-in's data is first asked for; the group and
+        // parameter queries go to the world, so load it now, whichever test runs first.
+        if (plugin != nullptr)
+            lilv_node_free (lilv_plugin_get_name (plugin));
     }
 
     ~Lv2World() { lilv_world_free (world); }
@@ -507,7 +511,7 @@ TEST (Lv2Instance, ReportsEveryValueAfterInsertRestoreAndPreset)
     ASSERT_TRUE (restored.ok());
     restored.runUntilAllReported();
     restored.restore (session);
-    const auto afterRestore = restored.run();
+    const auto afterRestore = restored.runUntilAllReported();
     const auto stored = restored.savedParameters();
     ASSERT_EQ ((int) afterRestore.size(), numOurs);
     for (const auto& [id, value] : stored)
@@ -520,7 +524,7 @@ TEST (Lv2Instance, ReportsEveryValueAfterInsertRestoreAndPreset)
 
     // "Twang Bass", loaded the way a host loads the bundle's second preset.
     restored.restoreProgram (1);
-    const auto afterPreset = restored.run();
+    const auto afterPreset = restored.runUntilAllReported();
     ASSERT_EQ ((int) afterPreset.size(), numOurs);
     EXPECT_NEAR (afterPreset.at ("cutoff"), 308.364f, 0.01f);
     EXPECT_FLOAT_EQ (afterPreset.at ("osc1Wave"), 3.0f);
