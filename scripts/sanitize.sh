@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the whole project with AddressSanitizer and UndefinedBehaviorSanitizer in its own tree
+# (build-sanitize/) and runs the whole test suite under Xvfb with leak detection.
+# Too slow for CI on two cores: run it by hand before merging audio-thread or lifetime changes.
+#   scripts/sanitize.sh [ctest arguments, e.g. -L sequencer]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${ZELVORA_SANITIZE_DIR:-$root/build-sanitize}"
+
+"$root/scripts/install-deps.sh"
+
+flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+# The build runs the plug-in once to write its LV2 description; leaks are judged in the tests, not
+# there. The shared build lock: never two builds at once on this machine. Every test command (and the
+# test discovery) starts through sanitize-launch.sh, which sets the preloads for the test
+# programs alone, not for ctest or Xvfb.
+ASAN_OPTIONS=detect_leaks=0 flock /tmp/zelvora-build.lock bash -c '
+    cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CROSSCOMPILING_EMULATOR="$1/scripts/sanitize-launch.sh" \
+        -DCMAKE_C_FLAGS="$3" -DCMAKE_CXX_FLAGS="$3" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+        -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+        -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+    cmake --build "$2" -j"$(nproc)"
+' _ "$root" "$build" "$flags"
+
+# Leaks inside the X11, xcb and font libraries are theirs (see sanitize-launch.sh); nothing wider.
+suppressions="$build/lsan-suppressions.txt"
+printf '%s\n' "leak:libX11.so" "leak:libxcb.so" "leak:libfontconfig.so" "leak:libfreetype.so" > "$suppressions"
+
+export ASAN_OPTIONS="detect_leaks=1:strict_init_order=1"
+export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+cd "$build"
+start=$(date +%s)
+status=0
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 3600 "$@" || status=$?
+echo "sanitized suite: $(( $(date +%s) - start )) s"
+exit $status
