@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <vector>
 
 // Records every area a window's peer paints, in the window's own coordinates. For each paint the
@@ -35,6 +36,22 @@ public:
             if (std::none_of (allowed.begin(), allowed.end(), [&r] (const auto& a) { return a.contains (r); }))
                 return false;
         return true;
+    }
+
+    // The same, leaving out paints of the whole window: an X server may ask for those (an
+    // expose) at any moment, and they say nothing about what the component repainted.
+    bool allWithinExceptExposes (std::initializer_list<juce::Rectangle<int>> allowed, juce::Rectangle<int> whole) const
+    {
+        for (const auto& r : painted)
+            if (! r.contains (whole) && std::none_of (allowed.begin(), allowed.end(), [&r] (const auto& a) { return a.contains (r); }))
+                return false;
+        return true;
+    }
+
+    // Paints that were not of the whole window.
+    int paintsExceptExposes (juce::Rectangle<int> whole) const
+    {
+        return (int) std::count_if (painted.begin(), painted.end(), [&whole] (const auto& r) { return ! r.contains (whole); });
     }
 
     juce::Rectangle<int> paintedBounds() const

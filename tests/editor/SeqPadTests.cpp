@@ -162,9 +162,11 @@ TEST_F (SeqPadTest, DisplayFramesRepaintOnlyTheLedAndOnlyWhenItChanges)
         UiDriver::pump (400);
 
         EXPECT_GE (lit.getAnimationTick(), ticks + 20) << c.what << ": the tick follows the clock";
-        EXPECT_GE (window.recorder.paints, c.minPaints) << c.what;
-        EXPECT_LE (window.recorder.paints, c.maxPaints) << c.what;
-        EXPECT_TRUE (window.recorder.allWithin ({ led })) << c.what << ": painted " << window.recorder.paintedBounds().toString();
+        const auto whole = window.getLocalBounds();
+        EXPECT_GE (window.recorder.paintsExceptExposes (whole), c.minPaints) << c.what;
+        EXPECT_LE (window.recorder.paintsExceptExposes (whole), c.maxPaints) << c.what;
+        EXPECT_TRUE (window.recorder.allWithinExceptExposes ({ led }, whole))
+            << c.what << ": painted " << window.recorder.paintedBounds().toString();
     }
 }
 
