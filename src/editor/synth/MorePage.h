@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/synth/AttachedControls.h"
+
 #include "editor/synth/MorePageLayout.h"
 
 #include <memory>
@@ -29,24 +31,9 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    struct Knob
-    {
-        juce::Slider slider;
-        juce::Label caption;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
-    };
-    struct Box
-    {
-        juce::ComboBox box;
-        juce::Label caption;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
-    };
-    struct Switch
-    {
-        juce::ToggleButton button;
-        juce::Label caption;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
-    };
+    using Knob = AttachedKnob;
+    using Box = AttachedBox;
+    using Switch = AttachedSwitch;
 
     Knob& addKnob (const juce::String& id, const char* caption, const char* tooltip);
     Box& addBox (const juce::String& id, const char* caption, const char* tooltip);

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/synth/AttachedControls.h"
+
 #include "editor/EditorLayout.h"
 
 #include <array>
@@ -64,19 +66,8 @@ public:
     static juce::String hpTooltip (bool bandMode);
 
 private:
-    struct Knob
-    {
-        juce::Slider slider;
-        juce::Label caption;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
-    };
-
-    struct Box
-    {
-        juce::ComboBox box;
-        juce::Label caption;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
-    };
+    using Knob = AttachedKnob;
+    using Box = AttachedBox;
 
     void makeSynthKnob (Knob& k, const char* caption, const char* tooltip, const juce::String& id, bool bound,
                         double min, double max, double step);
