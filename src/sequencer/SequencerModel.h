@@ -376,6 +376,7 @@ private:
     // With the processor's step player (see SequencerHost::getStepPlayer): the model edits and
     // shows; the player plays and reports back.
     StepPlayer* player = nullptr;
+    std::uint32_t reportsDroppedSeen = 0;
     SceneSlots sceneSlots;
     std::uint32_t bankSelection = 1;   // counts the model's own bank choices for the player
     bool followingPlayer = false;       // a bank change that the player made

@@ -209,11 +209,15 @@ void SequencerModel::followPlayer()
             break;
     }
 
-    // Reports are dropped only when nobody read them for a long time: the flags still tell.
-    if (playing != player->isPlaying())
+    // Reports are dropped only when nobody read them for a long time: then the flags tell, once
+    // every command sent has been taken (before that they still show the old transport).
+    const auto dropped = player->getReportsDropped();
+    if (dropped != reportsDroppedSeen && ! player->hasCommandsWaiting())
     {
-        handlePlayerReport ({ player->isPlaying() ? StepReport::Kind::started : StepReport::Kind::stopped,
-                              player->getCurrentStep(), player->getCurrentBank(), 0 });
+        reportsDroppedSeen = dropped;
+        if (playing != player->isPlaying())
+            handlePlayerReport ({ player->isPlaying() ? StepReport::Kind::started : StepReport::Kind::stopped,
+                                  player->getCurrentStep(), player->getCurrentBank(), 0 });
     }
 
     if (dawSync || midiSync)

@@ -42,6 +42,7 @@ bool StepPlayer::send (Command c) noexcept
     if (scope.blockSize1 + scope.blockSize2 < 1)
         return false;
     commandSlots[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = c;
+    ++commandsSent;
     return true;
 }
 
@@ -162,6 +163,7 @@ void StepPlayer::takeCommands (const PlayerTiming&) noexcept
 {
     const auto scope = commandFifo.read (commandFifo.getNumReady());
     scope.forEach ([this] (int index) {
+        ++commandsTaken;
         switch (commandSlots[(size_t) index])
         {
             case Command::start:

@@ -132,6 +132,11 @@ public:
     double getTempo() const noexcept { return tempoFlag.load (std::memory_order_relaxed); }
     bool isFollowingHost() const noexcept { return hostGridFlag.load (std::memory_order_relaxed); }
 
+    // Message thread. The flags lag the reports, and both lag a command the audio thread has not
+    // taken yet: they say more than the reports only when reports were dropped and nothing waits.
+    bool hasCommandsWaiting() const noexcept { return commandsTakenFlag.load (std::memory_order_acquire) != commandsSent; }
+    std::uint32_t getReportsDropped() const noexcept { return reportsDroppedFlag.load (std::memory_order_acquire); }
+
     // Message thread: read what the audio thread reported. Returns how many were read.
     int readNotes (PlayedNote* dest, int maxCount) noexcept;
     int readReports (StepReport* dest, int maxCount) noexcept;
@@ -164,6 +169,7 @@ private:
     LatestSnapshot<PlayerPattern> patterns;
     juce::AbstractFifo commandFifo { commandQueueSize };
     std::array<Command, commandQueueSize> commandSlots {};
+    std::uint32_t commandsSent = 0;       // message thread
     juce::AbstractFifo noteFifo { noteQueueSize };
     std::array<PlayedNote, noteQueueSize> noteSlots {};
     juce::AbstractFifo reportFifo { reportQueueSize };
@@ -213,6 +219,8 @@ private:
     std::atomic<bool> playingFlag { false }, silent { true }, hostGridFlag { false };
     std::atomic<int> stepFlag { 0 }, bankFlag { 0 }, bankLoopFlag { 0 };
     std::atomic<double> tempoFlag { 120.0 };
+    std::uint32_t commandsTaken = 0, reportsDropped = 0;
+    std::atomic<std::uint32_t> commandsTakenFlag { 0 }, reportsDroppedFlag { 0 };
 
     // Block work
     void takeCommands (const PlayerTiming& timing) noexcept;

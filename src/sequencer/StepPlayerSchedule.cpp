@@ -235,6 +235,8 @@ void StepPlayer::emit (PlayerEvents::Event e, juce::int64 at) noexcept
 void StepPlayer::report (StepReport::Kind kind, int step, juce::int64 at) noexcept
 {
     const auto scope = reportFifo.write (1);
+    if (scope.blockSize1 + scope.blockSize2 < 1)
+        ++reportsDropped;
     scope.forEach ([&] (int index) { reportSlots[(size_t) index] = { kind, step, currentBank, at }; });
 }
 
@@ -251,4 +253,7 @@ void StepPlayer::publishFlags() noexcept
     for (bool h : held)
         anyHeld = anyHeld || h;
     silent.store (! playing && numPending == 0 && ! anyHeld, std::memory_order_relaxed);
+    // Last, so a reader that sees these counts sees the flags of the same block.
+    reportsDroppedFlag.store (reportsDropped, std::memory_order_release);
+    commandsTakenFlag.store (commandsTaken, std::memory_order_release);
 }

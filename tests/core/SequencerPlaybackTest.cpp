@@ -207,6 +207,50 @@ TEST_F (SequencerPlayback, HostStopReleasesEverySequencerNote)
     EXPECT_EQ (activeVoices(), 0);
 }
 
+TEST_F (SequencerPlayback, TheModelShowsPlayAndStopBeforeAndAfterTheAudioThreadTakesThem)
+{
+    // Large host blocks leave several of the window's ticks between a press and the block that
+    // takes it: the transport it shows must not flip back, nor a count-in be cancelled.
+    useInternalClock (128.0);
+    setQuarterPads();
+    auto& player = processor->getStepPlayer();
+
+    model().startSequencer();
+    for (int tick = 0; tick < 3; ++tick)
+        model().timerTick();
+    EXPECT_TRUE (model().isPlaying());
+    render (4096, { 4096 });
+    model().timerTick();
+    EXPECT_TRUE (model().isPlaying());
+    EXPECT_TRUE (player.isPlaying());
+
+    model().stopSequencer();
+    model().timerTick();
+    EXPECT_FALSE (model().isPlaying());
+    render (4096, { 4096 });
+    model().timerTick();
+    EXPECT_FALSE (model().isPlaying());
+    EXPECT_FALSE (player.isPlaying());
+}
+
+TEST_F (SequencerPlayback, AStopWhoseReportWasDroppedStillReachesTheModel)
+{
+    // Nobody read the reports for longer than their queue holds (a window's timer starved);
+    // the player then stops on a host note-off, and its report has no room.
+    useInternalClock (200.0);
+    setQuarterPads();
+    model().setNoteDivision (2);   // "1/16": 3600 samples a step
+    model().startSequencer();
+    render (1100 * 3600, { 4096 });
+    processor->getStepPlayer().requestStop (0);
+    render (4096, { 4096 });
+    ASSERT_FALSE (processor->getStepPlayer().isPlaying());
+    ASSERT_GT (processor->getStepPlayer().getReportsDropped(), 0u);
+
+    model().timerTick();
+    EXPECT_FALSE (model().isPlaying());
+}
+
 TEST_F (SequencerPlayback, PreRollWaitsForBeatZero)
 {
     setQuarterPads();
