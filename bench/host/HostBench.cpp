@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -98,7 +99,9 @@ Settings synthv1Saw()
 
 int main (int argc, char* argv[])
 {
-    // "idle": only ZELVORA's idle row; "zelvora": only ZELVORA's rows (for a profiler).
+    // "idle": only ZELVORA's idle row; "zelvora": only ZELVORA's rows (for a profiler);
+    // "alone": ZELVORA's rows with no other plug-in ever loaded into the process;
+    // "dump": the saw patch's values as the host sees them.
     const juce::String only = argc > 1 ? juce::String (argv[1]) : juce::String();
     const bool idleOnly = only == "idle";
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -108,7 +111,8 @@ int main (int argc, char* argv[])
     juce::LV2PluginFormat lv2;
     auto zelvora = load (vst3, ZELVORA_VST3_PATH);
     lv2.searchPathsForPlugins (juce::FileSearchPath ("/usr/lib/lv2"), true);
-    auto synthv1 = load (lv2, synthv1Uri);
+    // synthv1 is loaded first, as in a DAW where other plug-ins share the audio thread.
+    auto synthv1 = only == "alone" ? nullptr : load (lv2, synthv1Uri);
     if (zelvora == nullptr)
     {
         std::fprintf (stderr, "ZELVORA.vst3 not found at %s\n", ZELVORA_VST3_PATH);
@@ -125,6 +129,14 @@ int main (int argc, char* argv[])
     if (idleOnly)
         return 0;
     applySettings (*zelvora, zelvoraSaw (1));
+    if (only == "dump")
+    {
+        // What the host sees: every parameter that is not at its default, as text.
+        for (auto* param : zelvora->getParameters())
+            if (std::abs (param->getValue() - param->getDefaultValue()) > 1.0e-6f)
+                std::printf ("%s = %s\n", param->getName (64).toRawUTF8(), param->getCurrentValueAsText().toRawUTF8());
+        return 0;
+    }
     const double zelvora8 = row ("ZELVORA.vst3, 8 voices saw, unison 1", measure (*zelvora, true));
     applySettings (*zelvora, zelvoraSaw (8));
     row ("ZELVORA.vst3, 8 voices saw, unison 8", measure (*zelvora, true));
@@ -138,7 +150,7 @@ int main (int argc, char* argv[])
         applySettings (*zelvoraLv2, zelvoraSaw (1));
         row ("ZELVORA.lv2, 8 voices saw, unison 1", measure (*zelvoraLv2, true));
     }
-    if (only == "zelvora")
+    if (only == "zelvora" || only == "alone")
         return 0;
     if (synthv1 == nullptr)
     {

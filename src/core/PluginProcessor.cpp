@@ -4,6 +4,7 @@
 
 #include "core/Parameters.h"
 #include "core/SessionState.h"
+#include "core/VectorUnitState.h"
 #include "core/PluginSequencerClock.h"
 #include "core/ProcessorSequencerHost.h"
 #include "sequencer/SequencerModel.h"
@@ -156,6 +157,7 @@ void ZelvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 {
     const auto startTicks = juce::Time::getHighResolutionTicks();
     juce::ScopedNoDenormals noDenormals;
+    vectorunit::clearUpperState();
     const int numSamples = buffer.getNumSamples();
 
     buffer.clear();
