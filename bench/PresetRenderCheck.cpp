@@ -80,11 +80,54 @@ std::vector<float> render (int preset, int shortcuts)
     }
     return out;
 }
+// Saves each preset's render (all shortcuts on) or compares it with one saved earlier.
+void compareWithEarlierRenders (const juce::String& mode, const juce::File& dir)
+{
+    const bool save = mode == "save";
+    if (! save && mode != "against")
+    {
+        std::printf ("presets: say 'save DIR' or 'against DIR'\n");
+        return;
+    }
+    dir.createDirectory();
+    std::printf ("Factory presets, %.0f s of a riff and its tail: %s %s\n", seconds, save ? "saved to" : "against",
+                 dir.getFullPathName().toRawUTF8());
+    for (int preset = 0; preset < FactoryPresets::numPresets; ++preset)
+    {
+        const auto now = render (preset, allShortcuts);
+        const auto file = dir.getChildFile (juce::String (preset) + ".f32");
+        if (save)
+        {
+            file.replaceWithData (now.data(), now.size() * sizeof (float));
+            continue;
+        }
+        juce::MemoryBlock before;
+        if (! file.loadFileAsData (before) || before.getSize() != now.size() * sizeof (float))
+        {
+            std::printf ("  %-16s no earlier render of the same length\n", FactoryPresets::names()[(size_t) preset]);
+            continue;
+        }
+        const auto* b = static_cast<const float*> (before.getData());
+        float d = 0.0f, peak = 0.0f;
+        for (size_t i = 0; i < now.size(); ++i)
+        {
+            d = std::max (d, std::abs (now[i] - b[i]));
+            peak = std::max (peak, std::abs (b[i]));
+        }
+        std::printf ("  %-16s peak %7.1f dB, largest difference %7.1f dB\n", FactoryPresets::names()[(size_t) preset],
+                     peak > 0.0f ? 20.0 * std::log10 ((double) peak) : -999.0, d > 0.0f ? 20.0 * std::log10 ((double) d) : -999.0);
+    }
+}
 } // namespace
 
-void runPresetRenderCheck()
+void runPresetRenderCheck (const char* mode, const char* directory)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    if (mode != nullptr && directory != nullptr)
+    {
+        compareWithEarlierRenders (juce::String (mode), juce::File::getCurrentWorkingDirectory().getChildFile (directory));
+        return;
+    }
     std::printf ("Factory presets, %.0f s of a riff and its tail at 48 kHz: shortcuts on against off\n", seconds);
     const auto db = [] (float x) { return x > 0.0f ? 20.0 * std::log10 ((double) x) : -999.0; };
     const auto largestDifference = [] (const std::vector<float>& a, const std::vector<float>& b) {

@@ -39,7 +39,7 @@ int main (int argc, char* argv[])
     if (wants ("meter"))
         runMeterBench();
     if (argc >= 2 && std::strcmp (argv[1], "presets") == 0)
-        runPresetRenderCheck();
+        runPresetRenderCheck (argc >= 4 ? argv[2] : nullptr, argc >= 4 ? argv[3] : nullptr);
     // The window needs a display, so it only runs when asked for: xvfb-run zelvora-bench editor
     if (argc >= 2 && std::strcmp (argv[1], "editor") == 0)
         runEditorBench();
