@@ -652,19 +652,25 @@ void SynthVoice::renderFullChain (juce::AudioBuffer<float>& out, int startSample
         // Oscillators and unison: a stereo pair, one side per filter when the image is wide.
         oscillators.process (frequency, pulseWidth, oscMix, sumLeft, sumRight, n);
 
+        // Drive, filter, then the shaper and pan: the filter carries its state from sample to
+        // sample, the stages around it do not and run over the whole chunk at once.
         if (b.stereoImage)
         {
             // Each side through its own drive and filter, so the filter acts on the whole image.
             for (int i = 0; i < n; ++i)
             {
-                const float l = shapeSample (filter.process (2.0f * voicemath::tanh (b.driveGain * sumLeft[i] * 0.5f), tuning[i], damping[i], filterGain[i], b.filterMode),
-                                             amplitude[i], shaperGain[i]);
-                const float r = shapeSample (filterRight.process (2.0f * voicemath::tanh (b.driveGain * sumRight[i] * 0.5f), tuning[i], damping[i], filterGain[i], b.filterMode),
-                                             amplitude[i], shaperGain[i]);
-                if (left != nullptr)
-                    left[done + i] += panLeft[i] * l;
-                if (right != nullptr)
-                    right[done + i] += panRight[i] * r;
+                sumLeft[i] = 2.0f * voicemath::tanh (b.driveGain * sumLeft[i] * 0.5f);
+                sumRight[i] = 2.0f * voicemath::tanh (b.driveGain * sumRight[i] * 0.5f);
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                sumLeft[i] = filter.process (sumLeft[i], tuning[i], damping[i], filterGain[i], b.filterMode);
+                sumRight[i] = filterRight.process (sumRight[i], tuning[i], damping[i], filterGain[i], b.filterMode);
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                sumLeft[i] = panLeft[i] * shapeSample (sumLeft[i], amplitude[i], shaperGain[i]);
+                sumRight[i] = panRight[i] * shapeSample (sumRight[i], amplitude[i], shaperGain[i]);
             }
         }
         else
@@ -672,16 +678,24 @@ void SynthVoice::renderFullChain (juce::AudioBuffer<float>& out, int startSample
             for (int i = 0; i < n; ++i)
             {
                 const float mono = (sumLeft[i] + sumRight[i]) * 0.5f;
-                const float driven = 2.0f * voicemath::tanh (b.driveGain * mono * 0.5f);
-                const float v = shapeSample (filter.process (driven, tuning[i], damping[i], filterGain[i], b.filterMode),
-                                             amplitude[i], shaperGain[i]);
-                if (left != nullptr)
-                    left[done + i] += panLeft[i] * v;
-                if (right != nullptr)
-                    right[done + i] += panRight[i] * v;
+                sumLeft[i] = 2.0f * voicemath::tanh (b.driveGain * mono * 0.5f);
+            }
+            for (int i = 0; i < n; ++i)
+                sumLeft[i] = filter.process (sumLeft[i], tuning[i], damping[i], filterGain[i], b.filterMode);
+            for (int i = 0; i < n; ++i)
+            {
+                const float v = shapeSample (sumLeft[i], amplitude[i], shaperGain[i]);
+                sumLeft[i] = panLeft[i] * v;
+                sumRight[i] = panRight[i] * v;
             }
             filterRight = filter; // ready for the spread to open without a jump
         }
+        if (left != nullptr)
+            for (int i = 0; i < n; ++i)
+                left[done + i] += sumLeft[i];
+        if (right != nullptr)
+            for (int i = 0; i < n; ++i)
+                right[done + i] += sumRight[i];
     }
 }
 
