@@ -27,6 +27,11 @@ TEST (Lv2Host, LoadsAndPlaysTheBundle)
     ASSERT_NE (instance, nullptr) << error;
     EXPECT_GE (instance->getParameters().size(), 123);
 
+    instance->setPlayConfigDetails (0, 2, 48000.0, 512);
+    instance->prepareToPlay (48000.0, 512);
+
+    // JUCE's LV2 host rebuilds the plug-in in prepareToPlay and restores its control ports from
+    // before any block ran, so values are set after it.
     for (auto* p : instance->getParameters())
     {
         const auto name = p->getName (128);
@@ -35,9 +40,6 @@ TEST (Lv2Host, LoadsAndPlaysTheBundle)
         if (name == "Master Volume")
             p->setValueNotifyingHost (0.5f);
     }
-
-    instance->setPlayConfigDetails (0, 2, 48000.0, 512);
-    instance->prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
     float peak = 0.0f;
     for (int block = 0; block < 20; ++block)

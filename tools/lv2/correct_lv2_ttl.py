@@ -5,12 +5,9 @@
 
 - manifest.ttl declares the plug-in only as lv2:Plugin; hosts that read the category from the
   manifest list it as a generic plug-in. It becomes lv2:InstrumentPlugin as well.
-- dsp.ttl lists a discrete parameter's scale points on a 0..1 scale while its range is the plain
-  one (0..6 for seven choices), so a host that sends a listed value selects the wrong label. Each
-  value is put on the parameter's own range.
 - A group whose parameters are spread over the host order is written once per stretch, with the
-  symbols "paramgroup_x", "paramgroup_x_2", ...; they become one group.
-- Placeholder parameters (label containing "Reserved") are marked not automatic.
+  symbols "paramgroup_x", "paramgroup_x_2", ...; they become one group, and every parameter port
+  names that one.
 - The maintainer's e-mail is written as a bare address, which a reader resolves as a file next to
   the bundle; it becomes a mailto: address. An empty or relative homepage is dropped.
 
@@ -21,31 +18,11 @@ import re
 import sys
 
 MARK = "# Corrected by correct_lv2_ttl.py\n"
-PPROP = "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
-
-
-def number(value):
-    text = "%.6g" % value
-    return "0" if text == "-0" else text
 
 
 def correct_manifest(text, plugin_uri):
     return text.replace("<%s>\n\ta lv2:Plugin ;" % plugin_uri,
                         "<%s>\n\ta lv2:InstrumentPlugin, lv2:Plugin ;" % plugin_uri, 1)
-
-
-def correct_parameter(block):
-    lo = re.search(r"lv2:minimum (\S+?)\s*;", block)
-    hi = re.search(r"lv2:maximum (\S+?)[\s;.]", block)
-    if lo and hi and "lv2:scalePoint" in block:
-        start, end = float(lo.group(1)), float(hi.group(1))
-        block = re.sub(r"rdf:value (\S+) ;",
-                       lambda m: "rdf:value %s ;" % number(start + float(m.group(1)) * (end - start)),
-                       block)
-    if re.search(r'rdfs:label "[^"]*Reserved[^"]*"', block) and "pprop:notAutomatic" not in block:
-        block = block.replace("\ta lv2:Parameter ;\n",
-                              "\ta lv2:Parameter ;\n\tlv2:portProperty pprop:notAutomatic ;\n", 1)
-    return block
 
 
 def merge_groups(text):
@@ -62,11 +39,7 @@ def merge_groups(text):
 
 
 def correct_dsp(text):
-    blocks = re.split(r"(?m)^(?=plug:\S+\n\ta lv2:Parameter ;)", text)
-    text = "".join(correct_parameter(b) if "\ta lv2:Parameter ;" in b else b for b in blocks)
     text = merge_groups(text)
-    if "pprop:notAutomatic" in text and "@prefix pprop:" not in text:
-        text = PPROP + text
     text = re.sub(r"foaf:mbox <([^:>]+@[^>]+)>", r"foaf:mbox <mailto:\1>", text)
     text = re.sub(r"\n\t\tfoaf:homepage <(?![a-z]+://)[^>]*> ;", "", text)
     text = re.sub(r"\n\t\tfoaf:mbox <> ;", "", text)

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include "Lv2Lilv.h"
+
+// A running ZELVORA.lv2 driven through its parameter ports as a host drives it: a port's value is
+// the plug-in's own at the start, reaches the plug-in when the host changes it, and never undoes
+// what the plug-in set itself (a restored session, a program, a MIDI controller).
+namespace
+{
+using namespace lv2test;
+
+float tolerance (float value) { return 1.0e-4f * juce::jmax (1.0f, std::abs (value)); }
+
+// Writes `valueOf (port)` into every parameter port, runs a block and returns the plug-in's values.
+template <typename Fn>
+std::map<juce::String, float> setAllPorts (Instance& instance, Fn&& valueOf)
+{
+    for (const auto& port : lv2().parameterPorts)
+        instance.port (port.symbol) = valueOf (port);
+    instance.run();
+    return instance.savedParameters();
+}
+
+TEST (Lv2Instance, PortsStartAtThePluginsValuesAndSpanItsRanges)
+{
+    ASSERT_NE (lv2().plugin, nullptr);
+    Instance instance;
+    ASSERT_TRUE (instance.ok());
+    instance.run();
+    const auto fresh = instance.savedParameters();
+    ASSERT_EQ ((int) fresh.size(), numOurs);
+    for (const auto& port : lv2().parameterPorts)
+    {
+        ASSERT_EQ (fresh.count (port.symbol), 1u) << "no parameter " << port.symbol;
+        EXPECT_NEAR (port.defaultValue, fresh.at (port.symbol), tolerance (port.defaultValue)) << port.symbol;
+    }
+
+    // Each end of a port's range is the parameter's: it is reached, and going past it clamps to it.
+    const std::pair<const char*, std::function<float (const ParameterPort&)>> cases[] = {
+        { "minimum", [] (const ParameterPort& p) { return p.minimum; } },
+        { "below", [] (const ParameterPort& p) { return p.minimum - (p.maximum - p.minimum) - 1.0f; } },
+        { "maximum", [] (const ParameterPort& p) { return p.maximum; } },
+        { "above", [] (const ParameterPort& p) { return p.maximum + (p.maximum - p.minimum) + 1.0f; } },
+    };
+    for (const auto& [name, valueOf] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto values = setAllPorts (instance, valueOf);
+        const bool low = juce::String (name) == "minimum" || juce::String (name) == "below";
+        for (const auto& port : lv2().parameterPorts)
+        {
+            const float expected = low ? port.minimum : port.maximum;
+            EXPECT_NEAR (values.at (port.symbol), expected, tolerance (expected)) << port.symbol;
+        }
+    }
+}
+
+// Each listed scale point, written to the port as a host writes it, selects the step its label
+// names (the labels of the parameter table).
+TEST (Lv2Instance, EveryScalePointSelectsItsLabel)
+{
+    const std::pair<const char*, juce::StringArray> rows[] = {
+        { "osc1Wave", { "Sine", "Saw", "Square", "Triangle", "Noise", "Sub", "PWM" } },
+        { "osc2Wave", { "Sine", "Saw", "Square", "Triangle", "Noise", "Sub", "PWM" } },
+        { "lfoWave", { "Sine", "Triangle", "Saw", "Square", "S&H" } },
+        { "lfoDest", { "Off", "Pitch", "Cutoff", "PWM" } },
+        { "lfoTarget", { "Off", "Pitch", "Cutoff", "PWM" } },
+        { "fxEnabled", { "Off", "On" } },
+        { "modWaveform", { "Sine", "Triangle", "Saw", "Square", "S&H" } },
+        { "modDestination", { "Amp", "Pan", "Pitch", "Cutoff" } },
+        { "filterType", { "LowPass", "HighPass", "BandPass", "Notch" } },
+        { "oscSync", { "Off", "On" } },
+        { "lpKnobMonoStereoMode", { "Low Pass", "Mono Low Band" } },
+        { "hpKnobMonoStereoMode", { "High Pass", "Mono High Band" } },
+        { "fx1_p1", { "1/1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/4T" } },
+        { "fx2_p2", { "Soft", "Hard", "Fold", "Rectify" } },
+        { "fx9_p1", { "Up", "Down", "Both" } },
+        { "fx10_p1", { "Sine", "Triangle", "Saw", "Square" } },
+        { "fx11_p1", { "Exponential", "Linear", "Logarithmic" } },
+        { "modDestB", { "Off", "Amp", "Pan", "Pitch", "Cutoff" } },
+        { "modSync", { "Off", "On" } },
+        { "modPoly", { "Off", "On" } },
+    };
+
+    ASSERT_NE (lv2().plugin, nullptr);
+    Instance instance;
+    ASSERT_TRUE (instance.ok());
+    int listed = 0;
+    for (const auto& [id, labels] : rows)
+    {
+        SCOPED_TRACE (id);
+        const auto* port = lv2().port (id);
+        ASSERT_NE (port, nullptr);
+        EXPECT_TRUE (port->enumeration && port->integer);
+        ASSERT_EQ ((int) port->scalePoints.size(), labels.size());
+        // Last to first, so that every step is a change of the port.
+        for (auto point = port->scalePoints.rbegin(); point != port->scalePoints.rend(); ++point)
+        {
+            instance.port (id) = point->second;
+            instance.run();
+            const float stored = instance.savedParameters().at (id);
+            EXPECT_EQ (labels[juce::roundToInt (stored - port->minimum)], point->first) << "sent " << point->second;
+            EXPECT_EQ (labels[juce::roundToInt (point->second - port->minimum)], point->first);
+        }
+    }
+    for (const auto& port : lv2().parameterPorts)
+        listed += port.enumeration ? 1 : 0;
+    EXPECT_EQ (listed, (int) std::size (rows)); // no choice left out of the table
+}
+
+// A host's change reaches the plug-in; a value the plug-in sets itself (here its MIDI controller
+// map, on the audio thread) is not undone by the port that still holds the host's older value.
+TEST (Lv2Instance, AppliesAPortOnlyWhenTheHostChangesIt)
+{
+    ASSERT_NE (lv2().plugin, nullptr);
+    Instance instance;
+    ASSERT_TRUE (instance.ok());
+    instance.port ("cutoff") = 1234.0f;
+    instance.run();
+    EXPECT_NEAR (instance.savedParameters().at ("cutoff"), 1234.0f, 0.1f);
+
+    // Controller 1 drives the cutoff: 0 is its lowest.
+    instance.run ({ juce::MidiMessage::controllerEvent (1, 1, 0) });
+    instance.runBlocks (4);
+    EXPECT_NEAR (instance.savedParameters().at ("cutoff"), 20.0f, 0.01f);
+
+    instance.port ("cutoff") = 555.0f;
+    instance.run();
+    EXPECT_NEAR (instance.savedParameters().at ("cutoff"), 555.0f, 0.1f);
+}
+
+// What a host restores: the plug-in's state, saved with the port values the plug-in had seen.
+// Here the plug-in changed its cutoff itself (controller 1) after the host last wrote the port.
+class Lv2Restore : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (lv2().plugin, nullptr);
+        Instance saved;
+        ASSERT_TRUE (saved.ok());
+        for (const auto& [id, value] : hostValues)
+            saved.port (id) = value;
+        saved.run();
+        saved.run ({ juce::MidiMessage::controllerEvent (1, 1, 0) });
+        saved.run();
+        session = saved.savedState();
+        ASSERT_NEAR (saved.savedParameters().at ("cutoff"), 20.0f, 0.01f);
+        ASSERT_TRUE (restored.ok());
+        restored.run();
+    }
+
+    const std::map<juce::String, float> hostValues { { "cutoff", 1234.0f }, { "osc1Wave", 3.0f }, { "fx1_p1", 5.0f }, { "resonance", 6.0f } };
+    Instance::State session;
+    Instance restored;
+};
+
+TEST_F (Lv2Restore, StalePortsAndTheHostsStoredValuesKeepTheRestoredState)
+{
+    restored.restore (session);
+    const auto afterRestore = restored.savedParameters();
+    EXPECT_NEAR (afterRestore.at ("cutoff"), 20.0f, 0.01f);
+    EXPECT_FLOAT_EQ (afterRestore.at ("osc1Wave"), 3.0f);
+    EXPECT_FLOAT_EQ (afterRestore.at ("fx1_p1"), 5.0f);
+
+    // The ports still hold the defaults for a while, then the host writes back what it stored.
+    restored.runBlocks (3);
+    for (const auto& [id, value] : hostValues)
+        restored.port (id) = value;
+    restored.runBlocks (3);
+    const auto later = restored.savedParameters();
+    ASSERT_EQ (later.size(), afterRestore.size());
+    for (const auto& [id, value] : afterRestore)
+        EXPECT_NEAR (later.at (id), value, tolerance (value)) << id;
+
+    // From then on every change of a port is the host's.
+    restored.port ("cutoff") = 4321.0f;
+    restored.port ("osc1Wave") = 5.0f;
+    restored.run();
+    const auto changed = restored.savedParameters();
+    EXPECT_NEAR (changed.at ("cutoff"), 4321.0f, 0.5f);
+    EXPECT_FLOAT_EQ (changed.at ("osc1Wave"), 5.0f);
+}
+
+// A value the host set after the state was saved is newer than the state: JUCE's own host, for
+// one, rebuilds the plug-in in prepareToPlay and sends its values on the first run after that.
+TEST_F (Lv2Restore, TheHostsNewerValuesApplyAtTheFirstRun)
+{
+    restored.restore (session);
+    restored.port ("cutoff") = 777.0f;
+    restored.port ("masterVolume") = 50.0f;
+    restored.run();
+    const auto values = restored.savedParameters();
+    EXPECT_NEAR (values.at ("cutoff"), 777.0f, 0.1f);
+    EXPECT_NEAR (values.at ("masterVolume"), 50.0f, 0.01f);
+    EXPECT_FLOAT_EQ (values.at ("osc1Wave"), 3.0f);
+}
+
+// A state saved without the port values (by an earlier build): the first run after the restore
+// takes every port as it is.
+TEST_F (Lv2Restore, WithoutSavedPortValuesTheFirstRunAdoptsThePorts)
+{
+    auto blobOnly = session;
+    ASSERT_EQ (blobOnly.erase (std::string (pluginUri) + ":PortValues"), 1u);
+    restored.restore (blobOnly);
+    restored.port ("cutoff") = 999.0f;
+    restored.run();
+    EXPECT_NEAR (restored.savedParameters().at ("cutoff"), 20.0f, 0.01f);
+    restored.port ("cutoff") = 888.0f;
+    restored.run();
+    EXPECT_NEAR (restored.savedParameters().at ("cutoff"), 888.0f, 0.1f);
+}
+
+// A program loaded the way a host loads the bundle's preset: the ports were not told, and the
+// program's values stay.
+TEST (Lv2Instance, ProgramKeepsItsValuesOverStalePorts)
+{
+    ASSERT_NE (lv2().plugin, nullptr);
+    Instance instance;
+    ASSERT_TRUE (instance.ok());
+    instance.port ("cutoff") = 1234.0f;
+    instance.run();
+
+    instance.restoreProgram (1); // "Twang Bass"
+    instance.runBlocks (5);
+    const auto values = instance.savedParameters();
+    EXPECT_NEAR (values.at ("cutoff"), 308.364f, 0.01f);
+    EXPECT_FLOAT_EQ (values.at ("osc1Wave"), 3.0f);
+    EXPECT_FLOAT_EQ (values.at ("resonance"), 12.0f);
+
+    instance.port ("resonance") = 2.0f;
+    instance.run();
+    EXPECT_NEAR (instance.savedParameters().at ("resonance"), 2.0f, 1.0e-4f);
+    EXPECT_NEAR (instance.savedParameters().at ("cutoff"), 308.364f, 0.01f);
+}
+
+// Hosts know the values as ports: a patch:Set for a parameter would only be a message for an
+// unknown property to them.
+TEST (Lv2Instance, SendsNoPatchMessagesForParameters)
+{
+    ASSERT_NE (lv2().plugin, nullptr);
+    Instance instance;
+    ASSERT_TRUE (instance.ok());
+    int sent = 0;
+    for (int i = 0; i < 20; ++i)
+        sent += instance.run();
+    instance.port ("cutoff") = 900.0f;
+    sent += instance.run();
+    sent += instance.run ({ juce::MidiMessage::controllerEvent (1, 74, 90) });
+    instance.restoreProgram (2);
+    for (int i = 0; i < 20; ++i)
+    {
+        sent += instance.run();
+        juce::Thread::sleep (2);
+    }
+    EXPECT_EQ (sent, 0);
+}
+} // namespace
