@@ -330,6 +330,7 @@ public:
 
     LV2_URID map (const char* uri) { return ids.map (uri); }
     LilvInstance* get() { return instance; }
+    const LV2_Feature* urid() const { return &mapFeature; }
 
 private:
     void callRestore()
