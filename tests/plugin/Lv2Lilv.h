@@ -206,6 +206,7 @@ public:
     Instance()
     {
         features = { &mapFeature, &unmapFeature, &boundedFeature, &optionsFeature, nullptr };
+        lv2_atom_forge_init (&forge, &ids.mapFeature);
         instance = lilv_plugin_instantiate (lv2().plugin, rate, features.data());
         if (instance == nullptr)
             return;
@@ -264,29 +265,27 @@ public:
     // messages the plug-in sent.
     int run (const std::vector<juce::MidiMessage>& midi = {})
     {
-        LV2_Atom_Forge forge;
-        lv2_atom_forge_init (&forge, &ids.mapFeature);
         lv2_atom_forge_set_buffer (&forge, inputBuffer.data(), inputBuffer.size());
         LV2_Atom_Forge_Frame sequence;
         lv2_atom_forge_sequence_head (&forge, &sequence, 0);
         for (const auto& message : midi)
         {
             lv2_atom_forge_frame_time (&forge, 0);
-            lv2_atom_forge_atom (&forge, (uint32_t) message.getRawDataSize(), map (LV2_MIDI__MidiEvent));
+            lv2_atom_forge_atom (&forge, (uint32_t) message.getRawDataSize(), midiEvent);
             lv2_atom_forge_write (&forge, message.getRawData(), (uint32_t) message.getRawDataSize());
         }
         lv2_atom_forge_pop (&forge, &sequence);
 
         auto* out = reinterpret_cast<LV2_Atom_Sequence*> (outputBuffer.data());
-        out->atom.type = map (LV2_ATOM__Chunk);
+        out->atom.type = atomChunk;
         out->atom.size = (uint32_t) (outputBuffer.size() - sizeof (LV2_Atom));
         lilv_instance_run (instance, (uint32_t) block);
 
         int patchSets = 0;
         LV2_ATOM_SEQUENCE_FOREACH (out, event)
         {
-            if (event->body.type == map (LV2_ATOM__Object)
-                && reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype == map (LV2_PATCH__Set))
+            if (event->body.type == atomObject
+                && reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype == patchSet)
                 ++patchSets;
         }
         return patchSets;
@@ -376,7 +375,11 @@ private:
     LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
     LV2_Feature optionsFeature { LV2_OPTIONS__options, options };
     std::vector<const LV2_Feature*> features;
+    // Mapped once, so that a run maps nothing (the allocation test counts the run).
+    const LV2_URID midiEvent = ids.map (LV2_MIDI__MidiEvent), atomChunk = ids.map (LV2_ATOM__Chunk),
+                   atomObject = ids.map (LV2_ATOM__Object), patchSet = ids.map (LV2_PATCH__Set);
 
+    LV2_Atom_Forge forge {};
     LilvInstance* instance = nullptr;
     const LV2_State_Interface* state = nullptr;
     std::vector<std::vector<float>> audioOut;
