@@ -39,7 +39,7 @@ local function control(proc, entry)
 	for p in auto:all_automatable_params():iter() do
 		local c = auto:automation_control(p, false)
 		if c:name() == entry[1] or c:name() == "property-urn:zelvora:zelvora:" .. entry[2] then
-			return c
+			return c, p
 		end
 	end
 	return nil
@@ -74,6 +74,20 @@ if not reopen then
 	tracks:front():add_processor_by_index(proc, 0, nil, true)
 	ARDOUR.LuaAPI.usleep(settle)
 	show("after insert")
+
+	-- How Ardour offers a choice: a menu of its labels, or a bare number.
+	local wave, param = control(proc, watched[3])
+	if wave and param:type() == ARDOUR.AutomationType.PluginAutomation then
+		local _, pd = proc:to_insert():plugin(0):get_parameter_descriptor(param:id(), ARDOUR.ParameterDescriptor())
+		local labels = {}
+		for label, value in pairs(ARDOUR.LuaAPI.desc_scale_points(pd[2])) do
+			labels[#labels + 1] = string.format("%g %s", value, label)
+		end
+		table.sort(labels)
+		print(string.format("[Osc1 Wave choices] enumeration=%s: %s", tostring(pd[2].enumeration), table.concat(labels, ", ")))
+	elseif wave then
+		print("[Osc1 Wave choices] a patch property: no descriptor from the plug-in's ports")
+	end
 
 	local cutoff = control(proc, watched[1])
 	if cutoff then
