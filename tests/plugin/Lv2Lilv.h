@@ -330,6 +330,8 @@ public:
     LV2_URID map (const char* uri) { return ids.map (uri); }
     LilvInstance* get() { return instance; }
     const LV2_Feature* urid() const { return &mapFeature; }
+    // The last block's output, channel 0 (left) or 1.
+    const std::vector<float>& output (int channel) const { return audioOut.at ((size_t) channel); }
 
 private:
     void callRestore()

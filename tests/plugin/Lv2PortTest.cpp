@@ -256,3 +256,56 @@ TEST (Lv2Instance, SendsNoPatchMessagesForParameters)
     EXPECT_EQ (sent, 0);
 }
 } // namespace
+
+// A host moving a port while a note holds: the level follows, and no block start jumps more than
+// the signal moves inside a block (the plug-in smooths what arrives once per block).
+TEST (Lv2Instance, PortChangesPlayWithoutStepsAtBlockStarts)
+{
+    ASSERT_NE (lv2().plugin, nullptr);
+    const struct
+    {
+        const char* symbol;
+        float from, to;
+        bool jump; // all at once, or a ramp over the blocks
+        float wave; // a sine shows a level step best, a saw a filter's
+    } cases[] = { { "masterVolume", 50.0f, 150.0f, true, 0.0f }, { "masterVolume", 50.0f, 150.0f, false, 0.0f },
+                  { "cutoff", 300.0f, 3300.0f, true, 1.0f }, { "cutoff", 300.0f, 3300.0f, false, 1.0f } };
+    constexpr int blocks = 40;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.symbol) + (c.jump ? " jump" : " ramp"));
+        Instance instance;
+        ASSERT_TRUE (instance.ok());
+        // A held note, audible.
+        for (const auto& [id, value] : std::map<juce::String, float> { { "masterVolume", 100.0f }, { "modLevel", 1.0f },
+                                                                      { "ampSustain", 1.0f }, { "osc1Wave", c.wave } })
+            instance.port (id) = value;
+        instance.port (c.symbol) = c.from;
+        instance.runBlocks (4);
+        instance.run ({ juce::MidiMessage::noteOn (1, 40, (juce::uint8) 100) });
+        instance.runBlocks (20);
+
+        float previous = instance.output (0).back(), atStarts = 0.0f, inside = 0.0f;
+        std::vector<float> levels;
+        for (int b = 0; b < blocks; ++b)
+        {
+            const float t = c.jump ? (b >= blocks / 2 ? 1.0f : 0.0f) : (float) b / (float) (blocks - 1);
+            instance.port (c.symbol) = c.from + (c.to - c.from) * t;
+            instance.run();
+            const auto& out = instance.output (0);
+            atStarts = std::max (atStarts, std::abs (out.front() - previous));
+            double sum = 0.0;
+            for (size_t i = 0; i < out.size(); ++i)
+            {
+                if (i > 0)
+                    inside = std::max (inside, std::abs (out[i] - out[i - 1]));
+                sum += (double) out[i] * out[i];
+            }
+            previous = out.back();
+            levels.push_back ((float) std::sqrt (sum / (double) out.size()));
+        }
+        EXPECT_GT (inside, 0.0f);
+        EXPECT_LE (atStarts, inside * 1.5f) << "at block starts " << atStarts << ", inside " << inside;
+        EXPECT_GT (levels.back(), levels.front() * 1.5f) << "the control changes the sound";
+    }
+}
