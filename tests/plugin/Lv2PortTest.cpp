@@ -309,3 +309,36 @@ TEST (Lv2Instance, PortChangesPlayWithoutStepsAtBlockStarts)
         EXPECT_GT (levels.back(), levels.front() * 1.5f) << "the control changes the sound";
     }
 }
+
+// A preset applied as lilv-based hosts (Ardour among them) apply it: the preset's port values go
+// to the ports and its state loads the program. The host's ports then show what the plug-in
+// plays, and the next runs keep it.
+TEST (Lv2Instance, APresetAppliedThroughLilvSetsPortsAndProgramAlike)
+{
+    ASSERT_NE (lv2().plugin, nullptr);
+    Instance instance;
+    ASSERT_TRUE (instance.ok());
+    instance.port ("cutoff") = 1234.0f;
+    instance.port ("osc1Wave") = 5.0f;
+    instance.run();
+
+    UridMap ids;
+    auto* preset = lv2().node ((juce::String (pluginUri) + ":preset2").toRawUTF8()); // "Twang Bass"
+    lilv_world_load_resource (lv2().world, preset);
+    auto* state = lilv_state_new_from_world (lv2().world, &ids.mapFeature, preset);
+    lilv_node_free (preset);
+    ASSERT_NE (state, nullptr);
+    const LV2_Feature* features[] = { instance.urid(), nullptr };
+    lilv_state_restore (state, instance.get(), [] (const char* symbol, void* data, const void* value, uint32_t size, uint32_t) {
+        if (size == sizeof (float))
+            static_cast<Instance*> (data)->port (symbol) = *static_cast<const float*> (value);
+    }, &instance, 0, features);
+    lilv_state_free (state);
+
+    instance.runBlocks (5);
+    const auto values = instance.savedParameters();
+    EXPECT_NEAR (values.at ("cutoff"), 308.364f, 0.01f);
+    EXPECT_FLOAT_EQ (values.at ("osc1Wave"), 3.0f);
+    for (const auto& port : lv2().parameterPorts)
+        EXPECT_NEAR (instance.port (port.symbol), values.at (port.symbol), tolerance (values.at (port.symbol))) << port.symbol;
+}
