@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -60,16 +62,22 @@ public:
     // The ports as the plug-in last saw them, saved beside its state.
     juce::String seenValuesAsText() const
     {
+        // Nine significant digits read back as the same float.
         juce::StringArray values;
         for (int i = 0; i < numPorts; ++i)
-            values.add (juce::String (lastSeen[(size_t) i].load (std::memory_order_relaxed), 9));
+        {
+            char text[32] {};
+            std::snprintf (text, sizeof (text), "%.9g", (double) lastSeen[(size_t) i].load (std::memory_order_relaxed));
+            values.add (text);
+        }
         return values.joinIntoString (" ");
     }
 
     // After a state restore: a port that the host sets to the value it held when that state was
     // saved is the host writing back its own stored value, and is taken as seen; the restored
-    // state stays. Any other change is the host's and is applied, even on the first run (JUCE's
-    // own host rebuilds the plug-in in prepareToPlay and sends its newer values after the restore).
+    // state stays. Any other change is the host's and is applied, even on the first run: a value
+    // newer than the state (automation read at the play position, say) would otherwise not reach
+    // the plug-in for as long as it stays the same.
     void adoptSavedValues (const juce::String& text)
     {
         const auto values = juce::StringArray::fromTokens (text, " ", {});
@@ -79,7 +87,7 @@ public:
             return;
         }
         for (int i = 0; i < numPorts; ++i)
-            savedPortValue[(size_t) i].store (values[i].getFloatValue(), std::memory_order_relaxed);
+            savedPortValue[(size_t) i].store (std::strtof (values[i].toRawUTF8(), nullptr), std::memory_order_relaxed);
     }
 
     // Audio thread, once per run before the block: applies the ports that changed.
