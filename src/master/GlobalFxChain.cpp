@@ -46,12 +46,14 @@ void GlobalFxChain::applyChorusSettings (const GlobalFxSettings& s) noexcept
     }
 }
 
-void GlobalFxChain::runChorus (juce::AudioBuffer<float>& buffer) noexcept
+void GlobalFxChain::runChorus (juce::AudioBuffer<float>& buffer, int start, int count) noexcept
 {
+    if (count <= 0)
+        return;
     const int numChannels = buffer.getNumChannels();
     auto& chorus = numChannels >= 2 ? stereoChorus : monoChorus;
     juce::dsp::AudioBlock<float> whole (buffer);
-    auto block = whole.getSubsetChannelBlock (0, (size_t) std::min (numChannels, 2));
+    auto block = whole.getSubsetChannelBlock (0, (size_t) std::min (numChannels, 2)).getSubBlock ((size_t) start, (size_t) count);
 
     // The chorus's scratch buffers hold one prepared block; feed it in pieces of that size.
     const auto total = block.getNumSamples();
@@ -102,13 +104,22 @@ void GlobalFxChain::processChorus (juce::AudioBuffer<float>& buffer, const Globa
     applyChorusSettings (s);
     if (! chorusRunning)
         return;
+    int start = 0;
     if (chorusPrimeLeft > 0)
     {
+        // Primed with its mix at zero, to the sample, so the mix glide starts at the same
+        // moment whatever the host's block size.
+        const int primed = std::min (chorusPrimeLeft, buffer.getNumSamples());
         for (auto* chorus : { &stereoChorus, &monoChorus })
             chorus->setMix (0.0f);
-        chorusPrimeLeft -= buffer.getNumSamples();
+        runChorus (buffer, 0, primed);
+        chorusPrimeLeft -= primed;
+        start = primed;
+        if (chorusPrimeLeft <= 0)
+            for (auto* chorus : { &stereoChorus, &monoChorus })
+                chorus->setMix (master::clampFinite (s.chorusMix, 0.0f, 1.0f));
     }
-    runChorus (buffer);
+    runChorus (buffer, start, buffer.getNumSamples() - start);
     if (! wanted)
     {
         chorusTailLeft -= buffer.getNumSamples();

@@ -42,7 +42,7 @@ public:
 private:
     bool canProcess (const juce::AudioBuffer<float>& buffer) const noexcept;
     void applyChorusSettings (const GlobalFxSettings& settings) noexcept;
-    void runChorus (juce::AudioBuffer<float>& buffer) noexcept;
+    void runChorus (juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
 
     GlobalDelay delay;
     BandCrusher crusher;

@@ -412,7 +412,27 @@ void OscillatorBank::drawNoise (int group, int sample) noexcept
     }
 }
 
-void OscillatorBank::advance (int numSamples, double meanFrequency) noexcept
+void OscillatorBank::getPhases (Phases& p) const noexcept
+{
+    for (int g = 0; g < numGroups; ++g)
+        for (int i = 0; i < maxUnison; ++i)
+        {
+            p.phase[g][i] = groups[(size_t) g].phase[i];
+            p.subPhase[g][i] = groups[(size_t) g].subPhase[i];
+        }
+}
+
+void OscillatorBank::setPhases (const Phases& p) noexcept
+{
+    for (int g = 0; g < numGroups; ++g)
+        for (int i = 0; i < maxUnison; ++i)
+        {
+            groups[(size_t) g].phase[i] = p.phase[g][i];
+            groups[(size_t) g].subPhase[i] = p.subPhase[g][i];
+        }
+}
+
+void OscillatorBank::advance (std::int64_t numSamples, double meanFrequency) noexcept
 {
     if (numSamples <= 0)
         return;

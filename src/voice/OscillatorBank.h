@@ -51,7 +51,16 @@ public:
 
     // Moves every running oscillator on by numSamples at meanFrequency, as process would
     // have, without computing any output. Used while the voice is silent.
-    void advance (int numSamples, double meanFrequency) noexcept;
+    void advance (std::int64_t numSamples, double meanFrequency) noexcept;
+
+    // The oscillators' phases, kept and put back by a silent voice that advances from a fixed point.
+    struct Phases
+    {
+        float phase[numGroups][maxUnison] {};
+        float subPhase[numGroups][maxUnison] {};
+    };
+    void getPhases (Phases& p) const noexcept;
+    void setPhases (const Phases& p) noexcept;
 
     int getUnisonCount() const noexcept { return unisonCount; }
     bool isFolded() const noexcept { return folded; }

@@ -173,6 +173,8 @@ void SynthVoice::prepareVoice (double rate)
         pulseWidthCoeff = (float) (1.0 - std::exp (-1.0 / (rate * pulseWidthSeconds)));
     }
     gainFollower = panFollower = oscMixFollower = pulseWidthFollower = 0.0f;
+    voiceClock = 0;
+    silentCellRunning = false;
 
     // A new rate ends any fade at once: the pool stops its notes before re-rating.
     if (stealFadeRemaining > 0 || pendingStart)
@@ -200,6 +202,7 @@ void SynthVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthes
 
 void SynthVoice::beginNote (int midiNoteNumber, float newVelocity) noexcept
 {
+    silentCellRunning = false;
     const VoiceParams p = sanitised (params);
 
     noteFrequency = (float) (440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0));
@@ -530,6 +533,7 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample
     {
         done = std::min (stealFadeRemaining, numSamples);
         renderFullChain (out, startSample, done);
+        voiceClock += done;
         if (stealFadeRemaining <= 0)
             finishStealFade();
     }
@@ -542,10 +546,29 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample
 
 void SynthVoice::renderSpan (juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept
 {
-    if (ampEnv.isIdle() && idleShortcut)
-        renderSilent (numSamples);
-    else
+    if (! idleShortcut)
+    {
         renderFullChain (out, startSample, numSamples);
+        voiceClock += numSamples;
+        return;
+    }
+    for (int done = 0; done < numSamples;)
+    {
+        const int intoCell = (int) (voiceClock % silentCell);
+        if (intoCell == 0)
+        {
+            silentCellRunning = ampEnv.isIdle();
+            if (silentCellRunning)
+                anchorSilentState (silentControlIsSteady());
+        }
+        const int n = std::min (numSamples - done, silentCell - intoCell);
+        if (silentCellRunning)
+            renderSilent (n);
+        else
+            renderFullChain (out, startSample + done, n);
+        voiceClock += n;
+        done += n;
+    }
 }
 
 // Each chunk first runs everything that moves with time alone (modulators, pitch,
@@ -764,50 +787,101 @@ bool SynthVoice::silentControlIsSteady() const noexcept
     return ! (lfoMoves || modMoves || envelopeMoves || focusMoves);
 }
 
+SynthVoice::SilentInputs SynthVoice::silentInputs() noexcept
+{
+    const BlockValues& b = block;
+    SilentInputs in;
+    in.pitchBase = b.pitchBase;
+    in.glideCoeff = b.glideCoeff;
+    in.pulseWidthTarget = b.lfoTarget == lfoPulseWidth ? std::clamp (b.pulseWidth, minLfoPulseWidth, maxLfoPulseWidth) : b.pulseWidth;
+    in.oscMix = b.oscMix;
+    in.cutoffTarget = cutoffTarget (Modulation {}, filterEnv.level);
+    in.q = b.targetQ;
+    in.gain = b.gainTarget;
+    in.pan = b.panBase;
+    in.lfoIncrement = lfo.increment;
+    in.modIncrement = modOsc.increment;
+    in.decayMultiplier = modDecay.active && modDecay.enabled ? modDecay.multiplier : 0.0f;
+    return in;
+}
+
+void SynthVoice::anchorSilentState (bool steady) noexcept
+{
+    auto& a = silentAnchor;
+    a.elapsed = 0;
+    a.frequencySum = 0.0;
+    a.steady = steady;
+    oscillators.getPhases (a.phases);
+    a.settings = oscillatorSettings;
+    a.inputs = silentInputs();
+    a.lfo = lfo;
+    a.modOsc = modOsc;
+    a.modDecay = modDecay;
+    a.frequency = currentFrequency;
+    a.pulseWidth = pulseWidthFollower;
+    a.oscMix = oscMixFollower;
+    a.cutoff = smoothedCutoff;
+    a.q = smoothedQ;
+    a.gain = gainFollower;
+    a.pan = panFollower;
+}
+
 // A silent voice adds nothing to the output; only what a later note can hear of its
 // state is carried forward: oscillator, LFO and mod phases, the filter's cutoff and Q
 // followers, the pulse-width follower and the glide. The filter integrators, the DC
-// blocker and the other followers are reset by the next note.
+// blocker and the other followers are reset by the next note. Everything here is computed
+// from the anchor, over all the samples since it, so it does not matter how they were cut up.
 void SynthVoice::renderSilent (int numSamples) noexcept
 {
     const BlockValues& b = block;
+    auto& a = silentAnchor;
+
+    // A setting moved (a block boundary under automation): carry on from where things stand.
+    // The stepped path only takes the oscillator phases, gain and pan from the anchor.
+    const bool steadyNow = silentControlIsSteady();
+    const bool moved = a.steady ? ! (silentInputs() == a.inputs)
+                                : b.gainTarget != a.inputs.gain || b.panBase != a.inputs.pan;
+    if ((a.steady && ! steadyNow) || moved || ! sameSettings (a.settings, oscillatorSettings))
+        anchorSilentState (a.steady && steadyNow);
+
+    a.elapsed += numSamples;
+    const int n = a.elapsed;
     double frequencySum = 0.0;
 
-    if (silentControlIsSteady())
+    if (a.steady)
     {
-        lfo.skip (numSamples);
-        modOsc.skip (numSamples);
-        modDecay.skip (numSamples);
+        lfo = a.lfo;
+        lfo.skip (n);
+        modOsc = a.modOsc;
+        modOsc.skip (n);
+        modDecay = a.modDecay;
+        modDecay.skip (n);
         if (! filterEnv.isIdle())
             for (int i = 0; i < numSamples; ++i)
                 filterEnv.next();
 
         // Glide toward a fixed target: the frequencies it passed through sum geometrically.
         const double target = b.pitchBase;
-        const double start = currentFrequency;
+        const double start = a.frequency;
         const double keep = 1.0 - (double) b.glideCoeff;
         if (keep > 0.0 && start != target)
         {
-            const double keepN = std::pow (keep, (double) numSamples);
-            frequencySum = numSamples * target + (start - target) * keep * (1.0 - keepN) / (1.0 - keep);
+            const double keepN = std::pow (keep, (double) n);
+            frequencySum = n * target + (start - target) * keep * (1.0 - keepN) / (1.0 - keep);
             currentFrequency = (float) (target + (start - target) * keepN);
         }
         else
         {
-            frequencySum = numSamples * target;
+            frequencySum = n * target;
             currentFrequency = (float) target;
         }
 
-        const Modulation still;
-        float pwTarget = b.pulseWidth;
-        if (b.lfoTarget == lfoPulseWidth)
-            pwTarget = std::clamp (b.pulseWidth, minLfoPulseWidth, maxLfoPulseWidth);
-        pulseWidthFollower = followFor (pulseWidthFollower, pwTarget, pulseWidthCoeff, numSamples);
-        oscMixFollower = followFor (oscMixFollower, b.oscMix, followerCoeff, numSamples);
-        targetCutoff = cutoffTarget (still, filterEnv.level);
+        pulseWidthFollower = followFor (a.pulseWidth, a.inputs.pulseWidthTarget, pulseWidthCoeff, n);
+        oscMixFollower = followFor (a.oscMix, b.oscMix, followerCoeff, n);
+        targetCutoff = a.inputs.cutoffTarget;
         targetQ = b.targetQ;
-        smoothedCutoff = followFor (smoothedCutoff, targetCutoff, followerCoeff, numSamples);
-        smoothedQ = followFor (smoothedQ, targetQ, followerCoeff, numSamples);
+        smoothedCutoff = followFor (a.cutoff, targetCutoff, followerCoeff, n);
+        smoothedQ = followFor (a.q, targetQ, followerCoeff, n);
     }
     else
     {
@@ -815,14 +889,16 @@ void SynthVoice::renderSilent (int numSamples) noexcept
         {
             const Modulation m = stepModulators();
             stepPitch (m);
-            frequencySum += currentFrequency;
+            a.frequencySum += currentFrequency;
             stepPulseWidth (m.lfo);
             oscMixFollower += (b.oscMix - oscMixFollower) * followerCoeff;
             stepFilterFollowers (cutoffTarget (m, filterEnv.next()));
         }
+        frequencySum = a.frequencySum;
     }
 
-    gainFollower = followFor (gainFollower, b.gainTarget, followerCoeff, numSamples);
-    panFollower = followFor (panFollower, b.panBase, followerCoeff, numSamples);
-    oscillators.advance (numSamples, frequencySum / numSamples);
+    gainFollower = followFor (a.gain, b.gainTarget, followerCoeff, n);
+    panFollower = followFor (a.pan, b.panBase, followerCoeff, n);
+    oscillators.setPhases (a.phases);
+    oscillators.advance (n, frequencySum / n);
 }

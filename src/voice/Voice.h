@@ -183,6 +183,38 @@ private:
     void renderFullChain (juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept;
     void renderSilent (int numSamples) noexcept;
     bool silentControlIsSteady() const noexcept;
+
+    // A silent voice's closed forms depend on where they start: they start from the state at
+    // a cell of the voice's own clock (or where a setting moved), so that how the host cuts
+    // time into blocks changes no sample. A voice that is silent at a cell's start stays on the
+    // silent path until the cell ends or a note comes; one that falls silent runs the full
+    // chain to the cell's end.
+    static constexpr int silentCell = 256;
+    struct SilentInputs
+    {
+        float pitchBase = 0.0f, glideCoeff = 0.0f, pulseWidthTarget = 0.0f, oscMix = 0.0f, cutoffTarget = 0.0f;
+        float q = 0.0f, gain = 0.0f, pan = 0.0f, lfoIncrement = 0.0f, modIncrement = 0.0f, decayMultiplier = 0.0f;
+        bool operator== (const SilentInputs& o) const noexcept
+        {
+            return pitchBase == o.pitchBase && glideCoeff == o.glideCoeff && pulseWidthTarget == o.pulseWidthTarget
+                && oscMix == o.oscMix && cutoffTarget == o.cutoffTarget && q == o.q && gain == o.gain && pan == o.pan
+                && lfoIncrement == o.lfoIncrement && modIncrement == o.modIncrement && decayMultiplier == o.decayMultiplier;
+        }
+    };
+    struct SilentAnchor
+    {
+        int elapsed = 0;            // samples since the anchor
+        double frequencySum = 0.0;  // stepped path: the frequencies passed through since the anchor
+        bool steady = false;
+        OscillatorBank::Phases phases;
+        OscillatorBank::Settings settings;
+        SilentInputs inputs;
+        ModOscillator lfo, modOsc;
+        ModDecayEnvelope modDecay;
+        float frequency = 0.0f, pulseWidth = 0.0f, oscMix = 0.0f, cutoff = 0.0f, q = 0.0f, gain = 0.0f, pan = 0.0f;
+    };
+    SilentInputs silentInputs() noexcept;
+    void anchorSilentState (bool steady) noexcept;
     bool controlHoldsStill() noexcept;
 
     Modulation stepModulators() noexcept;
@@ -213,6 +245,10 @@ private:
     ModOscillator lfo, modOsc;
     ModDecayEnvelope modDecay;
     juce::Random phaseRandom;
+
+    std::int64_t voiceClock = 0;     // samples rendered since prepared (every voice renders every block)
+    bool silentCellRunning = false;  // this cell started silent and no note has come since
+    SilentAnchor silentAnchor;
 
     float targetCutoff = 2000.0f, targetQ = 0.7f;
     float smoothedCutoff = 0.0f, smoothedQ = 0.0f;

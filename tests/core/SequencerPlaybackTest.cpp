@@ -81,15 +81,13 @@ TEST_F (SequencerPlayback, EveryBlockSizeRendersTheSameAudio)
                 ASSERT_GT (peakOf (reference), 0.01f);
                 continue;
             }
-            // The note timeline is exact; the audio chain's block-rate smoothing differs in
-            // rounding only, so each step's level must match.
+            // Nothing in the engine may depend on where the host cuts its blocks.
             ASSERT_EQ (t.left.size(), reference.size());
-            for (size_t from = 0; from + (size_t) c.stepSamples <= reference.size(); from += (size_t) c.stepSamples)
-            {
-                const std::vector<float> a (t.left.begin() + (long) from, t.left.begin() + (long) from + c.stepSamples);
-                const std::vector<float> r (reference.begin() + (long) from, reference.begin() + (long) from + c.stepSamples);
-                ASSERT_NEAR (peakOf (a), peakOf (r), 0.01f * peakOf (r)) << "division " << c.division << " block " << size << " from " << from;
-            }
+            size_t firstDifference = reference.size();
+            for (size_t k = 0; k < reference.size() && firstDifference == reference.size(); ++k)
+                if (t.left[k] != reference[k])
+                    firstDifference = k;
+            EXPECT_EQ (firstDifference, reference.size()) << "division " << c.division << " block " << size;
         }
     }
 }
