@@ -79,18 +79,16 @@ ZelvoraAudioProcessor::ZelvoraAudioProcessor()
                 = parameters.getRawParameterValue (ParamIDs::effectControl (e, c));
     fxSnapshot = fxWeb.captureSnapshot();
     createSequencer();
-    announceParameterValuesSoon();
 }
 
 ZelvoraAudioProcessor::~ZelvoraAudioProcessor()
 {
-    // The sequencer model, its clock and the value announcer run callbacks on the message thread,
+    // The sequencer model and its clock run callbacks on the message thread,
     // and a host may destroy the plug-in from its own thread (the plug-in then has a message
     // thread of its own). They go while that thread is held between messages, so none of their
     // callbacks can be running on half-destroyed members.
     sequencerAlive.alive->store (false);
     auto release = [this] {
-        valueAnnouncer.reset();
         sequencerModel.reset();
         sequencerClock.reset();
     };
@@ -145,9 +143,6 @@ void ZelvoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     limiter.prepare (currentSampleRate, preparedBlockSize);
     limiter.setMode (limiterMode.load());
     healthMonitor.prepare (currentSampleRate);
-    // An LV2 host activates the plug-in after its wrapper listens, so the values announced here
-    // always reach it; the announcement queued at construction can run before the wrapper listens.
-    announceParameterValues();
 
     // The look-ahead delays every limiter mode alike, so hosts can compensate once.
     setLatencySamples (limiter.getLatencySamples());
@@ -507,5 +502,4 @@ void ZelvoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     SessionState::read (*this, data, sizeInBytes);
     handRestoreToSequencer();
-    announceParameterValues();
 }

@@ -68,17 +68,13 @@ public:
 
     // The factory presets live above the engine: the plug-in entry tells it their names and how
     // to load one exactly as the preset box does. The loader runs on the thread that selects the
-    // program; it calls announceParameterValues once the values are in place.
+    // program.
     struct ProgramSource
     {
         juce::StringArray names;
         void (*load) (ZelvoraAudioProcessor& processor, int index) = nullptr;
     };
     static void setProgramSource (ProgramSource source);
-
-    // Tells an LV2 host every parameter's current value (its wrapper only reports changes, and
-    // hosts start from nothing). Other formats read values themselves; there it does nothing.
-    void announceParameterValues();
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
@@ -244,9 +240,6 @@ private:
     juce::MidiBuffer seqCaptureBuffer;
 
     std::atomic<int> currentProgram { 0 };
-    // Announces the values once the wrapper listens (after construction); destroyed first.
-    void announceParameterValuesSoon();
-    std::unique_ptr<juce::AsyncUpdater> valueAnnouncer;
 
     // Sequencer: the player and what it hands the voices; the model last, so it goes first.
     StepPlayer stepPlayer;

@@ -45,16 +45,6 @@ double feedbackTail (double loopSeconds, double feedback)
     const double passes = decayDb / (-20.0 * std::log10 (feedback));
     return loopSeconds * (1.0 + passes);
 }
-
-class ParameterAnnouncer : public juce::AsyncUpdater
-{
-public:
-    explicit ParameterAnnouncer (ZelvoraAudioProcessor& p) : processor (p) {}
-    void handleAsyncUpdate() override { processor.announceParameterValues(); }
-
-private:
-    ZelvoraAudioProcessor& processor;
-};
 } // namespace
 
 //==============================================================================
@@ -87,25 +77,6 @@ void ZelvoraAudioProcessor::setCurrentProgram (int index)
     source.load (*this, index);
     loadedPreset.set (source.names[index]);
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
-}
-
-//==============================================================================
-void ZelvoraAudioProcessor::announceParameterValues()
-{
-    // An LV2 host learns values only from the plug-in's patch messages, and JUCE's wrapper sends
-    // one only for a parameter that changes: without this a host shows 0 for every control
-    // after insert and after every restore.
-    if (wrapperType != wrapperType_LV2)
-        return;
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
-}
-
-void ZelvoraAudioProcessor::announceParameterValuesSoon()
-{
-    // The LV2 wrapper starts listening only after the processor is built.
-    valueAnnouncer = std::make_unique<ParameterAnnouncer> (*this);
-    valueAnnouncer->triggerAsyncUpdate();
 }
 
 //==============================================================================

@@ -72,7 +72,6 @@ void load (ZelvoraAudioProcessor& processor, int index)
     {
         applyThroughSpareModel (processor, index);
     }
-    processor.announceParameterValues();
 }
 } // namespace
 
