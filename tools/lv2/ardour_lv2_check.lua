@@ -18,6 +18,11 @@ local settle = 300000 -- microseconds of processing between steps
 
 local reopen = os.getenv("ZELVORA_ARDOUR_STEP") == "reopen"
 if not reopen then
+	-- The folder is removed through the shell: accept only a plain path, so the variable cannot
+	-- add a command or quote its way out.
+	if not dir:match("^/[%w%-_./]+$") or dir:match("%.%.") or dir == "/" then
+		error("ZELVORA_ARDOUR_DIR must be a plain absolute path (letters, digits, - _ . /): " .. dir)
+	end
 	os.execute("rm -rf '" .. dir .. "'")
 end
 AudioEngine:set_backend("None (Dummy)", "", "")
