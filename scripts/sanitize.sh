@@ -26,10 +26,11 @@ ASAN_OPTIONS=detect_leaks=0 flock /tmp/zelvora-build.lock bash -c '
 
 # Leaks inside the X11, xcb and font libraries are theirs (see sanitize-launch.sh). The LV2 host
 # that the plug-in tests use (JUCE's, not the product) loads its plug-in world again on every
-# search and drops what the previous load held; that one function is named too. Nothing wider.
+# search and drops what the previous load held, and never frees the scale-point lists it reads
+# from a control port; those two functions are named too. Nothing wider.
 suppressions="$build/lsan-suppressions.txt"
 printf '%s\n' "leak:libX11.so" "leak:libxcb.so" "leak:libfontconfig.so" "leak:libfreetype.so" \
-    "leak:juce::lv2_host::World::loadAllFromPaths" > "$suppressions"
+    "leak:juce::lv2_host::World::loadAllFromPaths" "leak:juce::lv2_host::Port::getScalePoints" > "$suppressions"
 
 export ASAN_OPTIONS="detect_leaks=1:strict_init_order=1"
 export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0"
