@@ -290,6 +290,8 @@ void OscillatorBank::runGroup (int group, const float* frequency, const float* p
     const float* invRatioOf = laneInvRatio[group];
     const uint32_t* activeOf = laneActive[group];
     const bool restartOnWrap = group == 1 && sync;
+    // Only hard sync reads where osc 1 wrapped.
+    const bool keepWraps = group == 0 && sync;
     const Lane smoothing (antiAliasSmoothing);
     const Lane rate ((float) sampleRate);
 
@@ -374,14 +376,16 @@ void OscillatorBank::runGroup (int group, const float* frequency, const float* p
                 Ops::select (on, phase1, oldPhase).copyToRawArray (g.phase + at);
                 Ops::select (on, sub1, Lane::fromRawArray (g.subPhase + at)).copyToRawArray (g.subPhase + at);
                 out1.copyToRawArray (g.out[i] + at);
-                (wrap1 & on).copyToRawArray (g.wrapped[i] + at);
+                if (keepWraps)
+                    (wrap1 & on).copyToRawArray (g.wrapped[i] + at);
             }
             else if (path == antiAliasPath)
             {
                 Ops::select (on, phase2, oldPhase).copyToRawArray (g.phase + at);
                 Ops::select (on, state2, Lane::fromRawArray (g.antiAliasState + at)).copyToRawArray (g.antiAliasState + at);
                 state2.copyToRawArray (g.out[i] + at);
-                (wrap2 & on).copyToRawArray (g.wrapped[i] + at);
+                if (keepWraps)
+                    (wrap2 & on).copyToRawArray (g.wrapped[i] + at);
             }
             else
             {
@@ -390,7 +394,8 @@ void OscillatorBank::runGroup (int group, const float* frequency, const float* p
                 Ops::select (on & ~twoStep, sub1, Lane::fromRawArray (g.subPhase + at)).copyToRawArray (g.subPhase + at);
                 Ops::select (on & twoStep, state2, Lane::fromRawArray (g.antiAliasState + at)).copyToRawArray (g.antiAliasState + at);
                 Ops::select (twoStep, state2, out1).copyToRawArray (g.out[i] + at);
-                (Ops::select (twoStep, wrap2, wrap1) & on).copyToRawArray (g.wrapped[i] + at);
+                if (keepWraps)
+                    (Ops::select (twoStep, wrap2, wrap1) & on).copyToRawArray (g.wrapped[i] + at);
             }
         }
 
