@@ -801,7 +801,8 @@ SynthVoice::SilentInputs SynthVoice::silentInputs() noexcept
     in.pan = b.panBase;
     in.lfoIncrement = lfo.increment;
     in.modIncrement = modOsc.increment;
-    in.decayMultiplier = modDecay.active && modDecay.enabled ? modDecay.multiplier : 0.0f;
+    // The setting, not whether the decay still runs: it may run out inside a cell.
+    in.decayMultiplier = modDecay.enabled ? modDecay.multiplier : 0.0f;
     return in;
 }
 

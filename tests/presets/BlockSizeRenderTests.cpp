@@ -91,6 +91,7 @@ TEST (BlockSizeRender, SectionsWithoutBlockRateControlRenderTheSameSamples)
         { "voices", [] (ZelvoraAudioProcessor&) {} },
         { "unison 8, spread", [] (ZelvoraAudioProcessor& p) { setPlain (p, ParamIDs::unisonCount, 8.0f); setPlain (p, ParamIDs::unisonSpread, 1.0f); } },
         { "glide and vibrato", [] (ZelvoraAudioProcessor& p) { setPlain (p, ParamIDs::glideMs, 150.0f); setPlain (p, ParamIDs::lfoTarget, 1.0f); setPlain (p, ParamIDs::lfoDepth, 0.5f); } },
+        { "mod decay running out while silent", [] (ZelvoraAudioProcessor& p) { setPlain (p, ParamIDs::modDepth, 0.6f); setPlain (p, ParamIDs::modDecayMs, 700.0f); } },
         { "global delay", [] (ZelvoraAudioProcessor& p) { setPlain (p, ParamIDs::delayMix, 0.5f); } },
         { "chorus", [] (ZelvoraAudioProcessor& p) { setPlain (p, ParamIDs::chorusMix, 0.5f); } },
         { "master EQ", [] (ZelvoraAudioProcessor& p) { setPlain (p, ParamIDs::eqLow, 6.0f); setPlain (p, ParamIDs::eqHigh, -6.0f); } },
