@@ -80,7 +80,7 @@ double measure (const Scenario& s)
 }
 } // namespace
 
-void runProcessorBench (const char* only)
+void runProcessorBench (const char* only, bool onlyShortcutsOn)
 {
     const long long samples = (long long) (benchSeconds * benchRate / benchBlock) * benchBlock;
     const Scenario scenarios[] = {
@@ -98,7 +98,7 @@ void runProcessorBench (const char* only)
             continue;
         const double on = measure (s);
         s.shortcuts = false;
-        const double off = measure (s);
+        const double off = onlyShortcutsOn ? on : measure (s);
         const auto percent = [samples] (double seconds) { return seconds / ((double) samples / benchRate) * 100.0; };
         std::printf ("%-48s %9.1f ns/sample %7.3f %% %9.1f ns/sample %7.3f %% %7.2f\n", s.name, on * 1e9 / (double) samples,
                      percent (on), off * 1e9 / (double) samples, percent (off), on / off);

@@ -27,7 +27,7 @@ int main (int argc, char* argv[])
 
     std::printf ("48 kHz, %d-sample blocks, median of %d runs of %d s of audio\n", benchBlock, repeats, benchSeconds);
     if (wants ("processor"))
-        runProcessorBench (argc >= 3 ? argv[2] : nullptr);
+        runProcessorBench (argc >= 3 ? argv[2] : nullptr, argc >= 4 && std::strcmp (argv[3], "on") == 0);
     if (wants ("voice"))
         runVoiceBench();
     if (wants ("fxweb"))
