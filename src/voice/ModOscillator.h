@@ -56,6 +56,23 @@ struct ModOscillator
         return true;
     }
 
+    // numSamples advance() calls, with the phase kept in a register between them.
+    void advanceBy (int numSamples) noexcept
+    {
+        float p = phase;
+        const float inc = increment;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            p += inc;
+            if (p < 1.0f)
+                continue;
+            p -= 1.0f;
+            if (shape == sampleAndHold)
+                heldValue = 2.0f * random.nextFloat() - 1.0f;
+        }
+        phase = p;
+    }
+
     float value() const noexcept
     {
         switch (shape)
@@ -124,6 +141,15 @@ struct ModDecayEnvelope
             }
         }
         return enabled ? value : 1.0f;
+    }
+
+    // The factor after numSamples next() calls.
+    float nextBy (int numSamples) noexcept
+    {
+        float now = enabled ? value : 1.0f;
+        for (int i = 0; active && i < numSamples; ++i)
+            now = next();
+        return now;
     }
 
     void skip (int numSamples) noexcept

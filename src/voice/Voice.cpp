@@ -1,4 +1,5 @@
 #include "voice/Voice.h"
+#include "voice/VoiceStages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,10 +77,7 @@ constexpr float focusMinFrequency = 40.0f;
 constexpr float neutralFocus = 0.5f;
 
 constexpr double stealFadeSeconds = 0.003;
-constexpr float shaperInputLimit = 1.5f;
 constexpr float shaperDrive = 0.3f * 2.0f;
-constexpr float shaperOutputScale = 0.5f;
-constexpr float voiceOutputLimit = 0.6f;
 
 float decibelsToGain (float db) noexcept
 {
@@ -114,14 +112,6 @@ VoiceParams sanitised (const VoiceParams& p) noexcept
                                        &VoiceParams::bpm })
         s.*field = finiteOr (p.*field, defaultParams.*field);
     return s;
-}
-
-// Amplitude, then the output shaper: a cubic soft clip folded beyond 1, then a gentle tanh.
-forcedinline float shapeSample (float filtered, float amplitude, float shaperGain) noexcept
-{
-    const float x = std::clamp (amplitude * filtered, -shaperInputLimit, shaperInputLimit);
-    const float cubic = x - x * x * x * (1.0f / 3.0f);
-    return std::clamp (voicemath::tanh (cubic * shaperGain) * shaperOutputScale, -voiceOutputLimit, voiceOutputLimit);
 }
 
 // Where a one-pole follower stands after n steps toward a fixed target.
@@ -599,14 +589,9 @@ void SynthVoice::renderFullChain (juce::AudioBuffer<float>& out, int startSample
             // A held note that nothing modulates: every control value is the same for the
             // whole chunk, as the per-sample steps below would leave it; only the free-running
             // phases move on.
-            for (int i = 0; i < n; ++i)
-            {
-                lfo.advance();
-                modOsc.advance();
-            }
-            float decayNow = 1.0f;
-            for (int i = 0; i < n; ++i)
-                decayNow = modDecay.next();
+            lfo.advanceBy (n);
+            modOsc.advanceBy (n);
+            const float decayNow = modDecay.nextBy (n);
             const float tune = filterTuning(), damp = filterDamping();
             panGainsFor (panFollower);
             std::fill_n (frequency, n, currentFrequency);
@@ -680,45 +665,26 @@ void SynthVoice::renderFullChain (juce::AudioBuffer<float>& out, int startSample
         if (b.stereoImage)
         {
             // Each side through its own drive and filter, so the filter acts on the whole image.
-            for (int i = 0; i < n; ++i)
-            {
-                sumLeft[i] = 2.0f * voicemath::tanh (b.driveGain * sumLeft[i] * 0.5f);
-                sumRight[i] = 2.0f * voicemath::tanh (b.driveGain * sumRight[i] * 0.5f);
-            }
+            voicestages::driveStereo (sumLeft, sumRight, b.driveGain, n);
             for (int i = 0; i < n; ++i)
             {
                 sumLeft[i] = filter.process (sumLeft[i], tuning[i], damping[i], filterGain[i], b.filterMode);
                 sumRight[i] = filterRight.process (sumRight[i], tuning[i], damping[i], filterGain[i], b.filterMode);
             }
-            for (int i = 0; i < n; ++i)
-            {
-                sumLeft[i] = panLeft[i] * shapeSample (sumLeft[i], amplitude[i], shaperGain[i]);
-                sumRight[i] = panRight[i] * shapeSample (sumRight[i], amplitude[i], shaperGain[i]);
-            }
+            voicestages::shapeStereo (sumLeft, sumRight, amplitude, shaperGain, panLeft, panRight, n);
         }
         else
         {
-            for (int i = 0; i < n; ++i)
-            {
-                const float mono = (sumLeft[i] + sumRight[i]) * 0.5f;
-                sumLeft[i] = 2.0f * voicemath::tanh (b.driveGain * mono * 0.5f);
-            }
+            voicestages::driveMono (sumLeft, sumRight, b.driveGain, n);
             for (int i = 0; i < n; ++i)
                 sumLeft[i] = filter.process (sumLeft[i], tuning[i], damping[i], filterGain[i], b.filterMode);
-            for (int i = 0; i < n; ++i)
-            {
-                const float v = shapeSample (sumLeft[i], amplitude[i], shaperGain[i]);
-                sumLeft[i] = panLeft[i] * v;
-                sumRight[i] = panRight[i] * v;
-            }
+            voicestages::shapeMono (sumLeft, sumRight, amplitude, shaperGain, panLeft, panRight, n);
             filterRight = filter; // ready for the spread to open without a jump
         }
         if (left != nullptr)
-            for (int i = 0; i < n; ++i)
-                left[done + i] += sumLeft[i];
+            voicestages::addTo (left + done, sumLeft, n);
         if (right != nullptr)
-            for (int i = 0; i < n; ++i)
-                right[done + i] += sumRight[i];
+            voicestages::addTo (right + done, sumRight, n);
     }
 }
 

@@ -14,7 +14,9 @@ inline float expOfNonNegative (float x) noexcept
     constexpr float log2e = 1.44269504088896341f;
     constexpr float ln2High = 0.693359375f, ln2Low = -2.12194440e-4f;
     const int n = (int) (x * log2e + 0.5f); // x >= 0: truncation rounds to nearest
-    const float k = (float) n;
+    // n is 0..28, so the mask changes nothing; it keeps the compiler from turning the round
+    // trip into a truncation call, which stops a loop over this from vectorising for AVX2.
+    const float k = (float) (n & 0xff);
     const float r = (x - k * ln2High) - k * ln2Low;
     float p = 1.9875691500e-4f;
     p = p * r + 1.3981999507e-3f;

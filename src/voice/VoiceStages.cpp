@@ -1,0 +1,77 @@
+#include "voice/VoiceStages.h"
+
+#include <algorithm>
+
+#include "voice/VoiceMath.h"
+
+// The dynamic loader picks the clone for the running processor once (an ifunc).
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+ #define ZELVORA_WIDE_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define ZELVORA_WIDE_CLONES
+#endif
+
+namespace voicestages
+{
+namespace
+{
+inline float shapeSample (float filtered, float amplitude, float shaperGain) noexcept
+{
+    const float x = std::clamp (amplitude * filtered, -shaperInputLimit, shaperInputLimit);
+    const float cubic = x - x * x * x * (1.0f / 3.0f);
+    return std::clamp (voicemath::tanh (cubic * shaperGain) * shaperOutputScale, -voiceOutputLimit, voiceOutputLimit);
+}
+} // namespace
+
+ZELVORA_WIDE_CLONES
+void driveStereo (float* __restrict left, float* __restrict right, float driveGain, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = 2.0f * voicemath::tanh (driveGain * left[i] * 0.5f);
+        right[i] = 2.0f * voicemath::tanh (driveGain * right[i] * 0.5f);
+    }
+}
+
+ZELVORA_WIDE_CLONES
+void driveMono (float* __restrict left, const float* __restrict right, float driveGain, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float mono = (left[i] + right[i]) * 0.5f;
+        left[i] = 2.0f * voicemath::tanh (driveGain * mono * 0.5f);
+    }
+}
+
+ZELVORA_WIDE_CLONES
+void shapeStereo (float* __restrict left, float* __restrict right, const float* __restrict amplitude,
+                  const float* __restrict shaperGain, const float* __restrict panLeft,
+                  const float* __restrict panRight, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = panLeft[i] * shapeSample (left[i], amplitude[i], shaperGain[i]);
+        right[i] = panRight[i] * shapeSample (right[i], amplitude[i], shaperGain[i]);
+    }
+}
+
+ZELVORA_WIDE_CLONES
+void shapeMono (float* __restrict left, float* __restrict right, const float* __restrict amplitude,
+                const float* __restrict shaperGain, const float* __restrict panLeft,
+                const float* __restrict panRight, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float v = shapeSample (left[i], amplitude[i], shaperGain[i]);
+        left[i] = panLeft[i] * v;
+        right[i] = panRight[i] * v;
+    }
+}
+
+ZELVORA_WIDE_CLONES
+void addTo (float* __restrict out, const float* __restrict in, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        out[i] += in[i];
+}
+} // namespace voicestages
