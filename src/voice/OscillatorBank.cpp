@@ -284,8 +284,42 @@ OscillatorBank::Path OscillatorBank::choosePath (int group, float frequency) con
 template <int shape>
 void OscillatorBank::runGroup (int group, const float* frequency, const float* pulseWidthIn, int numSamples) noexcept
 {
+    // A held note keeps one frequency for the whole chunk: the lanes' steps and the path are
+    // worked out once per run of equal frequencies, and the run keeps its state in registers.
+    constexpr int maxRegisters = maxUnison / laneWidth;
+    for (int start = 0; start < numSamples;)
+    {
+        const float f = frequency[start];
+        int end = start + 1;
+        while (end < numSamples && frequency[end] == f)
+            ++end;
+        const Path path = choosePath (group, f);
+        if (registersPerGroup == 1)
+        {
+            switch (path)
+            {
+                case normalPath: runSpan<shape, 1, normalPath> (group, f, pulseWidthIn, start, end); break;
+                case antiAliasPath: runSpan<shape, 1, antiAliasPath> (group, f, pulseWidthIn, start, end); break;
+                default: runSpan<shape, 1, mixedPath> (group, f, pulseWidthIn, start, end); break;
+            }
+        }
+        else
+        {
+            switch (path)
+            {
+                case normalPath: runSpan<shape, maxRegisters, normalPath> (group, f, pulseWidthIn, start, end); break;
+                case antiAliasPath: runSpan<shape, maxRegisters, antiAliasPath> (group, f, pulseWidthIn, start, end); break;
+                default: runSpan<shape, maxRegisters, mixedPath> (group, f, pulseWidthIn, start, end); break;
+            }
+        }
+        start = end;
+    }
+}
+
+template <int shape, int registers, int path>
+void OscillatorBank::runSpan (int group, float f, const float* pulseWidthIn, int start, int end) noexcept
+{
     auto& g = groups[(size_t) group];
-    const int registers = registersPerGroup;
     const float* ratioOf = laneRatio[group];
     const float* invRatioOf = laneInvRatio[group];
     const uint32_t* activeOf = laneActive[group];
@@ -294,113 +328,109 @@ void OscillatorBank::runGroup (int group, const float* frequency, const float* p
     const bool keepWraps = group == 0 && sync;
     const Lane smoothing (antiAliasSmoothing);
     const Lane rate ((float) sampleRate);
+    constexpr bool twoSteps = isBandLimited (shape) && path != normalPath;
+    constexpr bool oneStep = path != antiAliasPath || ! isBandLimited (shape);
 
-    // Each lane's frequency, step and reciprocal step, recomputed only when the voice's
-    // frequency moves (a held note keeps one for the whole chunk).
-    constexpr int maxRegisters = maxUnison / laneWidth;
-    Lane hzOf[maxRegisters], incOf[maxRegisters], invIncOf[maxRegisters];
-    float laneFrequency = -1.0f;
-    Path path = normalPath;
-
-    for (int i = 0; i < numSamples; ++i)
+    Lane hz[registers], inc[registers], invInc[registers], phase[registers], sub[registers], smoothed[registers];
+    LaneMask on[registers];
+    const Lane invFrequency (1.0f / f);
+    for (int r = 0; r < registers; ++r)
     {
-        const float f = frequency[i];
-        if (! (f == laneFrequency))
-        {
-            laneFrequency = f;
-            path = choosePath (group, f);
-            const Lane invFrequency (1.0f / f);
-            for (int r = 0; r < registers; ++r)
-            {
-                const int at = r * laneWidth;
-                hzOf[r] = Lane::min (Lane::max (Lane::fromRawArray (ratioOf + at) * f, Lane (minFrequency)), Lane (maxFrequency));
-                incOf[r] = hzOf[r] * invSampleRate;
-                // 1 / inc without a division: the reciprocal frequency limited the other way round.
-                invIncOf[r] = Lane::min (Lane::max (Lane::fromRawArray (invRatioOf + at) * invFrequency,
-                                                    Lane (1.0f / maxFrequency)),
-                                         Lane (1.0f / minFrequency))
-                              * rate;
-            }
-        }
+        const int at = r * laneWidth;
+        hz[r] = Lane::min (Lane::max (Lane::fromRawArray (ratioOf + at) * f, Lane (minFrequency)), Lane (maxFrequency));
+        inc[r] = hz[r] * invSampleRate;
+        // 1 / inc without a division: the reciprocal frequency limited the other way round.
+        invInc[r] = Lane::min (Lane::max (Lane::fromRawArray (invRatioOf + at) * invFrequency, Lane (1.0f / maxFrequency)),
+                               Lane (1.0f / minFrequency))
+                    * rate;
+        on[r] = LaneMask::fromRawArray (activeOf + at);
+        phase[r] = Lane::fromRawArray (g.phase + at);
+        sub[r] = Lane::fromRawArray (g.subPhase + at);
+        smoothed[r] = Lane::fromRawArray (g.antiAliasState + at);
+    }
+
+    for (int i = start; i < end; ++i)
+    {
         const Lane width (std::clamp (pulseWidthIn[i], oscshape::minPulseWidth, oscshape::maxPulseWidth));
 
         for (int r = 0; r < registers; ++r)
         {
             const int at = r * laneWidth;
-            const Lane hz = hzOf[r], inc = incOf[r], invInc = invIncOf[r];
-            const LaneMask on = LaneMask::fromRawArray (activeOf + at);
-            Lane t = Lane::fromRawArray (g.phase + at);
+            Lane t = phase[r];
             if (restartOnWrap)
                 t = Ops::select (LaneMask::fromRawArray (groups[0].wrapped[i] + at), Lane (0.0f), t);
 
-            // Normal path: one evaluation at the phase before the step; the sub phase runs at half speed.
+            // One step: one evaluation at the phase before the step; the sub phase runs at half speed.
             Lane phase1 (0.0f), sub1 (0.0f), out1 (0.0f);
             LaneMask wrap1 (0u);
-            if (path != antiAliasPath)
+            if constexpr (oneStep)
             {
-                const Lane next = t + inc;
+                const Lane next = t + inc[r];
                 wrap1 = Ops::atLeast (next, Lane (1.0f));
                 phase1 = oscshape::wrapUnit (next);
-                sub1 = oscshape::wrapUnit (Lane::fromRawArray (g.subPhase + at) + inc * 0.5f);
+                sub1 = oscshape::wrapUnit (sub[r] + inc[r] * 0.5f);
                 if constexpr (shape == oscshape::sub)
                     out1 = oscshape::sin2Pi (sub1);
                 else if constexpr (isBandLimited (shape))
-                    out1 = oscshape::evaluate<shape> (t, inc, invInc, width);
+                    out1 = oscshape::evaluate<shape> (t, inc[r], invInc[r], width);
             }
 
-            // Anti-alias path: two evaluations at half the step, averaged and smoothed.
+            // Two steps: two evaluations at half the step, averaged and smoothed.
             Lane phase2 (0.0f), state2 (0.0f);
             LaneMask wrap2 (0u);
-            if constexpr (isBandLimited (shape))
+            if constexpr (twoSteps)
             {
-                if (path != normalPath)
-                {
-                    const Lane h = inc * 0.5f;
-                    const Lane invH = invInc * 2.0f;
-                    const Lane mid = t + h;
-                    const LaneMask firstWrap = Ops::atLeast (mid, Lane (1.0f));
-                    const Lane t2 = oscshape::wrapUnit (mid);
-                    const Lane c1 = oscshape::evaluate<shape> (t, h, invH, width);
-                    const Lane c2 = oscshape::evaluate<shape> (t2, h, invH, width);
-                    const Lane next = t2 + h;
-                    wrap2 = firstWrap | Ops::atLeast (next, Lane (1.0f));
-                    phase2 = oscshape::wrapUnit (next);
-                    const Lane previous = Lane::fromRawArray (g.antiAliasState + at);
-                    state2 = previous + ((c1 + c2) * 0.5f - previous) * smoothing;
-                }
+                const Lane h = inc[r] * 0.5f;
+                const Lane invH = invInc[r] * 2.0f;
+                const Lane mid = t + h;
+                const LaneMask firstWrap = Ops::atLeast (mid, Lane (1.0f));
+                const Lane t2 = oscshape::wrapUnit (mid);
+                const Lane c1 = oscshape::evaluate<shape> (t, h, invH, width);
+                const Lane c2 = oscshape::evaluate<shape> (t2, h, invH, width);
+                const Lane next = t2 + h;
+                wrap2 = firstWrap | Ops::atLeast (next, Lane (1.0f));
+                phase2 = oscshape::wrapUnit (next);
+                state2 = smoothed[r] + ((c1 + c2) * 0.5f - smoothed[r]) * smoothing;
             }
 
-            const Lane oldPhase = Lane::fromRawArray (g.phase + at);
-            if (path == normalPath)
+            if constexpr (! twoSteps)
             {
-                Ops::select (on, phase1, oldPhase).copyToRawArray (g.phase + at);
-                Ops::select (on, sub1, Lane::fromRawArray (g.subPhase + at)).copyToRawArray (g.subPhase + at);
+                phase[r] = Ops::select (on[r], phase1, phase[r]);
+                sub[r] = Ops::select (on[r], sub1, sub[r]);
                 out1.copyToRawArray (g.out[i] + at);
                 if (keepWraps)
-                    (wrap1 & on).copyToRawArray (g.wrapped[i] + at);
+                    (wrap1 & on[r]).copyToRawArray (g.wrapped[i] + at);
             }
-            else if (path == antiAliasPath)
+            else if constexpr (! oneStep)
             {
-                Ops::select (on, phase2, oldPhase).copyToRawArray (g.phase + at);
-                Ops::select (on, state2, Lane::fromRawArray (g.antiAliasState + at)).copyToRawArray (g.antiAliasState + at);
+                phase[r] = Ops::select (on[r], phase2, phase[r]);
+                smoothed[r] = Ops::select (on[r], state2, smoothed[r]);
                 state2.copyToRawArray (g.out[i] + at);
                 if (keepWraps)
-                    (wrap2 & on).copyToRawArray (g.wrapped[i] + at);
+                    (wrap2 & on[r]).copyToRawArray (g.wrapped[i] + at);
             }
             else
             {
-                const LaneMask twoStep = Ops::greaterThan (hz, Lane (antiAliasAbove));
-                Ops::select (on, Ops::select (twoStep, phase2, phase1), oldPhase).copyToRawArray (g.phase + at);
-                Ops::select (on & ~twoStep, sub1, Lane::fromRawArray (g.subPhase + at)).copyToRawArray (g.subPhase + at);
-                Ops::select (on & twoStep, state2, Lane::fromRawArray (g.antiAliasState + at)).copyToRawArray (g.antiAliasState + at);
+                const LaneMask twoStep = Ops::greaterThan (hz[r], Lane (antiAliasAbove));
+                phase[r] = Ops::select (on[r], Ops::select (twoStep, phase2, phase1), phase[r]);
+                sub[r] = Ops::select (on[r] & ~twoStep, sub1, sub[r]);
+                smoothed[r] = Ops::select (on[r] & twoStep, state2, smoothed[r]);
                 Ops::select (twoStep, state2, out1).copyToRawArray (g.out[i] + at);
                 if (keepWraps)
-                    (Ops::select (twoStep, wrap2, wrap1) & on).copyToRawArray (g.wrapped[i] + at);
+                    (Ops::select (twoStep, wrap2, wrap1) & on[r]).copyToRawArray (g.wrapped[i] + at);
             }
         }
 
         if constexpr (shape == oscshape::noise)
             drawNoise (group, i);
+    }
+
+    for (int r = 0; r < registers; ++r)
+    {
+        const int at = r * laneWidth;
+        phase[r].copyToRawArray (g.phase + at);
+        sub[r].copyToRawArray (g.subPhase + at);
+        smoothed[r].copyToRawArray (g.antiAliasState + at);
     }
 }
 

@@ -102,6 +102,8 @@ private:
     void runWave (int group, const float* frequency, const float* pulseWidth, int numSamples) noexcept;
     template <int shape>
     void runGroup (int group, const float* frequency, const float* pulseWidth, int numSamples) noexcept;
+    template <int shape, int registers, int path>
+    void runSpan (int group, float frequency, const float* pulseWidth, int start, int end) noexcept;
     inline Path choosePath (int group, float frequency) const noexcept;
     void drawNoise (int group, int sample) noexcept;
 
