@@ -62,6 +62,43 @@ void GlobalDelay::process (juce::AudioBuffer<float>& buffer, float bpm, float de
 
     int endPosition = writePosition;
     float writtenPeak = 0.0f;
+    if (buffer.getNumChannels() == 2 && numLines == 2)
+    {
+        // Both sides in one pass, so their tone filters' recursions overlap.
+        float* lineLeft = line.getWritePointer (0);
+        float* lineRight = line.getWritePointer (1);
+        float* left = buffer.getWritePointer (0);
+        float* right = buffer.getWritePointer (1);
+        Biquad lowLeft = lowPass[0], lowRight = lowPass[1], highLeft = highPass[0], highRight = highPass[1];
+        int w = writePosition;
+        int r = w - delay;
+        if (r < 0)
+            r += lineLength;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float xl = left[i], xr = right[i];
+            const float yl = highLeft.process (lowLeft.process (lineLeft[r]));
+            const float yr = highRight.process (lowRight.process (lineRight[r]));
+            left[i] = xl * dry + yl * wet;
+            right[i] = xr * dry + yr * wet;
+            const float writtenLeft = xl + fb * yl, writtenRight = xr + fb * yr;
+            lineLeft[w] = writtenLeft;
+            lineRight[w] = writtenRight;
+            writtenPeak = std::max (writtenPeak, std::abs (writtenLeft));
+            writtenPeak = std::max (writtenPeak, std::abs (writtenRight));
+            if (++w == lineLength)
+                w = 0;
+            if (++r == lineLength)
+                r = 0;
+        }
+        lowPass[0] = lowLeft;
+        lowPass[1] = lowRight;
+        highPass[0] = highLeft;
+        highPass[1] = highRight;
+        writePosition = w;
+        samplesSinceLoud = writtenPeak < quietLevel ? samplesSinceLoud + numSamples : 0;
+        return;
+    }
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         const int lc = std::min (c, numLines - 1);

@@ -140,6 +140,11 @@ void MasterChain::processTone (juce::AudioBuffer<float>& buffer, const MasterSet
     }
 
     const int channels = std::min (buffer.getNumChannels(), numFilterChannels);
+    if (channels == 2)
+    {
+        processStereoFilters (buffer, s);
+        return;
+    }
     for (int c = 0; c < channels; ++c)
     {
         float* data = buffer.getWritePointer (c);
@@ -159,6 +164,45 @@ void MasterChain::processTone (juce::AudioBuffer<float>& buffer, const MasterSet
     }
 
     applyWidth (buffer, s.monoHighBand);
+}
+
+// The low pass, the low band's width, the high pass and the high band's width, both sides in
+// one pass: the four filters' recursions then overlap instead of running one after another.
+// The same operations as the stage-by-stage loops, so the same samples.
+void MasterChain::processStereoFilters (juce::AudioBuffer<float>& buffer, const MasterSettings& s) noexcept
+{
+    const auto widthOf = [] (float percent) { return master::clampFinite (percent, 0.0f, 100.0f) / 100.0f; };
+    const float kLow = widthOf (s.monoLowBand), kHigh = widthOf (s.monoHighBand);
+    const bool narrowLow = kLow < 1.0f, narrowHigh = kHigh < 1.0f;
+    const float toMonoLow = 1.0f - kLow, toMonoHigh = 1.0f - kHigh;
+    Biquad lowLeft = lowPass[0], lowRight = lowPass[1], highLeft = highPass[0], highRight = highPass[1];
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        float l = lowLeft.process (left[i]);
+        float r = lowRight.process (right[i]);
+        if (narrowLow)
+        {
+            const float m = toMonoLow * 0.5f * (l + r);
+            l = kLow * l + m;
+            r = kLow * r + m;
+        }
+        l = highLeft.process (l);
+        r = highRight.process (r);
+        if (narrowHigh)
+        {
+            const float m = toMonoHigh * 0.5f * (l + r);
+            l = kHigh * l + m;
+            r = kHigh * r + m;
+        }
+        left[i] = l;
+        right[i] = r;
+    }
+    lowPass[0] = lowLeft;
+    lowPass[1] = lowRight;
+    highPass[0] = highLeft;
+    highPass[1] = highRight;
 }
 
 void MasterChain::processVolume (juce::AudioBuffer<float>& buffer, const MasterSettings& s) noexcept
