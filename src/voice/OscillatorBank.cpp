@@ -60,6 +60,24 @@ struct LaneOps<Lane>
 namespace
 {
 using Ops = oscshape::LaneOps<Lane>;
+
+// Selection by bits alone. Equal to Ops::select for every value but -0, which phases never
+// are (they are sums of positive steps, wrapped by subtracting one from at least one), and
+// quicker on a loop-carried chain: an OR where the other takes an addition.
+inline Lane selectPhase (LaneMask m, Lane a, Lane b) noexcept
+{
+    return Lane::fromNative (juce::dsp::SIMDNativeOps<float>::bit_or ((a & m).value, (b & ~m).value));
+}
+
+inline Lane wrapPhase (Lane x, LaneMask atLeastOne) noexcept
+{
+    return selectPhase (atLeastOne, x - Lane (1.0f), x);
+}
+
+inline Lane wrapPhase (Lane x) noexcept
+{
+    return wrapPhase (x, Ops::atLeast (x, Lane (1.0f)));
+}
 }
 
 OscillatorBank::OscillatorBank()
@@ -347,6 +365,54 @@ void OscillatorBank::runSpan (int group, float f, const float* pulseWidthIn, int
         phase[r] = Lane::fromRawArray (g.phase + at);
         sub[r] = Lane::fromRawArray (g.subPhase + at);
         smoothed[r] = Lane::fromRawArray (g.antiAliasState + at);
+    }
+
+    if constexpr (! twoSteps)
+    {
+        // One step per sample. The phases run in every lane, so the loop-carried chain is
+        // just the step and its wrap; the lanes not in use are evaluated at, and put back to,
+        // where they stood, as if they had been held.
+        Lane heldPhase[registers], heldSub[registers], heldSubOut[registers];
+        for (int r = 0; r < registers; ++r)
+        {
+            heldPhase[r] = phase[r];
+            heldSub[r] = sub[r];
+            heldSubOut[r] = wrapPhase (sub[r] + inc[r] * 0.5f);
+        }
+        for (int i = start; i < end; ++i)
+        {
+            const Lane width (std::clamp (pulseWidthIn[i], oscshape::minPulseWidth, oscshape::maxPulseWidth));
+            for (int r = 0; r < registers; ++r)
+            {
+                const int at = r * laneWidth;
+                Lane t = phase[r];
+                if (restartOnWrap)
+                    t = selectPhase (LaneMask::fromRawArray (groups[0].wrapped[i] + at), Lane (0.0f), t);
+                const Lane next = t + inc[r];
+                const LaneMask wrap = Ops::atLeast (next, Lane (1.0f));
+                phase[r] = wrapPhase (next, wrap);
+                sub[r] = wrapPhase (sub[r] + inc[r] * 0.5f);
+
+                Lane out (0.0f);
+                if constexpr (shape == oscshape::sub)
+                    out = oscshape::sin2Pi (selectPhase (on[r], sub[r], heldSubOut[r]));
+                else if constexpr (isBandLimited (shape))
+                    out = oscshape::evaluate<shape> (selectPhase (on[r], t, heldPhase[r]), inc[r], invInc[r], width);
+                out.copyToRawArray (g.out[i] + at);
+                if (keepWraps)
+                    (wrap & on[r]).copyToRawArray (g.wrapped[i] + at);
+            }
+
+            if constexpr (shape == oscshape::noise)
+                drawNoise (group, i);
+        }
+        for (int r = 0; r < registers; ++r)
+        {
+            const int at = r * laneWidth;
+            selectPhase (on[r], phase[r], heldPhase[r]).copyToRawArray (g.phase + at);
+            selectPhase (on[r], sub[r], heldSub[r]).copyToRawArray (g.subPhase + at);
+        }
+        return;
     }
 
     for (int i = start; i < end; ++i)
