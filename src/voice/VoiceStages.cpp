@@ -3,13 +3,7 @@
 #include <algorithm>
 
 #include "voice/VoiceMath.h"
-
-// The dynamic loader picks the clone for the running processor once (an ifunc).
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
- #define ZELVORA_WIDE_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define ZELVORA_WIDE_CLONES
-#endif
+#include "voice/WideClones.h"
 
 namespace voicestages
 {
