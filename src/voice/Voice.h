@@ -8,6 +8,7 @@
 #include "voice/StepShape.h"
 #include "voice/OscillatorBank.h"
 #include "voice/VoiceEnvelope.h"
+#include "voice/FilterBatch.h"
 #include "voice/VoiceFilter.h"
 #include "voice/VoiceParams.h"
 
@@ -92,6 +93,18 @@ public:
         oscillators.allowFolding (enabled);
         oscillators.configure (oscillatorSettings);
     }
+
+    // Rendering in two halves, so that a pool can run its voices' filters side by side. The
+    // first renders everything before the filter into the voice's own buffers; the pool may
+    // then take the voice's filter lanes and run them; the second half filters what is left,
+    // shapes it and adds it to the output. The same samples as renderNextBlock, in the same
+    // order of addition as long as the pool ends its voices in order.
+    static constexpr int maxDeferredSpan = 256;
+    void renderUpToFilter (juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept;
+    // The voice's filter lanes (none, one, or two for a wide image) when its span is one piece
+    // that still waits for its filter; the caller must run them. numSamples and mode are theirs.
+    int takeFilterLanes (FilterLane* lanes, int& numSamples, int& mode) noexcept;
+    void renderAfterFilter (juce::AudioBuffer<float>& out) noexcept;
 
     // Read-outs for tests and meters.
     float getBendSemitones() const noexcept { return bend; }
@@ -182,6 +195,32 @@ private:
     void computeBlockValues() noexcept;
     void renderFullChain (juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept;
     void renderSilent (int numSamples) noexcept;
+    void filterChunk (float* left, float* right, const float* tuning, const float* damping, const float* gain,
+                      int numSamples, int mode, bool stereo) noexcept;
+
+    // What renderUpToFilter has rendered and not yet added to the output: pieces of the span,
+    // each with its own filter mode and image, driven but not yet filtered (or filtered).
+    struct DeferredPiece
+    {
+        int offset = 0, count = 0, mode = 0;
+        bool stereo = false, filtered = false, filteredByPool = false;
+    };
+    struct DeferredSpan
+    {
+        static constexpr int maxPieces = 16;
+        bool active = false;
+        int start = 0, length = 0, numPieces = 0;
+        DeferredPiece pieces[maxPieces];
+        alignas (32) float left[maxDeferredSpan], right[maxDeferredSpan];
+        alignas (32) float tuning[maxDeferredSpan], damping[maxDeferredSpan], gain[maxDeferredSpan];
+        alignas (32) float amplitude[maxDeferredSpan], shaperGain[maxDeferredSpan];
+        alignas (32) float panLeft[maxDeferredSpan], panRight[maxDeferredSpan];
+    };
+    bool deferChunk (int startSample, int numSamples, const float* left, const float* right, const float* tuning,
+                     const float* damping, const float* gain, const float* amplitude, const float* shaperGain,
+                     const float* panLeft, const float* panRight) noexcept;
+    void filterDeferred() noexcept;
+    DeferredSpan deferred;
     bool silentControlIsSteady() const noexcept;
 
     // A silent voice's closed forms depend on where they start: they start from the state at

@@ -95,3 +95,84 @@ void VoicePoolSynthesiser::handleMidiEvent (const juce::MidiMessage& m)
 
     juce::Synthesiser::handleMidiEvent (m);
 }
+
+bool VoicePoolSynthesiser::collectSynthVoices() noexcept
+{
+    // The pool can change between blocks: the cached voices must still be the pool's.
+    if (numSynthVoices == voices.size())
+    {
+        bool same = true;
+        for (int v = 0; v < numSynthVoices; ++v)
+            same = same && static_cast<juce::SynthesiserVoice*> (synthVoices[(size_t) v]) == voices.getUnchecked (v);
+        if (same)
+            return true;
+    }
+    numSynthVoices = -1;
+    if (voices.size() > maxStealableVoices)
+        return false;
+    for (int v = 0; v < voices.size(); ++v)
+    {
+        auto* voice = dynamic_cast<SynthVoice*> (voices.getUnchecked (v));
+        if (voice == nullptr)
+            return false;
+        synthVoices[(size_t) v] = voice;
+    }
+    numSynthVoices = voices.size();
+    return true;
+}
+
+void VoicePoolSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    if (! filtersSideBySide || ! collectSynthVoices())
+    {
+        juce::Synthesiser::renderVoices (buffer, startSample, numSamples);
+        return;
+    }
+    const int count = numSynthVoices;
+    for (int done = 0; done < numSamples; done += SynthVoice::maxDeferredSpan)
+    {
+        const int n = std::min (SynthVoice::maxDeferredSpan, numSamples - done);
+        for (int v = 0; v < count; ++v)
+            synthVoices[(size_t) v]->renderUpToFilter (buffer, startSample + done, n);
+        runWaitingFilters (count);
+        for (int v = 0; v < count; ++v)
+            synthVoices[(size_t) v]->renderAfterFilter (buffer);
+    }
+}
+
+void VoicePoolSynthesiser::runWaitingFilters (int numVoices) noexcept
+{
+    // Lanes of equal length and filter mode run together (in practice: all of them).
+    struct Waiting
+    {
+        FilterLane lane;
+        int numSamples, mode;
+    };
+    std::array<Waiting, 2 * maxStealableVoices> waiting;
+    int numWaiting = 0;
+    for (int v = 0; v < numVoices; ++v)
+    {
+        FilterLane lanes[2];
+        int length = 0, mode = 0;
+        const int got = synthVoices[(size_t) v]->takeFilterLanes (lanes, length, mode);
+        for (int l = 0; l < got; ++l)
+            waiting[(size_t) numWaiting++] = { lanes[l], length, mode };
+    }
+
+    std::array<FilterLane, 2 * maxStealableVoices> group;
+    std::array<bool, 2 * maxStealableVoices> done {};
+    for (int first = 0; first < numWaiting; ++first)
+    {
+        if (done[(size_t) first])
+            continue;
+        const auto& key = waiting[(size_t) first];
+        int size = 0;
+        for (int w = first; w < numWaiting; ++w)
+            if (! done[(size_t) w] && waiting[(size_t) w].numSamples == key.numSamples && waiting[(size_t) w].mode == key.mode)
+            {
+                group[(size_t) size++] = waiting[(size_t) w].lane;
+                done[(size_t) w] = true;
+            }
+        runFilterLanes (group.data(), size, key.numSamples, key.mode);
+    }
+}

@@ -4,6 +4,10 @@
 
 #include "voice/StepShape.h"
 
+#include <array>
+
+class SynthVoice;
+
 // juce::Synthesiser with the framework's voice-stealing rule, minus its allocation: the
 // framework rebuilds a heap array on every steal, which must not happen on the audio thread.
 class VoicePoolSynthesiser : public juce::Synthesiser
@@ -16,14 +20,28 @@ public:
     const StepShapeTable& getStepShapes() const noexcept { return shapeTable; }
     void handleMidiEvent (const juce::MidiMessage& m) override;
 
+    // Off: each voice renders its whole chain alone (a reference for the side-by-side filters).
+    void setFiltersSideBySide (bool enabled) noexcept { filtersSideBySide = enabled; }
+
 protected:
+    // Every voice up to its filter, then the filters side by side, then every voice's shaper
+    // and sum, in voice order as the framework adds them.
+    void renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
+    using juce::Synthesiser::renderVoices;
+
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
                                               int midiNoteNumber) const override;
 
 private:
     void attachShapeTable() noexcept;
 
+    bool collectSynthVoices() noexcept;
+    void runWaitingFilters (int numVoices) noexcept;
+
     const StepShapeEvents* shapeEvents = nullptr;
+    bool filtersSideBySide = true;
+    std::array<SynthVoice*, maxStealableVoices> synthVoices {};
+    int numSynthVoices = -1; // -1: not collected since the pool last changed
     StepShapeTable shapeTable;
     int voicesWithTable = 0;
 };
