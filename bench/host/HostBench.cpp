@@ -49,10 +49,13 @@ void applySettings (juce::AudioPluginInstance& p, const Settings& settings)
 }
 
 // Seconds for `seconds` of audio, after the chord (or nothing) has played for a while.
-double measure (juce::AudioPluginInstance& p, bool chord)
+// The settings go in after prepareToPlay: JUCE's LV2 host rebuilds the plug-in there and
+// puts back the port values it had before, which would quietly undo them.
+double measure (juce::AudioPluginInstance& p, bool chord, const Settings& settings = {})
 {
     p.setPlayConfigDetails (0, 2, rate, block);
     p.prepareToPlay (rate, block);
+    applySettings (p, settings);
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer notes, none;
     if (chord)
@@ -128,18 +131,17 @@ int main (int argc, char* argv[])
     row ("ZELVORA.vst3, idle instrument", measure (*zelvora, false));
     if (idleOnly)
         return 0;
-    applySettings (*zelvora, zelvoraSaw (1));
     if (only == "dump")
     {
+        applySettings (*zelvora, zelvoraSaw (1));
         // What the host sees: every parameter that is not at its default, as text.
         for (auto* param : zelvora->getParameters())
             if (std::abs (param->getValue() - param->getDefaultValue()) > 1.0e-6f)
                 std::printf ("%s = %s\n", param->getName (64).toRawUTF8(), param->getCurrentValueAsText().toRawUTF8());
         return 0;
     }
-    const double zelvora8 = row ("ZELVORA.vst3, 8 voices saw, unison 1", measure (*zelvora, true));
-    applySettings (*zelvora, zelvoraSaw (8));
-    row ("ZELVORA.vst3, 8 voices saw, unison 8", measure (*zelvora, true));
+    const double zelvora8 = row ("ZELVORA.vst3, 8 voices saw, unison 1", measure (*zelvora, true, zelvoraSaw (1)));
+    row ("ZELVORA.vst3, 8 voices saw, unison 8", measure (*zelvora, true, zelvoraSaw (8)));
 
     // The same plug-in through its LV2 wrapper, as a cross-check of the VST3 figures.
     juce::LV2PluginFormat lv2Own;
@@ -147,8 +149,7 @@ int main (int argc, char* argv[])
     if (auto zelvoraLv2 = load (lv2Own, "urn:zelvora:zelvora"))
     {
         row ("ZELVORA.lv2, idle instrument", measure (*zelvoraLv2, false));
-        applySettings (*zelvoraLv2, zelvoraSaw (1));
-        row ("ZELVORA.lv2, 8 voices saw, unison 1", measure (*zelvoraLv2, true));
+        row ("ZELVORA.lv2, 8 voices saw, unison 1", measure (*zelvoraLv2, true, zelvoraSaw (1)));
     }
     if (only == "zelvora" || only == "alone")
         return 0;
@@ -159,8 +160,7 @@ int main (int argc, char* argv[])
     }
     row ("synthv1.lv2, idle instrument", measure (*synthv1, false));
     const double bothLayers = row ("synthv1.lv2, 8 voices saw, its defaults (2 layers)", measure (*synthv1, true));
-    applySettings (*synthv1, synthv1Saw());
-    const double oneLayer = row ("synthv1.lv2, 8 voices saw, 1 layer, no effects", measure (*synthv1, true));
+    const double oneLayer = row ("synthv1.lv2, 8 voices saw, 1 layer, no effects", measure (*synthv1, true, synthv1Saw()));
     std::printf ("8 voices saw, unison 1: ZELVORA / synthv1 = %.2f (2 layers), %.2f (1 layer, no effects)\n",
                  zelvora8 / bothLayers, zelvora8 / oneLayer);
     return 0;
