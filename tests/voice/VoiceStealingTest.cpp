@@ -80,6 +80,7 @@ TEST (VoiceStealing, TheStolenVoiceFadesOverAFewMilliseconds)
     Rig rig (8);
     VoiceParams p = cleanPatch();
     p.modLevel = 0.1f;
+    p.phaseMemory = 1.0f; // fixed start phases: random ones made the chord's own steps vary from run to run
     rig.setParams (p);
     for (int n = 0; n < 8; ++n)
         rig.noteOn (45 + 2 * n, 100);
