@@ -132,14 +132,13 @@ void FxWeb::setDistortionOversample4x (bool on) { getDistortion().setOversample4
 
 std::uint64_t FxWeb::settingsFingerprint() const noexcept
 {
-    // FNV-1a over the settings' bit patterns.
+    // FNV-1a over the settings' bit patterns, a 32-bit word at a time: it runs every block,
+    // and only ever meets its own earlier values.
     std::uint64_t h = 14695981039346656037ull;
     auto mix = [&h] (std::uint32_t word) {
-        for (int b = 0; b < 4; ++b)
-        {
-            h ^= (word >> (8 * b)) & 0xffu;
-            h *= 1099511628211ull;
-        }
+        h ^= word;
+        h *= 1099511628211ull;
+        h ^= h >> 29;
     };
     auto mixFloat = [&mix] (float v) {
         std::uint32_t bits;

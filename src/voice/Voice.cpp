@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "voice/VoiceMath.h"
 
@@ -142,6 +143,7 @@ void SynthVoice::prepareVoice (double rate)
 {
     voiceSampleRate = rate;
     memos = {}; // their values depend on the rate
+    blockInputsKnown = false;
     oscillators.setSampleRate (rate);
     oscillators.resetAntiAlias();
     ampEnv.setSampleRate (rate);
@@ -300,6 +302,23 @@ void SynthVoice::pitchWheelMoved (int value)
 
 void SynthVoice::computeBlockValues() noexcept
 {
+    // Built field by field into zeroed storage, so that padding compares equal too.
+    BlockInputs inputs {};
+    inputs.params = params;
+    inputs.rate = voiceSampleRate;
+    inputs.velocity = velocity;
+    inputs.noteFrequency = noteFrequency;
+    inputs.bend = bend;
+    inputs.modAmtB = modAmtBFollower;
+    inputs.shapeExponent = shapeExponentFollower;
+    inputs.rateBoost = rateBoost;
+    inputs.noteNumber = noteNumber;
+    inputs.accent = accent;
+    if (blockInputsKnown && std::memcmp (&inputs, &blockInputs, sizeof (inputs)) == 0)
+        return;
+    std::memcpy (&blockInputs, &inputs, sizeof (inputs));
+    blockInputsKnown = true;
+
     const VoiceParams p = sanitised (params);
     const double rate = voiceSampleRate;
     auto& b = block;

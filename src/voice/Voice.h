@@ -182,6 +182,18 @@ private:
         float modDecayMs = std::numeric_limits<float>::quiet_NaN();
     };
 
+    // Everything the block values are worked out from. A silent voice under settings that
+    // do not move gets the same inputs block after block, and then the same values.
+    struct BlockInputs
+    {
+        VoiceParams params;
+        double rate = 0.0;
+        float velocity = 0.0f, noteFrequency = 0.0f, bend = 0.0f;
+        float modAmtB = 0.0f, shapeExponent = 0.0f, rateBoost = 0.0f;
+        int noteNumber = 0;
+        bool accent = false;
+    };
+
     struct Modulation
     {
         float lfo = 0.0f;
@@ -270,6 +282,8 @@ private:
     VoiceParams params;
     BlockValues block;
     Memos memos;
+    BlockInputs blockInputs;
+    bool blockInputsKnown = false;
     bool idleShortcut = true;
     bool steadyShortcut = true;
 
