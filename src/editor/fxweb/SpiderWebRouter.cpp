@@ -57,7 +57,7 @@ SpiderWebRouter::SpiderWebRouter()
 
     severityLabel.setFont (ZelvoraFonts::serifItalic (9.0f));
     severityLabel.setColour (juce::Label::textColourId, juce::Colour (severityLabelColour));
-    severityLabel.setJustificationType (juce::Justification::centred);
+    severityLabel.setJustificationType (juce::Justification::centredLeft);
     addAndMakeVisible (severityLabel);
 }
 
@@ -227,7 +227,8 @@ void SpiderWebRouter::resized()
     const int w = getWidth(), h = getHeight();
     fxRanButton.setBounds (8, h - 26, 52, 18);
     severityKnob.setBounds (64, h - 33, 32, 32);
-    severityLabel.setBounds (64, h - 8, 32, 12);
+    // Beside the knob: below it the label ran past the web's lower edge and was cut off.
+    severityLabel.setBounds (98, h - 23, 28, 12);
     fxShiftButton.setBounds (w - 60, h - 26, 52, 18);
     if (popup != nullptr)
         popup->setTopLeftPosition (WebGeometry::popupPosition (popup->getEffectIndex(), w, h));
