@@ -60,72 +60,62 @@ void GlobalDelay::process (juce::AudioBuffer<float>& buffer, float bpm, float de
     const float wet = master::clampFinite (mix, 0.0f, 1.0f);
     const float dry = 1.0f - wet;
 
+    // One sample of one side: the echo read through its tone filters, mixed, and written back.
+    const auto echo = [fb, dry, wet] (Biquad& lp, Biquad& hp, float* lineData, int r, int w, float& x, float& peak) {
+        const float y = hp.process (lp.process (lineData[r]));
+        const float written = x + fb * y;
+        x = x * dry + y * wet;
+        lineData[w] = written;
+        peak = std::max (peak, std::abs (written));
+    };
+    const auto advance = [this] (int& i) {
+        if (++i == lineLength)
+            i = 0;
+    };
+    int start = writePosition - delay;
+    if (start < 0)
+        start += lineLength;
+
     int endPosition = writePosition;
     float writtenPeak = 0.0f;
     if (buffer.getNumChannels() == 2 && numLines == 2)
     {
         // Both sides in one pass, so their tone filters' recursions overlap.
-        float* lineLeft = line.getWritePointer (0);
-        float* lineRight = line.getWritePointer (1);
         float* left = buffer.getWritePointer (0);
         float* right = buffer.getWritePointer (1);
+        float* lineLeft = line.getWritePointer (0);
+        float* lineRight = line.getWritePointer (1);
         Biquad lowLeft = lowPass[0], lowRight = lowPass[1], highLeft = highPass[0], highRight = highPass[1];
-        int w = writePosition;
-        int r = w - delay;
-        if (r < 0)
-            r += lineLength;
+        int w = writePosition, r = start;
         for (int i = 0; i < numSamples; ++i)
         {
-            const float xl = left[i], xr = right[i];
-            const float yl = highLeft.process (lowLeft.process (lineLeft[r]));
-            const float yr = highRight.process (lowRight.process (lineRight[r]));
-            left[i] = xl * dry + yl * wet;
-            right[i] = xr * dry + yr * wet;
-            const float writtenLeft = xl + fb * yl, writtenRight = xr + fb * yr;
-            lineLeft[w] = writtenLeft;
-            lineRight[w] = writtenRight;
-            writtenPeak = std::max (writtenPeak, std::abs (writtenLeft));
-            writtenPeak = std::max (writtenPeak, std::abs (writtenRight));
-            if (++w == lineLength)
-                w = 0;
-            if (++r == lineLength)
-                r = 0;
+            echo (lowLeft, highLeft, lineLeft, r, w, left[i], writtenPeak);
+            echo (lowRight, highRight, lineRight, r, w, right[i], writtenPeak);
+            advance (w);
+            advance (r);
         }
         lowPass[0] = lowLeft;
         lowPass[1] = lowRight;
         highPass[0] = highLeft;
         highPass[1] = highRight;
-        writePosition = w;
-        samplesSinceLoud = writtenPeak < quietLevel ? samplesSinceLoud + numSamples : 0;
-        return;
-    }
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        const int lc = std::min (c, numLines - 1);
-        float* lineData = line.getWritePointer (lc);
-        float* data = buffer.getWritePointer (c);
-        auto& lp = lowPass[lc];
-        auto& hp = highPass[lc];
-
-        int w = writePosition;
-        int r = w - delay;
-        if (r < 0)
-            r += lineLength;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float x = data[i];
-            const float y = hp.process (lp.process (lineData[r]));
-            data[i] = x * dry + y * wet;
-            const float written = x + fb * y;
-            lineData[w] = written;
-            writtenPeak = std::max (writtenPeak, std::abs (written));
-            if (++w == lineLength)
-                w = 0;
-            if (++r == lineLength)
-                r = 0;
-        }
         endPosition = w;
+    }
+    else
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            const int lc = std::min (c, numLines - 1);
+            float* data = buffer.getWritePointer (c);
+            float* lineData = line.getWritePointer (lc);
+            int w = writePosition, r = start;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                echo (lowPass[lc], highPass[lc], lineData, r, w, data[i], writtenPeak);
+                advance (w);
+                advance (r);
+            }
+            endPosition = w;
+        }
     }
     writePosition = endPosition;
     samplesSinceLoud = writtenPeak < quietLevel ? samplesSinceLoud + numSamples : 0;

@@ -52,22 +52,6 @@ void MasterChain::updateFilters (float lp, float hp) noexcept
     }
 }
 
-void MasterChain::applyWidth (juce::AudioBuffer<float>& buffer, float percent) noexcept
-{
-    const float k = master::clampFinite (percent, 0.0f, 100.0f) / 100.0f;
-    if (buffer.getNumChannels() < 2 || k >= 1.0f)
-        return;
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getWritePointer (1);
-    const float toMono = 1.0f - k;
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const float m = toMono * 0.5f * (left[i] + right[i]);
-        left[i] = k * left[i] + m;
-        right[i] = k * right[i] + m;
-    }
-}
-
 void MasterChain::applyVolume (juce::AudioBuffer<float>& buffer, float v) noexcept
 {
     buffer.applyGain (v / unityVolume);
@@ -145,36 +129,34 @@ void MasterChain::processTone (juce::AudioBuffer<float>& buffer, const MasterSet
         processStereoFilters (buffer, s);
         return;
     }
-    for (int c = 0; c < channels; ++c)
+    if (channels == 1)
     {
-        float* data = buffer.getWritePointer (c);
-        auto& f = lowPass[c];
+        // One side has no width to narrow.
+        float* data = buffer.getWritePointer (0);
         for (int i = 0; i < numSamples; ++i)
-            data[i] = f.process (data[i]);
+            data[i] = highPass[0].process (lowPass[0].process (data[i]));
     }
-
-    applyWidth (buffer, s.monoLowBand);
-
-    for (int c = 0; c < channels; ++c)
-    {
-        float* data = buffer.getWritePointer (c);
-        auto& f = highPass[c];
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = f.process (data[i]);
-    }
-
-    applyWidth (buffer, s.monoHighBand);
 }
 
 // The low pass, the low band's width, the high pass and the high band's width, both sides in
 // one pass: the four filters' recursions then overlap instead of running one after another.
-// The same operations as the stage-by-stage loops, so the same samples.
 void MasterChain::processStereoFilters (juce::AudioBuffer<float>& buffer, const MasterSettings& s) noexcept
 {
-    const auto widthOf = [] (float percent) { return master::clampFinite (percent, 0.0f, 100.0f) / 100.0f; };
-    const float kLow = widthOf (s.monoLowBand), kHigh = widthOf (s.monoHighBand);
-    const bool narrowLow = kLow < 1.0f, narrowHigh = kHigh < 1.0f;
-    const float toMonoLow = 1.0f - kLow, toMonoHigh = 1.0f - kHigh;
+    // A band's width below 100 % mixes part of the mid into both sides.
+    struct Width
+    {
+        float k, toMono;
+        explicit Width (float percent) : k (master::clampFinite (percent, 0.0f, 100.0f) / 100.0f), toMono (1.0f - k) {}
+        bool narrows() const noexcept { return k < 1.0f; }
+        void apply (float& l, float& r) const noexcept
+        {
+            const float m = toMono * 0.5f * (l + r);
+            l = k * l + m;
+            r = k * r + m;
+        }
+    };
+    const Width low (s.monoLowBand), high (s.monoHighBand);
+    const bool narrowLow = low.narrows(), narrowHigh = high.narrows();
     Biquad lowLeft = lowPass[0], lowRight = lowPass[1], highLeft = highPass[0], highRight = highPass[1];
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
@@ -183,19 +165,11 @@ void MasterChain::processStereoFilters (juce::AudioBuffer<float>& buffer, const 
         float l = lowLeft.process (left[i]);
         float r = lowRight.process (right[i]);
         if (narrowLow)
-        {
-            const float m = toMonoLow * 0.5f * (l + r);
-            l = kLow * l + m;
-            r = kLow * r + m;
-        }
+            low.apply (l, r);
         l = highLeft.process (l);
         r = highRight.process (r);
         if (narrowHigh)
-        {
-            const float m = toMonoHigh * 0.5f * (l + r);
-            l = kHigh * l + m;
-            r = kHigh * r + m;
-        }
+            high.apply (l, r);
         left[i] = l;
         right[i] = r;
     }

@@ -53,7 +53,6 @@ private:
 
     void primeIfNeeded (const MasterSettings& settings) noexcept;
     void updateFilters (float lowPassHz, float highPassHz) noexcept;
-    static void applyWidth (juce::AudioBuffer<float>& buffer, float percent) noexcept;
     void processStereoFilters (juce::AudioBuffer<float>& buffer, const MasterSettings& settings) noexcept;
     static void applyVolume (juce::AudioBuffer<float>& buffer, float volumePercent) noexcept;
 

@@ -1,6 +1,8 @@
 #include "master/MasterEq.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -103,49 +105,28 @@ void MasterEq::process (juce::AudioBuffer<float>& buffer, float lowDb, float mid
 
     const int channels = std::min (buffer.getNumChannels(), numChannels);
     const int numSamples = buffer.getNumSamples();
-    if (channels == 2 && numStages == 3)
-    {
-        // Both sides and all three bands in one pass, so the six recursions overlap.
-        const auto step = [] (const Coefficients& co, State& s, float x) {
-            const float y = co.b0 * x + co.b1 * s.x1 + co.b2 * s.x2 - co.a1 * s.y1 - co.a2 * s.y2;
-            s.x2 = s.x1;
-            s.x1 = x;
-            s.y2 = s.y1;
-            s.y1 = y;
-            return y;
-        };
-        const Coefficients c0 = stages[0], c1 = stages[1], c2 = stages[2];
-        State l0 = state[0][0], l1 = state[0][1], l2 = state[0][2];
-        State r0 = state[1][0], r1 = state[1][1], r2 = state[1][2];
-        float* left = buffer.getWritePointer (0);
-        float* right = buffer.getWritePointer (1);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            left[i] = step (c2, l2, step (c1, l1, step (c0, l0, left[i])));
-            right[i] = step (c2, r2, step (c1, r1, step (c0, r0, right[i])));
-        }
-        state[0][0] = l0, state[0][1] = l1, state[0][2] = l2;
-        state[1][0] = r0, state[1][1] = r1, state[1][2] = r2;
-        return;
-    }
+    // All bands in one pass per sample, so their recursions overlap instead of running one
+    // after another.
     for (int c = 0; c < channels; ++c)
     {
         float* data = buffer.getWritePointer (c);
-        for (int k = 0; k < numStages; ++k)
+        State s[numStages];
+        std::copy (std::begin (state[c]), std::end (state[c]), s);
+        for (int i = 0; i < numSamples; ++i)
         {
-            const auto co = stages[k];
-            auto s = state[c][k];
-            for (int i = 0; i < numSamples; ++i)
+            float x = data[i];
+            for (int k = 0; k < numStages; ++k)
             {
-                const float x = data[i];
-                const float y = co.b0 * x + co.b1 * s.x1 + co.b2 * s.x2 - co.a1 * s.y1 - co.a2 * s.y2;
-                s.x2 = s.x1;
-                s.x1 = x;
-                s.y2 = s.y1;
-                s.y1 = y;
-                data[i] = y;
+                const auto& co = stages[k];
+                const float y = co.b0 * x + co.b1 * s[k].x1 + co.b2 * s[k].x2 - co.a1 * s[k].y1 - co.a2 * s[k].y2;
+                s[k].x2 = s[k].x1;
+                s[k].x1 = x;
+                s[k].y2 = s[k].y1;
+                s[k].y1 = y;
+                x = y;
             }
-            state[c][k] = s;
+            data[i] = x;
         }
+        std::copy (std::begin (s), std::end (s), state[c]);
     }
 }

@@ -347,7 +347,6 @@ void OscillatorBank::runSpan (int group, float f, const float* pulseWidthIn, int
     const Lane smoothing (antiAliasSmoothing);
     const Lane rate ((float) sampleRate);
     constexpr bool twoSteps = isBandLimited (shape) && path != normalPath;
-    constexpr bool oneStep = path != antiAliasPath || ! isBandLimited (shape);
 
     Lane hz[registers], inc[registers], invInc[registers], phase[registers], sub[registers], smoothed[registers];
     LaneMask on[registers];
@@ -412,40 +411,22 @@ void OscillatorBank::runSpan (int group, float f, const float* pulseWidthIn, int
             selectPhase (on[r], phase[r], heldPhase[r]).copyToRawArray (g.phase + at);
             selectPhase (on[r], sub[r], heldSub[r]).copyToRawArray (g.subPhase + at);
         }
-        return;
     }
-
-    for (int i = start; i < end; ++i)
+    else
     {
-        const Lane width (std::clamp (pulseWidthIn[i], oscshape::minPulseWidth, oscshape::maxPulseWidth));
-
-        for (int r = 0; r < registers; ++r)
+        // Two evaluations at half the step, averaged and smoothed, in every lane (anti-alias
+        // path) or in the lanes above the threshold with one step in the others (mixed path).
+        for (int i = start; i < end; ++i)
         {
-            const int at = r * laneWidth;
-            Lane t = phase[r];
-            if (restartOnWrap)
-                t = Ops::select (LaneMask::fromRawArray (groups[0].wrapped[i] + at), Lane (0.0f), t);
+            const Lane width (std::clamp (pulseWidthIn[i], oscshape::minPulseWidth, oscshape::maxPulseWidth));
 
-            // One step: one evaluation at the phase before the step; the sub phase runs at half speed.
-            Lane phase1 (0.0f), sub1 (0.0f), out1 (0.0f);
-            LaneMask wrap1 (0u);
-            if constexpr (oneStep)
+            for (int r = 0; r < registers; ++r)
             {
-                const Lane next = t + inc[r];
-                wrap1 = Ops::atLeast (next, Lane (1.0f));
-                phase1 = oscshape::wrapUnit (next);
-                sub1 = oscshape::wrapUnit (sub[r] + inc[r] * 0.5f);
-                if constexpr (shape == oscshape::sub)
-                    out1 = oscshape::sin2Pi (sub1);
-                else if constexpr (isBandLimited (shape))
-                    out1 = oscshape::evaluate<shape> (t, inc[r], invInc[r], width);
-            }
+                const int at = r * laneWidth;
+                Lane t = phase[r];
+                if (restartOnWrap)
+                    t = Ops::select (LaneMask::fromRawArray (groups[0].wrapped[i] + at), Lane (0.0f), t);
 
-            // Two steps: two evaluations at half the step, averaged and smoothed.
-            Lane phase2 (0.0f), state2 (0.0f);
-            LaneMask wrap2 (0u);
-            if constexpr (twoSteps)
-            {
                 const Lane h = inc[r] * 0.5f;
                 const Lane invH = invInc[r] * 2.0f;
                 const Lane mid = t + h;
@@ -453,50 +434,44 @@ void OscillatorBank::runSpan (int group, float f, const float* pulseWidthIn, int
                 const Lane t2 = oscshape::wrapUnit (mid);
                 const Lane c1 = oscshape::evaluate<shape> (t, h, invH, width);
                 const Lane c2 = oscshape::evaluate<shape> (t2, h, invH, width);
-                const Lane next = t2 + h;
-                wrap2 = firstWrap | Ops::atLeast (next, Lane (1.0f));
-                phase2 = oscshape::wrapUnit (next);
-                state2 = smoothed[r] + ((c1 + c2) * 0.5f - smoothed[r]) * smoothing;
-            }
+                const Lane twoNext = t2 + h;
+                const LaneMask wrap2 = firstWrap | Ops::atLeast (twoNext, Lane (1.0f));
+                const Lane phase2 = oscshape::wrapUnit (twoNext);
+                const Lane state2 = smoothed[r] + ((c1 + c2) * 0.5f - smoothed[r]) * smoothing;
 
-            if constexpr (! twoSteps)
-            {
-                phase[r] = Ops::select (on[r], phase1, phase[r]);
-                sub[r] = Ops::select (on[r], sub1, sub[r]);
-                out1.copyToRawArray (g.out[i] + at);
-                if (keepWraps)
-                    (wrap1 & on[r]).copyToRawArray (g.wrapped[i] + at);
-            }
-            else if constexpr (! oneStep)
-            {
-                phase[r] = Ops::select (on[r], phase2, phase[r]);
-                smoothed[r] = Ops::select (on[r], state2, smoothed[r]);
-                state2.copyToRawArray (g.out[i] + at);
-                if (keepWraps)
-                    (wrap2 & on[r]).copyToRawArray (g.wrapped[i] + at);
-            }
-            else
-            {
-                const LaneMask twoStep = Ops::greaterThan (hz[r], Lane (antiAliasAbove));
-                phase[r] = Ops::select (on[r], Ops::select (twoStep, phase2, phase1), phase[r]);
-                sub[r] = Ops::select (on[r] & ~twoStep, sub1, sub[r]);
-                smoothed[r] = Ops::select (on[r] & twoStep, state2, smoothed[r]);
-                Ops::select (twoStep, state2, out1).copyToRawArray (g.out[i] + at);
-                if (keepWraps)
-                    (Ops::select (twoStep, wrap2, wrap1) & on[r]).copyToRawArray (g.wrapped[i] + at);
+                if constexpr (path == antiAliasPath)
+                {
+                    phase[r] = Ops::select (on[r], phase2, phase[r]);
+                    smoothed[r] = Ops::select (on[r], state2, smoothed[r]);
+                    state2.copyToRawArray (g.out[i] + at);
+                    if (keepWraps)
+                        (wrap2 & on[r]).copyToRawArray (g.wrapped[i] + at);
+                }
+                else
+                {
+                    const Lane next = t + inc[r];
+                    const LaneMask wrap1 = Ops::atLeast (next, Lane (1.0f));
+                    const Lane phase1 = oscshape::wrapUnit (next);
+                    const Lane sub1 = oscshape::wrapUnit (sub[r] + inc[r] * 0.5f);
+                    const Lane out1 = oscshape::evaluate<shape> (t, inc[r], invInc[r], width);
+                    const LaneMask twoStep = Ops::greaterThan (hz[r], Lane (antiAliasAbove));
+                    phase[r] = Ops::select (on[r], Ops::select (twoStep, phase2, phase1), phase[r]);
+                    sub[r] = Ops::select (on[r] & ~twoStep, sub1, sub[r]);
+                    smoothed[r] = Ops::select (on[r] & twoStep, state2, smoothed[r]);
+                    Ops::select (twoStep, state2, out1).copyToRawArray (g.out[i] + at);
+                    if (keepWraps)
+                        (Ops::select (twoStep, wrap2, wrap1) & on[r]).copyToRawArray (g.wrapped[i] + at);
+                }
             }
         }
 
-        if constexpr (shape == oscshape::noise)
-            drawNoise (group, i);
-    }
-
-    for (int r = 0; r < registers; ++r)
-    {
-        const int at = r * laneWidth;
-        phase[r].copyToRawArray (g.phase + at);
-        sub[r].copyToRawArray (g.subPhase + at);
-        smoothed[r].copyToRawArray (g.antiAliasState + at);
+        for (int r = 0; r < registers; ++r)
+        {
+            const int at = r * laneWidth;
+            phase[r].copyToRawArray (g.phase + at);
+            sub[r].copyToRawArray (g.subPhase + at);
+            smoothed[r].copyToRawArray (g.antiAliasState + at);
+        }
     }
 }
 

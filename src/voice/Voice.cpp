@@ -696,14 +696,8 @@ void SynthVoice::renderFullChain (juce::AudioBuffer<float>& out, int startSample
             continue;
 
         filterChunk (sumLeft, sumRight, tuning, damping, filterGain, n, b.filterMode, b.stereoImage);
-        if (b.stereoImage)
-            voicestages::shapeStereo (sumLeft, sumRight, amplitude, shaperGain, panLeft, panRight, n);
-        else
-            voicestages::shapeMono (sumLeft, sumRight, amplitude, shaperGain, panLeft, panRight, n);
-        if (left != nullptr)
-            voicestages::addTo (left + done, sumLeft, n);
-        if (right != nullptr)
-            voicestages::addTo (right + done, sumRight, n);
+        voicestages::shapeAndAdd (sumLeft, sumRight, amplitude, shaperGain, panLeft, panRight, n, b.stereoImage,
+                                  left != nullptr ? left + done : nullptr, right != nullptr ? right + done : nullptr);
     }
 }
 

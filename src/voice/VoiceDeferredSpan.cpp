@@ -107,16 +107,10 @@ void SynthVoice::renderAfterFilter (juce::AudioBuffer<float>& out) noexcept
     {
         const auto& piece = d.pieces[p];
         const int at = piece.offset;
-        float* l = d.left + at;
-        float* r = d.right + at;
-        if (piece.stereo)
-            voicestages::shapeStereo (l, r, d.amplitude + at, d.shaperGain + at, d.panLeft + at, d.panRight + at, piece.count);
-        else
-            voicestages::shapeMono (l, r, d.amplitude + at, d.shaperGain + at, d.panLeft + at, d.panRight + at, piece.count);
-        if (channels > 0)
-            voicestages::addTo (out.getWritePointer (0, d.start + at), l, piece.count);
-        if (channels > 1)
-            voicestages::addTo (out.getWritePointer (1, d.start + at), r, piece.count);
+        voicestages::shapeAndAdd (d.left + at, d.right + at, d.amplitude + at, d.shaperGain + at, d.panLeft + at,
+                                  d.panRight + at, piece.count, piece.stereo,
+                                  channels > 0 ? out.getWritePointer (0, d.start + at) : nullptr,
+                                  channels > 1 ? out.getWritePointer (1, d.start + at) : nullptr);
     }
     d.active = false;
     d.numPieces = 0;

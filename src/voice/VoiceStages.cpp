@@ -68,4 +68,16 @@ void addTo (float* __restrict out, const float* __restrict in, int numSamples) n
     for (int i = 0; i < numSamples; ++i)
         out[i] += in[i];
 }
+void shapeAndAdd (float* left, float* right, const float* amplitude, const float* shaperGain, const float* panLeft,
+                  const float* panRight, int numSamples, bool stereo, float* outLeft, float* outRight) noexcept
+{
+    if (stereo)
+        shapeStereo (left, right, amplitude, shaperGain, panLeft, panRight, numSamples);
+    else
+        shapeMono (left, right, amplitude, shaperGain, panLeft, panRight, numSamples);
+    if (outLeft != nullptr)
+        addTo (outLeft, left, numSamples);
+    if (outRight != nullptr)
+        addTo (outRight, right, numSamples);
+}
 } // namespace voicestages

@@ -24,4 +24,9 @@ void shapeMono (float* left, float* right, const float* amplitude, const float* 
 
 // The chunk added onto the output channel.
 void addTo (float* out, const float* in, int numSamples) noexcept;
+
+// The filtered chunk in left (and right when stereo) shaped, panned and added onto the outputs
+// that are there (null: none).
+void shapeAndAdd (float* left, float* right, const float* amplitude, const float* shaperGain, const float* panLeft,
+                  const float* panRight, int numSamples, bool stereo, float* outLeft, float* outRight) noexcept;
 } // namespace voicestages
