@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 // The spike rule on real bass material: block peaks of a low note swing with its waveform, and
@@ -239,3 +240,61 @@ TEST (HealthSpikeRule, BlockLengthsAreCountedAtThePreparedRate)
     monitor.update (0.1f, 1.0f, 0.1f, 960);
     EXPECT_EQ (monitor.getPeakSpikeCount(), 1);
 }
+
+//==============================================================================
+// How far a jump must fall back to be a spike: by more than 6 dB and by more than three
+// quarters of its rise. A jump whose next 60 ms fall back about 60 % of the rise is an onset
+// (a note that starts loud and settles); about 85 % is a spike. Levels in dBFS, 10 ms blocks at
+// 48 kHz: 200 ms at the base level, one block at the jump, 100 ms at the level after it, then
+// the base again.
+namespace
+{
+struct FallBackCase
+{
+    const char* name;
+    float baseDb; // silence when below -100
+    float jumpDb;
+    float afterDb;
+    bool spike;
+};
+
+class SpikeFallBack : public ::testing::TestWithParam<FallBackCase> {};
+
+float fromDb (float db) { return db < -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
+}
+
+TEST_P (SpikeFallBack, ItIsASpikeOnlyWhenMostOfTheRiseFallsBack)
+{
+    const auto c = GetParam();
+    constexpr int block = 480;
+    HealthMonitor monitor (juce::File(), false);
+    monitor.prepare (48000.0);
+    auto play = [&] (float db, int blocks) {
+        for (int i = 0; i < blocks; ++i)
+            monitor.update (fromDb (db), 1.0f, fromDb (db), block);
+    };
+    play (c.baseDb, 20);
+    play (c.jumpDb, 1);
+    play (c.afterDb, 10);
+    play (c.baseDb, 20);
+
+    EXPECT_EQ (monitor.getPeakSpikeCount(), c.spike ? 1 : 0);
+    EXPECT_EQ (monitor.getLowestHealthScore(), c.spike ? 90 : 100);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, SpikeFallBack,
+    ::testing::Values (
+        // A 12 dB rise from -40 dBFS: 7.2 dB back is more than 6 dB, yet only 60 % of the rise.
+        FallBackCase { "Rise12Back60Percent", -40.0f, -28.0f, -35.2f, false },
+        FallBackCase { "Rise12Back85Percent", -40.0f, -28.0f, -38.2f, true },
+        // A 30 dB rise from -40 dBFS.
+        FallBackCase { "Rise30Back60Percent", -40.0f, -10.0f, -28.0f, false },
+        FallBackCase { "Rise30Back85Percent", -40.0f, -10.0f, -35.5f, true },
+        // Out of silence the rise counts from -60 dBFS: 50 dB to -10 dBFS.
+        FallBackCase { "Rise50FromSilenceBack60Percent", -200.0f, -10.0f, -40.0f, false },
+        FallBackCase { "Rise50FromSilenceBack85Percent", -200.0f, -10.0f, -52.5f, true },
+        // An 8 dB rise: 85 % of it is 6.8 dB, past both lines; 60 % (4.8 dB) is past neither.
+        FallBackCase { "Rise8Back60Percent", -40.0f, -32.0f, -36.8f, false },
+        FallBackCase { "Rise8Back85Percent", -40.0f, -32.0f, -38.8f, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
