@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "AliasBench.h"
 #include "BenchUtil.h"
 #include "EditorBench.h"
 #include "FxWebBench.h"
@@ -38,6 +39,9 @@ int main (int argc, char* argv[])
         runSequencerBench();
     if (wants ("meter"))
         runMeterBench();
+    // The oscillators' folded partials: a spectrum figure, not a speed, so only when asked for.
+    if (argc >= 2 && std::strcmp (argv[1], "alias") == 0)
+        runAliasBench();
     if (argc >= 2 && std::strcmp (argv[1], "presets") == 0)
         runPresetRenderCheck (argc >= 4 ? argv[2] : nullptr, argc >= 4 ? argv[3] : nullptr);
     // The window needs a display, so it only runs when asked for: xvfb-run zelvora-bench editor
