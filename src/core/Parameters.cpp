@@ -219,6 +219,26 @@ void addFloat (GroupedLayout& layout, const juce::String& id, const juce::String
                                                              defaultValue));
 }
 
+// A control no audio stage reads, whose heard twin sits elsewhere (pitch / PitchShift,
+// glide / glideMs, lfoSpeed / lfoRate, lfoDest / lfoTarget, ampDrive / the drives): it keeps
+// its place, range and stored values for old sessions and presets, but like the reserved
+// placeholders it is hidden from automation and has no control in the window.
+void addUnheardFloat (GroupedLayout& layout, const juce::String& id, const juce::String& name,
+                      float start, float end, float skew, float defaultValue)
+{
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
+                                                             juce::NormalisableRange<float> (start, end, 0.0f, skew),
+                                                             defaultValue,
+                                                             juce::AudioParameterFloatAttributes().withAutomatable (false)));
+}
+
+void addUnheardChoice (GroupedLayout& layout, const juce::String& id, const juce::String& name,
+                       const juce::StringArray& choices, int defaultIndex)
+{
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 0 }, name, choices, defaultIndex,
+                                                              juce::AudioParameterChoiceAttributes().withAutomatable (false)));
+}
+
 // A placeholder control: kept for the host order and old sessions, hidden from automation.
 void addReserved (GroupedLayout& layout, const juce::String& id, const juce::String& name)
 {
@@ -272,23 +292,23 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addFloat (layout, ParamIDs::ampDecay, "Amp Decay", 1.0f, 6000.0f, 0.0f, 0.35f, 1.0f);
     addFloat (layout, ParamIDs::ampSustain, "Amp Sustain", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
     addFloat (layout, ParamIDs::ampRelease, "Amp Release", 1.0f, 10000.0f, 0.0f, 0.35f, 1.0f);
-    addFloat (layout, ParamIDs::ampDrive, "Amp Drive", 0.0f, 24.0f, 0.0f, 0.45f, 0.0f);
+    addUnheardFloat (layout, ParamIDs::ampDrive, "Amp Drive", 0.0f, 24.0f, 0.45f, 0.0f);
     layout.enter (filterEnvelope);
     addFloat (layout, ParamIDs::filtAttack, "Filt Attack", 1.0f, 2000.0f, 0.0f, 0.35f, 1.0f);
     addFloat (layout, ParamIDs::filtDecay, "Filt Decay", 1.0f, 4000.0f, 0.0f, 0.35f, 1.0f);
     addFloat (layout, ParamIDs::filtSustain, "Filt Sustain", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
     addFloat (layout, ParamIDs::filtRelease, "Filt Release", 1.0f, 4000.0f, 0.0f, 0.35f, 1.0f);
     layout.enter (voice);
-    addFloat (layout, ParamIDs::pitch, "Pitch", -24.0f, 24.0f, 0.0f, 0.5f, 0.0f);
-    addFloat (layout, ParamIDs::glide, "Glide", 0.0f, 500.0f, 0.0f, 0.35f, 0.0f);
+    addUnheardFloat (layout, ParamIDs::pitch, "Pitch", -24.0f, 24.0f, 0.5f, 0.0f);
+    addUnheardFloat (layout, ParamIDs::glide, "Glide", 0.0f, 500.0f, 0.35f, 0.0f);
     addFloat (layout, ParamIDs::glideMs, "Glide (ms)", 0.0f, 500.0f, 0.0f, 0.35f, 0.0f);
     addFloat (layout, ParamIDs::bendRange, "Pitch Bend Range", 1.0f, 12.0f, 0.0f, 0.25f, 2.0f);
     layout.enter (lfo);
     addChoice (layout, ParamIDs::lfoWave, "LFO Wave", { "Sine", "Triangle", "Saw", "Square", "S&H" }, 0);
     addFloat (layout, ParamIDs::lfoRate, "LFO Rate", 0.01f, 100.0f, 0.0f, 0.3f, 0.01f);
-    addFloat (layout, ParamIDs::lfoSpeed, "LFO Speed", 0.01f, 100.0f, 0.0f, 0.3f, 0.01f);
+    addUnheardFloat (layout, ParamIDs::lfoSpeed, "LFO Speed", 0.01f, 100.0f, 0.3f, 0.01f);
     addFloat (layout, ParamIDs::lfoDepth, "LFO Depth", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
-    addChoice (layout, ParamIDs::lfoDest, "LFO Dest", { "Off", "Pitch", "Cutoff", "PWM" }, 0);
+    addUnheardChoice (layout, ParamIDs::lfoDest, "LFO Dest", { "Off", "Pitch", "Cutoff", "PWM" }, 0);
     addChoice (layout, ParamIDs::lfoTarget, "LFO Target", { "Off", "Pitch", "Cutoff", "PWM" }, 0);
     layout.enter (voice);
     addFloat (layout, ParamIDs::accentAmt, "Accent Amt", 0.0f, 1.5f, 0.0f, 0.4f, 0.0f);

@@ -270,18 +270,33 @@ TEST (ParameterGroups, EveryParameterSitsInItsSectionsGroup)
     EXPECT_EQ (nameOfGroupId.size(), 11u);
 }
 
-TEST (ParameterGroups, OnlyTheReservedPlaceholdersAreHiddenFromAutomation)
+TEST (ParameterGroups, OnlyThePlaceholdersAndTheUnheardTwinsAreHiddenFromAutomation)
 {
     const std::set<juce::String> reserved { "fx2_p3", "fx3_p3", "fx4_p3", "fx5_p3", "fx8_p3",
                                             "fx9_p3", "fx10_p3", "fx11_p2", "fx11_p3" };
+    // Read by no audio stage; each has a heard twin (PitchShift, glideMs, lfoRate, lfoTarget, the drives).
+    const std::set<juce::String> unheard { "pitch", "glide", "lfoSpeed", "lfoDest", "ampDrive" };
     ZelvoraAudioProcessor p;
     for (auto* param : p.getParameters())
     {
         const auto& id = dynamic_cast<juce::AudioProcessorParameterWithID*> (param)->paramID;
-        EXPECT_EQ (param->isAutomatable(), reserved.count (id) == 0) << id;
+        EXPECT_EQ (param->isAutomatable(), reserved.count (id) == 0 && unheard.count (id) == 0) << id;
         if (reserved.count (id) != 0)
             EXPECT_TRUE (param->getName (64).contains ("Reserved")) << id;
     }
+
+    // They keep their place and range, so stored values and host order are as before.
+    const std::pair<const char*, int> places[] = { { "ampDrive", 14 }, { "pitch", 19 }, { "glide", 20 },
+                                                   { "lfoSpeed", 25 }, { "lfoDest", 27 } };
+    for (const auto& [id, index] : places)
+        EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (p.getParameters()[index])->paramID, id);
+    auto& tree = p.getParameterTree();
+    EXPECT_EQ (tree.getParameter ("pitch")->getNormalisableRange().start, -24.0f);
+    EXPECT_EQ (tree.getParameter ("glide")->getNormalisableRange().end, 500.0f);
+    EXPECT_EQ (tree.getParameter ("lfoSpeed")->getNormalisableRange().skew, 0.3f);
+    EXPECT_EQ (tree.getParameter ("ampDrive")->getNormalisableRange().end, 24.0f);
+    EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter ("lfoDest"))->choices,
+               juce::StringArray ({ "Off", "Pitch", "Cutoff", "PWM" }));
 }
 
 // A session as earlier versions wrote it: the parameter tree holds plain values by identifier.

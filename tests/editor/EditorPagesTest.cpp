@@ -23,15 +23,18 @@ TEST (MorePageLayoutTest, PlacesEveryGroupAtItsDesignedPlace)
         { more.page, { 12, 54, 488, 456 } },
         { more.pageButton, { 446, 57, 44, 14 } },
         { more.unison[0].control, { 22, 84, 56, 42 } },        { more.amp[0].control, { 238, 84, 56, 42 } },
-        { more.amp[2].control, { 366, 84, 56, 42 } },          { more.filterEnv[0].caption, { 22, 142, 56, 12 } },
+        { more.amp[1].control, { 302, 84, 56, 42 } },          { more.filterEnv[0].caption, { 22, 142, 56, 12 } },
         { more.filterEnv[4].control, { 278, 154, 56, 42 } },   { more.lfo[0].control, { 22, 258, 62, 22 } },
-        { more.lfo[2].control, { 154, 258, 62, 22 } },         { more.lfo[3].control, { 232, 252, 56, 42 } },
+        { more.lfo[1].control, { 88, 258, 62, 22 } },          { more.lfo[2].control, { 166, 252, 56, 42 } },
+        { more.lfo[3].control, { 230, 252, 56, 42 } },
         { more.voice[0].control, { 22, 322, 56, 42 } },        { more.voice[1].control, { 86, 328, 56, 22 } },
-        { more.voice[5].control, { 342, 322, 56, 42 } },       { more.chorusDelay[0].control, { 22, 392, 56, 42 } },
-        { more.chorusDelay[3].control, { 238, 392, 56, 42 } }, { more.fxOn, { 426, 366, 64, 18 } },
-        { more.crusherBands[0].control, { 22, 450, 56, 42 } }, { more.crusherBands[3].control, { 205, 450, 56, 42 } },
-        { more.crusherBands[7].control, { 433, 450, 56, 42 } },
-        { more.unisonTitle, { 22, 56, 184, 16 } },             { more.lfoTitle, { 22, 224, 394, 16 } },
+        { more.voice[3].control, { 214, 322, 56, 42 } },       { more.chorusDelay[0].control, { 22, 392, 56, 42 } },
+        { more.chorusDelay[3].control, { 238, 392, 56, 42 } },
+        // The crusher's switch sits on the crusher's own heading line, over what it bypasses.
+        { more.crusherTitle, { 22, 436, 360, 14 } },           { more.fxOn, { 394, 435, 96, 14 } },
+        { more.crusherBands[0].control, { 22, 462, 56, 42 } }, { more.crusherBands[3].control, { 205, 462, 56, 42 } },
+        { more.crusherBands[7].control, { 433, 462, 56, 42 } },
+        { more.unisonTitle, { 22, 56, 184, 16 } },             { more.lfoTitle, { 22, 224, 264, 16 } },
     };
     for (const auto& [got, expected] : table)
         EXPECT_EQ (got, expected);
@@ -109,7 +112,7 @@ TEST_F (EditorPages, AKnobOnTheMorePageTurnsItsParameterAndHasTheKnobMenu)
     on.up (centre + juce::Point<int> (0, -40));
     EXPECT_GT (parameter (ParamIDs::filtEnvAmt).getValue(), before + 0.05f);
     EXPECT_EQ (knob.getTooltip(), "Filter envelope amount (st)");
-    EXPECT_EQ (control<juce::Label> ("caption:filtEnvAmt").getText(), "Amount");
+    EXPECT_EQ (control<juce::Label> ("caption:filtEnvAmt").getText(), "F.Amount");
 
     // Right-click: the same knob menu as the main page's knobs.
     UiDriver::MenuRecorder menus;
@@ -118,7 +121,7 @@ TEST_F (EditorPages, AKnobOnTheMorePageTurnsItsParameterAndHasTheKnobMenu)
     EXPECT_EQ (menus.lastMenu().findId (1)->text, "Record Automation");
 }
 
-TEST_F (EditorPages, EveryHostParameterButTheReservedHasExactlyOneControl)
+TEST_F (EditorPages, EveryHostParameterButTheHiddenOnesHasExactlyOneControl)
 {
     std::map<juce::String, int> controls;
     std::function<void (juce::Component&)> walk = [&] (juce::Component& c) {
@@ -159,7 +162,8 @@ TEST_F (EditorPages, EveryHostParameterButTheReservedHasExactlyOneControl)
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
         ASSERT_NE (ranged, nullptr);
         hostIds.insert (ranged->getParameterID());
-        if (ranged->getName (64).contains ("Reserved"))
+        // The placeholders and the twins nothing hears have no control, as the host hides them.
+        if (! ranged->isAutomatable())
         {
             EXPECT_EQ (controls.count (ranged->getParameterID()), 0u) << ranged->getParameterID();
             continue;

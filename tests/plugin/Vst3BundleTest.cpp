@@ -182,17 +182,20 @@ TEST_F (Vst3Bundle, ParametersSitInOneUnitPerSection)
     }
 }
 
-TEST_F (Vst3Bundle, OnlyTheReservedPlaceholdersCannotBeAutomated)
+TEST_F (Vst3Bundle, OnlyThePlaceholdersAndTheUnheardTwinsCannotBeAutomated)
 {
-    int reserved = 0;
+    // Read by no audio stage: each has a heard twin elsewhere in the list.
+    const std::set<juce::String> unheard { "Amp Drive", "Pitch", "Glide", "LFO Speed", "LFO Dest" };
+    int hidden = 0;
     for (int i = 0; i < numOurs; ++i)
     {
         const juce::String title (hostOrder()[i]);
         const bool automatable = (params[(size_t) i].flags & ParameterInfo::kCanAutomate) != 0;
-        EXPECT_EQ (automatable, ! title.contains ("Reserved")) << title;
-        reserved += title.contains ("Reserved") ? 1 : 0;
+        const bool expectHidden = title.contains ("Reserved") || unheard.count (title) != 0;
+        EXPECT_EQ (automatable, ! expectHidden) << title;
+        hidden += expectHidden ? 1 : 0;
     }
-    EXPECT_EQ (reserved, 9);
+    EXPECT_EQ (hidden, 9 + 5);
 }
 
 TEST_F (Vst3Bundle, TheFactoryPresetsAreTheProgramList)

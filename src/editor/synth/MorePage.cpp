@@ -2,6 +2,7 @@
 
 #include "core/Parameters.h"
 #include "editor/look/ZelvoraFonts.h"
+#include "editor/synth/KnobTravel.h"
 #include "editor/synth/SynthPanel.h"
 
 namespace
@@ -13,7 +14,7 @@ struct KnobRow
     const char* tooltip;
 };
 
-// In layout order: unison, amp, filter envelope, the LFO's three knobs, voice (the sync switch
+// In layout order: unison, amp, filter envelope, the LFO's two knobs, voice (the sync switch
 // sits between pulse width and bend), chorus and delay, band crusher and FX bands.
 const KnobRow knobRows[] = {
     { ParamIDs::unisonCount, "Voices", "Unison voices" },
@@ -21,35 +22,36 @@ const KnobRow knobRows[] = {
     { ParamIDs::unisonSpread, "Spread", "Unison stereo spread" },
     { ParamIDs::ampDecay, "Decay", "Amp decay (ms)" },
     { ParamIDs::ampSustain, "Sustain", "Amp sustain" },
-    { ParamIDs::ampDrive, "Drive", "Amp drive (kept for hosts; the sound does not use it)" },
-    { ParamIDs::filtEnvAmt, "Amount", "Filter envelope amount (st)" },
-    { ParamIDs::filtAttack, "Attack", "Filter envelope attack (ms)" },
-    { ParamIDs::filtDecay, "Decay", "Filter envelope decay (ms)" },
-    { ParamIDs::filtSustain, "Sustain", "Filter envelope sustain" },
-    { ParamIDs::filtRelease, "Release", "Filter envelope release (ms)" },
+    { ParamIDs::filtEnvAmt, "F.Amount", "Filter envelope amount (st)" },
+    { ParamIDs::filtAttack, "F.Attack", "Filter envelope attack (ms)" },
+    { ParamIDs::filtDecay, "F.Decay", "Filter envelope decay (ms)" },
+    { ParamIDs::filtSustain, "F.Sustain", "Filter envelope sustain" },
+    { ParamIDs::filtRelease, "F.Release", "Filter envelope release (ms)" },
     { ParamIDs::lfoRate, "Rate", "LFO rate (Hz)" },
-    { ParamIDs::lfoSpeed, "Speed", "LFO speed (Hz; kept for hosts)" },
     { ParamIDs::lfoDepth, "Depth", "LFO depth" },
     { ParamIDs::pulseWidth, "PW", "Pulse width" },
     { ParamIDs::bendRange, "Bend", "Pitch bend range (st)" },
     { ParamIDs::accentAmt, "Accent", "Accent amount" },
-    { ParamIDs::pitch, "Pitch", "Pitch (kept for hosts; the main page's Pitch is heard)" },
-    { ParamIDs::glide, "Glide", "Glide (kept for hosts; the main page's Glide is heard)" },
-    { ParamIDs::chorusMix, "Mix", "Chorus mix" },
-    { ParamIDs::chorusRate, "Rate", "Chorus rate (Hz)" },
-    { ParamIDs::chorusDepth, "Depth", "Chorus depth (ms)" },
-    { ParamIDs::delayTime, "Time", "Delay time (ms)" },
-    { ParamIDs::delayFeedback, "Feedback", "Delay feedback" },
-    { ParamIDs::delayMix, "Mix", "Delay mix" },
-    { ParamIDs::distMix, "Crush", "Band crusher mix" },
+    { ParamIDs::chorusMix, "Ch.Mix", "Chorus mix" },
+    { ParamIDs::chorusRate, "Ch.Rate", "Chorus rate (Hz)" },
+    { ParamIDs::chorusDepth, "Ch.Depth", "Chorus depth (ms)" },
+    { ParamIDs::delayTime, "Dl.Time", "Delay time (ms)" },
+    { ParamIDs::delayFeedback, "Dl.Fdbk", "Delay feedback" },
+    { ParamIDs::delayMix, "Dl.Mix", "Delay mix" },
+    { ParamIDs::distMix, "Crush Mix", "Band crusher mix" },
     { ParamIDs::bitDepth, "Bits", "Band crusher bit depth" },
-    { ParamIDs::bitRateDivide, "Div", "Band crusher rate divider" },
-    { ParamIDs::fxLow, "Low", "FX amount, low band" },
-    { ParamIDs::fxMid, "Mid", "FX amount, mid band" },
-    { ParamIDs::fxHigh, "High", "FX amount, high band" },
-    { ParamIDs::fxLowXover, "LowX", "Low / mid crossover (Hz)" },
-    { ParamIDs::fxHighXover, "HiX", "Mid / high crossover (Hz)" },
+    { ParamIDs::bitRateDivide, "RateDiv", "Band crusher rate divider" },
+    { ParamIDs::fxLow, "Low", "Band crusher amount, low band" },
+    { ParamIDs::fxMid, "Mid", "Band crusher amount, mid band" },
+    { ParamIDs::fxHigh, "High", "Band crusher amount, high band" },
+    { ParamIDs::fxLowXover, "LowX", "Band crusher low / mid crossover (Hz)" },
+    { ParamIDs::fxHighXover, "HiX", "Band crusher mid / high crossover (Hz)" },
 };
+
+// The last eight knobs are the band crusher's: its switch bypasses them.
+constexpr size_t firstCrusherKnob = std::size (knobRows) - 8;
+// A bypassed control stays usable but reads as out of the signal.
+constexpr float bypassedAlpha = 0.4f;
 
 constexpr juce::uint32 switchCaptionColour = SynthPanel::synthCaptionColour;
 }
@@ -63,8 +65,7 @@ MorePage::MorePage (juce::AudioProcessorValueTreeState& p) : parameters (p)
         addKnob (r.id, r.caption, r.tooltip);
 
     addBox (ParamIDs::lfoWave, "Wave", "LFO wave");
-    addBox (ParamIDs::lfoTarget, "Target", "LFO target (heard)");
-    addBox (ParamIDs::lfoDest, "Dest", "LFO destination (kept for hosts)");
+    addBox (ParamIDs::lfoTarget, "Target", "LFO target: what the LFO moves");
 
     auto makeSwitch = [this] (Switch& s, const juce::String& id, const char* caption, const char* tooltip) {
         s.button.setComponentID ("switch:" + id);
@@ -80,8 +81,18 @@ MorePage::MorePage (juce::AudioProcessorValueTreeState& p) : parameters (p)
     oscSync.button.onStateChange = [this] { oscSync.button.setButtonText (oscSync.button.getToggleState() ? "On" : "Off"); };
     oscSync.button.onStateChange();
 
-    makeSwitch (fxOn, ParamIDs::fxEnabled, "", "Band crusher and FX bands on / off");
-    fxOn.button.setButtonText ("FX ON");
+    makeSwitch (fxOn, ParamIDs::fxEnabled, "",
+                "Band crusher on / off: the crusher and its three bands (Crush, Bits, Div, Low, Mid, High, "
+                "LowX, HiX) are bypassed while it is off; chorus and delay always play");
+    // Its text names what it switches and how it stands; the crusher's knobs dim while bypassed.
+    fxOn.button.onStateChange = [this] {
+        const bool on = fxOn.button.getToggleState();
+        fxOn.button.setButtonText (on ? "Crusher on" : "Crusher off");
+        for (size_t i = firstCrusherKnob; i < knobs.size(); ++i)
+            for (juce::Component* c : { (juce::Component*) &knobs[i]->slider, (juce::Component*) &knobs[i]->caption })
+                c->setAlpha (on ? 1.0f : bypassedAlpha);
+    };
+    fxOn.button.onStateChange();
 }
 
 MorePage::~MorePage() = default;
@@ -92,6 +103,7 @@ MorePage::Knob& MorePage::addKnob (const juce::String& id, const char* caption, 
     SynthPanel::styleSynthKnob (k.slider, k.caption, caption, tooltip, id);
     k.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, id, k.slider);
     SynthPanel::installDecimalsRule (k.slider);
+    KnobTravel::apply (k.slider, *parameters.getParameter (id));
     // Its value shows while it turns, as well as below it; the bubble stays inside the window.
     k.slider.setPopupDisplayEnabled (true, false, this);
     addAndMakeVisible (k.slider);
@@ -130,11 +142,11 @@ void MorePage::place (const MorePageLayout& l, const EditorLayout& w)
         }
     };
     placeKnobs (l.unison, 0, 3);
-    placeKnobs (l.amp, 0, 3);
+    placeKnobs (l.amp, 0, 2);
     placeKnobs (l.filterEnv, 0, 5);
-    placeKnobs (l.lfo, 3, 3);
+    placeKnobs (l.lfo, 2, 2);
     placeKnobs (l.voice, 0, 1);
-    placeKnobs (l.voice, 2, 4);
+    placeKnobs (l.voice, 2, 2);
     placeKnobs (l.chorusDelay, 0, 6);
     placeKnobs (l.crusherBands, 0, 8);
     jassert (next == knobs.size());
@@ -151,7 +163,7 @@ void MorePage::place (const MorePageLayout& l, const EditorLayout& w)
     headings = { { "UNISON", local (l.unisonTitle) },     { "AMP", local (l.ampTitle) },
                  { "FILTER ENV", local (l.filterEnvTitle) }, { "LFO", local (l.lfoTitle) },
                  { "VOICE", local (l.voiceTitle) },        { "GLOBAL FX: CHORUS", local (l.chorusTitle) },
-                 { "DELAY", local (l.delayTitle) } };
+                 { "DELAY", local (l.delayTitle) },       { "BAND CRUSHER", local (l.crusherTitle) } };
     topRegion = local (w.oscAmp);
     bottomRegion = local (w.mod);
 }

@@ -16,7 +16,7 @@ constexpr int narrowGroupGap = 12;
 constexpr int boxWidth = 62, boxPitch = 66, boxHeight = 22, boxDrop = 6;
 constexpr int switchHeight = 22, switchDrop = 6;
 constexpr int pageButtonWidth = 44, pageButtonHeight = 14, pageButtonRightInset = inset;
-constexpr int fxOnWidth = 64;
+constexpr int fxOnWidth = 96;
 
 using Rect = MorePageLayout::Rect;
 using Cell = MorePageLayout::Cell;
@@ -56,7 +56,7 @@ MorePageLayout MorePageLayout::compute (const EditorLayout& w)
     const int row1 = top + titleLineHeight;
     row (l.unison, 0, 3, innerX, row1, pitch);
     const int ampX = innerX + 3 * pitch + groupGap;
-    row (l.amp, 0, 3, ampX, row1, pitch);
+    row (l.amp, 0, 2, ampX, row1, pitch);
     l.unisonTitle = span (l.unison.front(), l.unison.back(), top, titleLineHeight);
     l.ampTitle = span (l.amp.front(), l.amp.back(), top, titleLineHeight);
 
@@ -67,16 +67,16 @@ MorePageLayout MorePageLayout::compute (const EditorLayout& w)
     // MOD region: LFO on the title line, then VOICE, then the global FX in two rows.
     const int modTop = w.mod.getY() + titleLineY;
     const int row3 = modTop + titleLineHeight;
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < 2; ++i)
     {
         const int x = innerX + boxPitch * (int) i;
         l.lfo[i] = { { x, row3, boxWidth, captionHeight }, { x, row3 + captionHeight + boxDrop, boxWidth, boxHeight } };
     }
-    row (l.lfo, 3, 3, innerX + 3 * boxPitch + narrowGroupGap, row3, pitch);
+    row (l.lfo, 2, 2, innerX + 2 * boxPitch + narrowGroupGap, row3, pitch);
     l.lfoTitle = span (l.lfo.front(), l.lfo.back(), modTop, titleLineHeight);
 
     const int heading4 = row3 + captionHeight + knobHeight + 2;
-    row (l.voice, 0, 6, innerX, heading4 + headingHeight, pitch);
+    row (l.voice, 0, 4, innerX, heading4 + headingHeight, pitch);
     // The sync switch sits where a knob's body would.
     auto& sync = l.voice[1].control;
     sync = { sync.getX(), sync.getY() + switchDrop, sync.getWidth(), switchHeight };
@@ -87,11 +87,15 @@ MorePageLayout MorePageLayout::compute (const EditorLayout& w)
     row (l.chorusDelay, 3, 3, innerX + 3 * pitch + groupGap, heading5 + headingHeight, pitch);
     l.chorusTitle = span (l.chorusDelay[0], l.chorusDelay[2], heading5, headingHeight);
     l.delayTitle = span (l.chorusDelay[3], l.chorusDelay[5], heading5, headingHeight);
-    l.fxOn = { innerRight - fxOnWidth, heading5, fxOnWidth, headingHeight + 4 };
 
-    const int row6 = heading5 + headingHeight + captionHeight + knobHeight + 4;
+    // The crusher's own heading line carries its switch, so the switch sits over what it
+    // switches (the chorus and the delay run whatever it says).
+    const int heading6 = heading5 + headingHeight + captionHeight + knobHeight + 2;
+    const int row6 = heading6 + headingHeight;
     row (l.crusherBands, 0, 3, innerX, row6, narrowPitch);
     row (l.crusherBands, 3, 5, innerX + 3 * narrowPitch + narrowGroupGap, row6, narrowPitch);
+    l.crusherTitle = { innerX, heading6, innerRight - fxOnWidth - innerX - narrowGroupGap, headingHeight };
+    l.fxOn = { innerRight - fxOnWidth, heading6 - 1, fxOnWidth, headingHeight };
 
     return l;
 }
@@ -101,7 +105,8 @@ void MorePageLayout::forEachRect (const std::function<void (const juce::String&,
     const std::pair<const char*, const Rect*> named[] = {
         { "pageButton", &pageButton },   { "unisonTitle", &unisonTitle }, { "ampTitle", &ampTitle },
         { "filterEnvTitle", &filterEnvTitle }, { "lfoTitle", &lfoTitle }, { "voiceTitle", &voiceTitle },
-        { "chorusTitle", &chorusTitle }, { "delayTitle", &delayTitle }, { "fxOn", &fxOn },
+        { "chorusTitle", &chorusTitle }, { "delayTitle", &delayTitle }, { "crusherTitle", &crusherTitle },
+        { "fxOn", &fxOn },
     };
     for (const auto& [name, rect] : named)
         visit (name, *rect);

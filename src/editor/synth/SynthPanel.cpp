@@ -3,6 +3,7 @@
 #include "core/Parameters.h"
 #include "editor/look/MasterVolumeLookAndFeel.h"
 #include "editor/look/ZelvoraFonts.h"
+#include "editor/synth/KnobTravel.h"
 
 #include <cmath>
 #include <type_traits>
@@ -28,7 +29,7 @@ const std::array<KnobRow, 8> oscAmpRows { {
     { "Gain", "Gain", ParamIDs::gain, true, 0, 0, 0 },
     { "Attack", "Attack", ParamIDs::ampAttack, true, 0, 0, 0 },
     { "Release", "Release", ParamIDs::ampRelease, true, 0, 0, 0 },
-    { "Drive", "Filter Drive", ParamIDs::distDrive, true, 0, 0, 0 },
+    { "Crush Drive", "Band crusher drive (dB): heard while the crusher is on (MORE page)", ParamIDs::distDrive, true, 0, 0, 0 },
 } };
 
 const std::array<KnobRow, 7> filterRows { {
@@ -51,13 +52,15 @@ const std::array<KnobRow, 11> modRows { {
     { "Amt B", "Amt B", ParamIDs::modAmtB, true, 0, 1, 0.01 },
     { "Slew", "Slew", ParamIDs::modSlew, true, 0, 1, 0.01 },
     { "KeyFol", "Key Follow", ParamIDs::modKeyFollow, true, 0, 1, 0.01 },
-    { "Phase", "Phase", ParamIDs::modPhase, true, 0, 360, 1 },
+    { "Start", "Mod start phase", ParamIDs::modPhase, true, 0, 360, 1 },
     { "Curve", "Curve", ParamIDs::modRateCurve, true, 0, 1, 0.01 },
 } };
 
 const juce::StringArray waves { "Sine", "Saw", "Square", "Triangle", "Noise", "Sub", "PWM" };
 
 constexpr juce::uint32 transparent = 0x00000000;
+constexpr size_t crushDriveKnob = 7;     // OSC / AMP B4: the band crusher's drive
+constexpr float bypassedAlpha = 0.4f;
 constexpr juce::uint32 boxCaptionColour = 0xff808080;
 constexpr juce::uint32 typeCaptionColour = 0xffcd5c5c;
 
@@ -120,9 +123,9 @@ SynthPanel::SynthPanel (juce::AudioProcessorValueTreeState& p) : parameters (p)
         k.attachment = std::make_unique<Attachment> (parameters, ParamIDs::midiDelay, k.slider);
     }
 
-    makeMasterKnob (masterKnobs[0], "Low", ParamIDs::eqLow);
-    makeMasterKnob (masterKnobs[1], "Mid", ParamIDs::eqMid);
-    makeMasterKnob (masterKnobs[2], "High", ParamIDs::eqHigh);
+    makeMasterKnob (masterKnobs[0], "EQ Low", ParamIDs::eqLow);
+    makeMasterKnob (masterKnobs[1], "EQ Mid", ParamIDs::eqMid);
+    makeMasterKnob (masterKnobs[2], "EQ High", ParamIDs::eqHigh);
     makeMasterKnob (masterKnobs[3], "LP", ParamIDs::eqLowPass);
     makeMasterKnob (masterKnobs[4], "HP", ParamIDs::eqHighPass);
     masterKnobs[0].slider.setTooltip ("Low Shelf EQ (~200Hz, +/-12dB)");
@@ -188,6 +191,17 @@ SynthPanel::SynthPanel (juce::AudioProcessorValueTreeState& p) : parameters (p)
     styleCaption (v.caption, "MASTER", ZelvoraFonts::serifItalic (10.0f), volumeCaptionColour);
     v.caption.setComponentID ("masterVolumeCaption");
     v.attachment = std::make_unique<Attachment> (parameters, ParamIDs::masterVolume, v.slider);
+
+    // The crusher's drive reads as bypassed while the crusher is off, as its MORE-page knobs do.
+    if (auto* crusher = parameters.getParameter (ParamIDs::fxEnabled))
+    {
+        crusherFollower = std::make_unique<juce::ParameterAttachment> (*crusher, [this] (float on) {
+            for (juce::Component* c : { (juce::Component*) &oscAmpKnobs[crushDriveKnob].slider,
+                                        (juce::Component*) &oscAmpKnobs[crushDriveKnob].caption })
+                c->setAlpha (on > 0.5f ? 1.0f : bypassedAlpha);
+        });
+        crusherFollower->sendInitialUpdate();
+    }
 }
 
 SynthPanel::~SynthPanel() = default;
@@ -204,6 +218,8 @@ void SynthPanel::makeSynthKnob (Knob& k, const char* caption, const char* toolti
 
     // After the attachment: it replaces the attachment's own value text.
     installDecimalsRule (k.slider);
+    if (k.attachment != nullptr)
+        KnobTravel::apply (k.slider, *parameters.getParameter (id));
 }
 
 void SynthPanel::makeMasterKnob (Knob& k, const char* caption, const juce::String& id)

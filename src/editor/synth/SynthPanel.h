@@ -89,4 +89,5 @@ private:
     Box osc1, osc2, filterType, modWave, modDestA, modDestB;
     juce::ToggleButton freeSyncSwitch { "Free" }, globalPolySwitch { "Global" };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> freeSyncAttachment, globalPolyAttachment;
+    std::unique_ptr<juce::ParameterAttachment> crusherFollower;
 };
