@@ -6,7 +6,8 @@
 
 // The name of the preset this instance last loaded (a factory preset, a host program or a
 // preset file), and whether the sound was edited since: the preset box shows "name" or "name*".
-// It lives with the processor, so a window opened later shows it too. An edit is a parameter
+// It lives with the processor, so a window opened later shows it too, and the session keeps it,
+// so a reopened project shows it again. An edit is a parameter
 // gesture (a knob, box or switch moved by the user, in the window or in the host); loads and
 // automation set values without gestures and leave the name clean.
 class LoadedPresetName : private juce::AudioProcessorListener
@@ -49,6 +50,26 @@ public:
         if (! edited.exchange (true))
             version.fetch_add (1);
     }
+
+    // <LoadedPreset name="ZelvoraSeq II" edited="1"/>
+    static constexpr const char* elementName = "LoadedPreset";
+
+    void writeTo (juce::XmlElement& e) const
+    {
+        e.setAttribute ("name", getName());
+        e.setAttribute ("edited", isEdited() ? 1 : 0);
+    }
+
+    // A session restores the whole sound: without the element (sessions of earlier versions)
+    // no preset name stands for it any more.
+    void readFrom (const juce::XmlElement* e)
+    {
+        set (e != nullptr ? e->getStringAttribute ("name").substring (0, maxNameLength) : juce::String());
+        if (e != nullptr && e->getIntAttribute ("edited", 0) != 0 && getName().isNotEmpty())
+            markEdited();
+    }
+
+    static constexpr int maxNameLength = 256;
 
 private:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}

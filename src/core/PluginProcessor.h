@@ -8,6 +8,7 @@
 
 #include "core/EditorWindowSettings.h"
 #include "core/IdleGate.h"
+#include "core/HeldParameters.h"
 #include "core/LoadedPresetName.h"
 #include "core/OutputMeterFigures.h"
 #include "core/VoiceParamsBinding.h"
@@ -148,6 +149,8 @@ public:
     EditorWindowSettings editorWindow;
     // The preset box's name: the last preset loaded, "*" once edited (not saved with the session).
     LoadedPresetName loadedPreset { *this };
+    // Parameters a hand holds (a dragged knob): the sequencer's recorded values pass them by.
+    HeldParameters heldParameters { *this };
     std::atomic<bool> stateReplaced { false };
 
     // Switches of the editor, read once per block.

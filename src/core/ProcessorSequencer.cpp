@@ -76,11 +76,14 @@ void ZelvoraAudioProcessor::runStepPlayer (juce::MidiBuffer& midi, int numSample
     playerTiming.midiStartAt = -1;
     playerTiming.midiStopAt = -1;
 
-    // Recorded values and step sounds move the knobs from the start of the block.
+    // Recorded values and step sounds move the knobs from the start of the block, except a
+    // knob being held.
     const auto& list = getParameters();
     for (int w = 0; w < playerEvents.numWrites; ++w)
     {
         const auto& write = playerEvents.writes[(size_t) w];
+        if (heldParameters.isHeld (write.parameterIndex))
+            continue;   // a hand holds it: the recorded value passes it by
         if (auto* p = juce::isPositiveAndBelow (write.parameterIndex, list.size()) ? list[write.parameterIndex] : nullptr)
             if (p->getValue() != write.normalised)
                 p->setValueNotifyingHost (write.normalised);

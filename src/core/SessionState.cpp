@@ -457,6 +457,7 @@ void StoredXml::readStepFields (const juce::XmlElement& e, SeqStep& s)
 //   </AutomationBanks>
 //   <Scenes> <Scene index="0..3"> <PARAMS/> <EditorState/> </Scene> ... </Scenes>   (SessionScenes.h)
 //   <EditorState uiScale="0.5..2" page="main|more"/>   the window's scale and page (not parameters)
+//   <LoadedPreset name edited="0|1"/>                  the preset box's name and its "*"
 // </ZelvoraState>
 //
 // Reading: every element is optional and a missing one leaves what it would set as it was, with
@@ -774,6 +775,7 @@ void applyDocument (ZelvoraAudioProcessor& processor, const juce::XmlElement& xm
             SessionScenes::read (*scenes, processor.getSequencerModel().getSceneSlots(), tree);
         if (auto* window = xml.getChildByName (EditorWindowSettings::elementName))
             processor.editorWindow.readFrom (*window);
+        processor.loadedPreset.readFrom (xml.getChildByName (LoadedPresetName::elementName));
 
         // Raised under the lock: an editor push that takes the lock next sees the restore and
         // reloads it instead of writing over it.
@@ -801,6 +803,7 @@ std::unique_ptr<juce::XmlElement> SessionState::createXml (ZelvoraAudioProcessor
     SessionScenes::write (*root->createNewChildElement (SessionScenes::elementName),
                           processor.getSequencerModel().getSceneSlots());
     processor.editorWindow.writeTo (*root->createNewChildElement (EditorWindowSettings::elementName));
+    processor.loadedPreset.writeTo (*root->createNewChildElement (LoadedPresetName::elementName));
     return root;
 }
 

@@ -22,6 +22,7 @@ constexpr juce::uint32 syncOnColour = 0xffcc7700;
 constexpr juce::uint32 currentAutomationBank = 0xff2244aa;
 constexpr juce::uint32 compareAColour = 0xff00aaaa, compareBColour = 0xffaa00aa;
 constexpr int inputModeRadioGroup = 9017;
+constexpr juce::uint32 qualityOffColour = 0xff3a3a3a, qualityOnColour = 0xffe08a00;
 constexpr int presetFactoryItem = 1;
 
 void setButtonColours (juce::TextButton& b, juce::uint32 button, juce::uint32 textOff, juce::uint32 textOn)
@@ -99,8 +100,8 @@ void ZelvoraAudioProcessorEditor::setUpHeader()
     }
     previousButton.setComponentID ("previous");
     nextButton.setComponentID ("next");
-    previousButton.onClick = [this] { folderPresetLoaded (presets.previousPreset()); };
-    nextButton.onClick = [this] { folderPresetLoaded (presets.nextPreset()); };
+    previousButton.onClick = [this] { browsePresets (-1); };
+    nextButton.onClick = [this] { browsePresets (1); };
 
     playButton.setComponentID ("play");
     playButton.setLookAndFeel (&seqButtonLook);
@@ -109,7 +110,6 @@ void ZelvoraAudioProcessorEditor::setUpHeader()
     addAndMakeVisible (playButton);
 
     bpmBox.setComponentID ("bpm");
-    bpmBox.setInputRestrictions (5, "0123456789.");
     bpmBox.setJustification (juce::Justification::centred);
     bpmBox.setFont (ZelvoraFonts::serifItalic (13.0f));
     bpmBox.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff2a2a2a));
@@ -117,7 +117,8 @@ void ZelvoraAudioProcessorEditor::setUpHeader()
     bpmBox.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff505050));
     bpmBox.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff707070));
     bpmBox.setText ("120", false);
-    bpmBox.onTextChange = [this] { model.setBpmText (bpmBox.getText()); };
+    bpmBox.onApply = [this] (const juce::String& text) { model.setBpmText (text); };
+    bpmBox.currentText = [this] { return model.getBpmText(); };
     addAndMakeVisible (bpmBox);
     styleSmallCaption (bpmCaption, "BPM");
     addAndMakeVisible (bpmCaption);
@@ -298,8 +299,10 @@ void ZelvoraAudioProcessorEditor::setUpTools()
 
     oversample4xButton.setComponentID ("oversample4x");
     render2xButton.setComponentID ("render2x");
-    setSwitchColours (oversample4xButton, 0xff333333, 0xffaa5500, 0xff808080, white);
-    setSwitchColours (render2xButton, 0xff333333, 0xff00aa55, 0xff808080, white);
+    // Both quality switches in one look: lit amber with black text when on, a plain dark
+    // button with light text when off (never the greyed look of a disabled control).
+    for (auto* b : { &oversample4xButton, &render2xButton })
+        setSwitchColours (*b, qualityOffColour, qualityOnColour, silver, black);
     oversample4xButton.onClick = [this] { zelvora.setDistortionOversample4x (oversample4xButton.getToggleState()); };
     render2xButton.onClick = [this] { zelvora.requestOversample (render2xButton.getToggleState()); };
     addAndMakeVisible (oversample4xButton);
@@ -328,8 +331,8 @@ void ZelvoraAudioProcessorEditor::setUpTooltips()
 {
     saveButton.setTooltip ("Save preset to file (Right-click: save to Scene 1-4)");
     loadButton.setTooltip ("Load preset from file (Right-click: load Scene 1-4)");
-    previousButton.setTooltip ("Previous preset in folder");
-    nextButton.setTooltip ("Next preset in folder");
+    previousButton.setTooltip ("Previous preset");
+    nextButton.setTooltip ("Next preset");
     for (size_t k = 0; k < automationBankButtons.size(); ++k)
         automationBankButtons[k].setTooltip ("Automation Bank " + juce::String ((int) k + 1)
                                              + " (independent automation layer)");
@@ -343,6 +346,8 @@ void ZelvoraAudioProcessorEditor::setUpTooltips()
     safeButton.setTooltip ("Safety: DC block + true-peak limiting (0.98 ceiling)");
     seqButton.setTooltip ("SEQ: DAW notes trigger sequencer banks (C4=A, C#4=B, D4=C, D#4=D)");
     freeButton.setTooltip ("FREE: DAW notes play synth directly (standard VST)");
+    oversample4xButton.setTooltip ("4x OS: the FX web's Distortion runs 4x oversampled (less aliasing from its drive); "
+                                   "on or off independently of 2x HQ");
     render2xButton.setTooltip ("Global 2x oversampling - Maximum quality at higher CPU cost");
     limiterBox.setTooltip ("Master limiter mode:\nOff = Hard clip only\nBasic = Look-ahead (transparent)\n"
                            "True Peak = Broadcast-safe\nAdaptive = Auto attack/release");
@@ -368,8 +373,7 @@ void ZelvoraAudioProcessorEditor::refreshTransport()
     playButton.setColour (juce::TextButton::buttonColourId, juce::Colour (look.colour));
     playButton.setEnabled (model.isPlayEnabled());
 
-    if (bpmBox.getText() != model.getBpmText())
-        bpmBox.setText (model.getBpmText(), false);
+    bpmBox.showTempo (model.getBpmText());
 }
 
 void ZelvoraAudioProcessorEditor::refreshSettings()
@@ -504,11 +508,13 @@ void ZelvoraAudioProcessorEditor::fxLoadClicked()
 void ZelvoraAudioProcessorEditor::applyLpKnobMode()
 {
     synthPanel.applyLpKnobMode();
+    refreshRecordedMarks();
 }
 
 void ZelvoraAudioProcessorEditor::applyHpKnobMode()
 {
     synthPanel.applyHpKnobMode();
+    refreshRecordedMarks();
 }
 
 

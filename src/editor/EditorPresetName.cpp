@@ -31,10 +31,11 @@ void ZelvoraAudioProcessorEditor::presetLoaded (const juce::String& name)
     showPresetName();
 }
 
-void ZelvoraAudioProcessorEditor::folderPresetLoaded (bool loaded)
+void ZelvoraAudioProcessorEditor::browsePresets (int direction)
 {
-    const auto& list = presets.getPresetList();
-    const int position = presets.getPosition();
-    if (loaded && juce::isPositiveAndBelow (position, list.size()))
-        presetLoaded (list.getReference (position).getFileNameWithoutExtension());
+    // From the preset the box shows, however it was loaded (the box, the host, a file).
+    presets.followLoadedName (zelvora.loadedPreset.getName());
+    if (presets.stepPreset (direction))
+        presetLoaded (presets.getEntryName (presets.getPosition()));
+    repaint();
 }

@@ -3,6 +3,7 @@
 #include "core/PluginProcessor.h"
 #include "editor/EditorMouseListeners.h"
 #include "editor/PopupMenuBuilder.h"
+#include "editor/synth/RecordedMark.h"
 #include "editor/look/ZelvoraFonts.h"
 #include "editor/synth/HealthMeter.h"
 #include "editor/synth/Meters.h"
@@ -17,7 +18,6 @@ constexpr juce::uint32 recBright = 0xffff0000, recDim = 0xff880000, autoColour =
 constexpr juce::uint32 automationBankColour = 0xff2244aa, automationBankPulse = 0xff1a3366;
 constexpr juce::uint32 armedPlayColour = 0xff2244aa, armedPlayPulse = 0xff112244;
 
-constexpr int tooltipDelayMs = 150;
 constexpr int frameEdgeReach = 3;   // a frame's 1-pixel line, its rounded corners and anti-aliasing
 constexpr int recBlinkMs = 500;
 constexpr int automationBlinkMs = 600;
@@ -65,7 +65,7 @@ ZelvoraAudioProcessorEditor::ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor&
 
     setUpTooltips();
 
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+    tooltipWindow = std::make_unique<ZelvoraTooltipWindow> (*this);
     tooltipWindow->setLookAndFeel (&tooltipLook);
     knobListener = std::make_unique<KnobAutoListener> (*this);
     for (auto* knob : synthPanel.automatableKnobs())
@@ -298,6 +298,11 @@ void ZelvoraAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     });
 }
 
+juce::String ZelvoraAudioProcessorEditor::getTooltip()
+{
+    return layout.titleBox.contains (getMouseXYRelative()) ? juce::String (logoTooltip) : juce::String();
+}
+
 MenuDescription ZelvoraAudioProcessorEditor::uiScaleMenu (float s)
 {
     MenuDescription menu;
@@ -321,6 +326,9 @@ bool ZelvoraAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
     if (! mods.isCtrlDown())
+        return false;
+    // A text box being edited keeps its own Ctrl+A and Ctrl+Z (select all, undo the typing).
+    if (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr)
         return false;
 
     const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
@@ -397,4 +405,15 @@ void ZelvoraAudioProcessorEditor::sequencerModelChanged (SequencerModel&, int ch
         refreshInputModeButtons();
     if ((changes & SequencerModel::stateReloaded) != 0)
         refreshAfterRestore();
+    if ((changes & (SequencerModel::padsChanged | SequencerModel::automationChanged | SequencerModel::bankChanged
+                    | SequencerModel::stateReloaded)) != 0)
+        refreshRecordedMarks();
+}
+
+void ZelvoraAudioProcessorEditor::refreshRecordedMarks()
+{
+    auto knobs = synthPanel.automatableKnobs();
+    for (auto* k : morePage.automatableKnobs())
+        knobs.push_back (k);
+    RecordedMark::refresh (knobs, model.getPads());
 }

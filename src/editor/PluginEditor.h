@@ -16,6 +16,7 @@
 #include "editor/BpmTextBox.h"
 #include "editor/PresetBoxLookAndFeel.h"
 #include "editor/ClickButton.h"
+#include "editor/ZelvoraTooltipWindow.h"
 #include "editor/synth/MorePage.h"
 #include "editor/synth/OutputMeter.h"
 #include "editor/synth/SynthPanel.h"
@@ -29,6 +30,7 @@ class ZelvoraAudioProcessor;
 // and the parameters. Every control has a component ID (its layout name, or "knob:" + parameter
 // id for knobs) so tests and tools can find it.
 class ZelvoraAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    public juce::TooltipClient,
                                     private DisplayDriver::Client,
                                     private SequencerModel::Listener
 {
@@ -44,6 +46,10 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    // The window's own tip: over the logo it says where the UI scale is.
+    juce::String getTooltip() override;
+    static constexpr const char* logoTooltip = "Right-click: UI Scale (75% to 150%)";
+    ZelvoraTooltipWindow& getTooltipWindow() noexcept { return *tooltipWindow; }
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
 
@@ -108,6 +114,8 @@ private:
     void refreshFxButtons();
     void refreshInputModeButtons();
     void refreshProcessorSwitches();
+    // The mark on each knob that carries recorded values or a captured step sound.
+    void refreshRecordedMarks();
     // Following state the window did not change itself (EditorRestoreFollower.cpp)
     void followKnobModes();
     void refreshAfterRestore();
@@ -116,7 +124,8 @@ private:
     void showPresetName();
     void followPresetName();
     void presetLoaded (const juce::String& name);
-    void folderPresetLoaded (bool loaded);
+    // "<" and ">": the previous or next preset the box lists, wrapping at both ends.
+    void browsePresets (int direction);
 
     // Header and TOOLS gestures
     void savePresetToFile();
@@ -212,7 +221,7 @@ private:
     std::unique_ptr<SpectrumDisplay> spectrumDisplay;
     std::unique_ptr<CpuMeter> cpuMeter;
 
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<ZelvoraTooltipWindow> tooltipWindow;
     std::unique_ptr<KnobAutoListener> knobListener;
     std::unique_ptr<BankKnobMouseListener> bankKnobListener;
     std::unique_ptr<LoopKnobMouseListener> loopKnobListener;

@@ -53,7 +53,14 @@ bool PresetManager::savePreset (const juce::File& file)
 
 juce::Result PresetManager::loadPreset (const juce::File& file)
 {
-    return loadPresetFile (file, model, parameters);
+    const auto result = loadPresetFile (file, model, parameters);
+    if (result.wasOk())
+    {
+        listFolderKeepingPosition();
+        if (const int entry = entryOfFile (file); entry >= 0)
+            position = entry;
+    }
+    return result;
 }
 
 juce::Result PresetManager::loadPresetFile (const juce::File& file, SequencerModel& model,
@@ -107,35 +114,73 @@ void PresetManager::scanPresetFolder()
     position = -1;
 }
 
+juce::String PresetManager::getEntryName (int entry) const
+{
+    if (juce::isPositiveAndBelow (entry, (int) FactoryPresets::numPresets))
+        return FactoryPresets::names()[(size_t) entry];
+    const int file = entry - FactoryPresets::numPresets;
+    return juce::isPositiveAndBelow (file, presetList.size()) ? presetList.getReference (file).getFileNameWithoutExtension()
+                                                              : juce::String();
+}
+
+int PresetManager::entryOfFile (const juce::File& file) const
+{
+    const int index = presetList.indexOf (file);
+    return index < 0 ? -1 : FactoryPresets::numPresets + index;
+}
+
 bool PresetManager::loadPresetAt (int index)
 {
     if (! juce::isPositiveAndBelow (index, presetList.size()) || presetList.getReference (index).isDirectory())
         return false;
 
-    const bool loaded = loadPreset (presetList.getReference (index)).wasOk();
+    const auto file = presetList.getReference (index);
+    const bool loaded = loadPreset (file).wasOk();
+    position = entryOfFile (file);
     if (onFolderPresetLoaded)
         onFolderPresetLoaded();
     return loaded;
 }
 
-bool PresetManager::nextPreset()
+bool PresetManager::loadEntry (int entry)
 {
-    if (presetList.isEmpty())
-        scanPresetFolder();
-    if (presetList.isEmpty())
-        return false;
-    position = (position + 1) % presetList.size();
-    return loadPresetAt (position);
+    if (juce::isPositiveAndBelow (entry, (int) FactoryPresets::numPresets))
+        return applyFactoryPreset (entry);
+    return loadPresetAt (entry - FactoryPresets::numPresets);
 }
 
-bool PresetManager::previousPreset()
+void PresetManager::listFolderKeepingPosition()
 {
-    if (presetList.isEmpty())
-        scanPresetFolder();
-    if (presetList.isEmpty())
-        return false;
-    position = (position > 0 ? position : presetList.size()) - 1;
-    return loadPresetAt (position);
+    const auto current = position >= FactoryPresets::numPresets && position < getNumEntries()
+                             ? presetList[position - FactoryPresets::numPresets]
+                             : juce::File();
+    const int kept = position;
+    scanPresetFolder();
+    position = current != juce::File() ? entryOfFile (current) : kept;
+}
+
+bool PresetManager::stepPreset (int direction)
+{
+    listFolderKeepingPosition();
+    const int count = getNumEntries();
+    if (position < 0 || position >= count)
+        position = direction > 0 ? -1 : count;   // from nothing: forwards to the first, back to the last
+    position = ((position + (direction > 0 ? 1 : -1)) % count + count) % count;
+    return loadEntry (position);
+}
+
+void PresetManager::followLoadedName (const juce::String& name)
+{
+    if (getEntryName (position) == name && name.isNotEmpty())
+        return;
+    listFolderKeepingPosition();
+    position = -1;
+    for (int e = 0; e < getNumEntries() && name.isNotEmpty(); ++e)
+        if (getEntryName (e) == name)
+        {
+            position = e;
+            return;
+        }
 }
 
 //==============================================================================
@@ -143,6 +188,7 @@ bool PresetManager::applyFactoryPreset (int index)
 {
     if (! FactoryPresets::apply (index, model, parameters))
         return false;
+    position = index;
     if (index == FactoryPresets::initZero && onKnobModesReset)
         onKnobModesReset();
     return true;

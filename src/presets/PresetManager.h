@@ -52,15 +52,28 @@ public:
                                         juce::AudioProcessorValueTreeState& parameters);
 
     //==============================================================================
+    // Browsing walks the presets the preset box lists: the six factory presets (entries 0..5),
+    // then the preset folder's files (entries 6 onwards), wrapping at both ends.
+    //
     // The sorted list of preset files in the folder (not recursive); position -1 afterwards.
     void scanPresetFolder();
     const juce::Array<juce::File>& getPresetList() const { return presetList; }
+    int getNumEntries() const { return FactoryPresets::numPresets + presetList.size(); }
+    // The entry last loaded or browsed to, -1 for none.
     int getPosition() const { return position; }
+    // A factory preset's name, or a file's name without its extension.
+    juce::String getEntryName (int entry) const;
+    // Loads folder file `index` of the list (not an entry number).
     bool loadPresetAt (int index);
-    // "Next preset in folder" / "Previous preset in folder": scan when the list is empty, then
-    // step with wrap-around and load. False when there is nothing to load.
-    bool nextPreset();
-    bool previousPreset();
+    // Steps one entry forwards (+1) or back (-1) from the position, wrapping, and loads it. The
+    // folder is listed again first, so a preset saved since is found; the position stays on the
+    // same file. False when the entry could not be loaded.
+    bool stepPreset (int direction);
+    bool nextPreset() { return stepPreset (1); }
+    bool previousPreset() { return stepPreset (-1); }
+    // Moves the position to the entry of that name, unless it is there already (a preset the host
+    // loaded as a program, for instance); -1 when no entry has it.
+    void followLoadedName (const juce::String& name);
 
     //==============================================================================
     bool applyFactoryPreset (int index);
@@ -87,6 +100,10 @@ private:
     SequencerModel& model;
     juce::AudioProcessorValueTreeState& parameters;
     juce::File presetFolder;
+    bool loadEntry (int entry);
+    void listFolderKeepingPosition();
+    int entryOfFile (const juce::File& file) const;
+
     juce::Array<juce::File> presetList;
     int position = -1;
     SceneStore scenes;

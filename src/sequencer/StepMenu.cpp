@@ -93,7 +93,9 @@ MenuDescription behaviourMenu (const SeqStep& pad)
     m.addSubmenu ("Stutter", std::move (stutter), isStutter);
     m.add ("Snag (Hold)", behaviourSnag, pad.behaviour == StepBehaviour::snag);
     m.add ("Skip", behaviourSkip, pad.behaviour == StepBehaviour::skip);
-    m.add ("Algo (Coming Soon)", behaviourAlgo, pad.behaviour == StepBehaviour::algo, false);
+    // Algo cannot be chosen: the item only shows, ticked, for a step that holds it from a file.
+    if (pad.behaviour == StepBehaviour::algo)
+        m.add ("Algo (Coming Soon)", behaviourAlgo, true, false);
     return m;
 }
 

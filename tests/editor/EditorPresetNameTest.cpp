@@ -72,10 +72,7 @@ TEST_F (EditorPresetName, ANameBelongsToTheInstanceAndShowsInAReopenedWindow)
     ZelvoraAudioProcessor::ProgramSource source;
     for (const char* name : FactoryPresets::names())
         source.names.add (name);
-    source.load = [] (ZelvoraAudioProcessor& p, int index) {
-        PresetManager presets (p.getSequencerModel(), p.getParameterTree());
-        presets.applyFactoryPreset (index);
-    };
+    source.build = &FactoryPresets::buildSession;
     ZelvoraAudioProcessor::setProgramSource (source);
     processor->setCurrentProgram (FactoryPresets::zelvoraOne);
     ZelvoraAudioProcessor::setProgramSource ({});
@@ -88,6 +85,8 @@ TEST_F (EditorPresetName, APresetFromTheFolderShowsItsFileName)
     auto& presets = editor->getPresetManager();
     const auto file = presets.getPresetFolder().getChildFile ("Deep Wobble.zelvora");
     ASSERT_TRUE (presets.savePreset (file));
+    // From the file itself: each arrow shows the name of what it loads, a file's without its extension.
+    ASSERT_TRUE (presets.loadPreset (file).wasOk());
 
     for (const char* button : { "next", "previous" })
     {
@@ -96,9 +95,8 @@ TEST_F (EditorPresetName, APresetFromTheFolderShowsItsFileName)
         control<juce::TextButton> (button).triggerClick();
         UiDriver::pump (20);
         editor->runDisplayFrame();
-        const auto& list = presets.getPresetList();
-        ASSERT_TRUE (juce::isPositiveAndBelow (presets.getPosition(), list.size()));
-        EXPECT_EQ (shown(), list[presets.getPosition()].getFileNameWithoutExtension());
+        ASSERT_TRUE (juce::isPositiveAndBelow (presets.getPosition(), presets.getNumEntries()));
+        EXPECT_EQ (shown(), presets.getEntryName (presets.getPosition()));
     }
     file.deleteFile();
 }

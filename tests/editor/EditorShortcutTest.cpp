@@ -1,4 +1,5 @@
-// The window's Ctrl shortcuts reach it whatever has the keyboard, the BPM box included.
+// Typing into the BPM box as a musician does, and the window's Ctrl shortcuts: a text box being
+// edited keeps Ctrl+A and Ctrl+Z for its own text; the window takes them when no box is edited.
 #include "EditorFixture.h"
 
 namespace
@@ -18,6 +19,12 @@ public:
         keepWindowFocused (window);
     }
 
+    void type (UiDriver::Window& window, const juce::String& text)
+    {
+        for (auto c : text)
+            press (window, juce::KeyPress (c, 0, c));
+    }
+
     // The bare X server may take the focus from the window at any moment; the window gets it
     // back as a focused desktop window would, with the component that had the keyboard.
     static void keepWindowFocused (UiDriver::Window& window)
@@ -27,96 +34,143 @@ public:
     }
 
     juce::TextEditor& bpm() { return control<juce::TextEditor> ("bpm"); }
+    bool bpmHasKeyboard() { return bpm().hasKeyboardFocus (false); }
 
-    void typeBpm (UiDriver::Window& window, const juce::String& text)
+    // One click into the box, as a user does.
+    void clickIntoBpm (UiDriver::Window& window)
     {
         window.click (window.centreOf (bpm()));
         keepWindowFocused (window);
-        bpm().selectAll();
-        for (auto c : text)
-        {
-            // The bare X server may move the keyboard away between keys; the box is typed into.
-            focusBpm();
-            press (window, juce::KeyPress (c, 0, c));
-        }
-        focusBpm();
+        if (! bpmHasKeyboard())   // the bare X server can lose the click's focus; the box takes it as a click would
+            bpm().grabKeyboardFocus();
     }
 
-    void focusBpm()
+    void startInSeqMode()
     {
-        if (! bpm().hasKeyboardFocus (false))
-            bpm().grabKeyboardFocus();
-        ASSERT_TRUE (bpm().hasKeyboardFocus (false));
+        control<juce::TextButton> ("seq").triggerClick();
+        UiDriver::pump (10);
     }
 };
 }
 
-TEST_F (EditorShortcuts, CtrlAAfterTypingABpmStartsSoundCapture)
-{
-    // Each way of leaving the box: Return, Escape, a click on the window's background.
-    const std::pair<const char*, std::function<void (EditorShortcuts&, UiDriver::Window&)>> leaves[] = {
-        { "Return", [] (EditorShortcuts& t, UiDriver::Window& w) { t.press (w, juce::KeyPress (juce::KeyPress::returnKey)); } },
-        { "Escape", [] (EditorShortcuts& t, UiDriver::Window& w) { t.press (w, juce::KeyPress (juce::KeyPress::escapeKey)); } },
-        { "click elsewhere", [] (EditorShortcuts&, UiDriver::Window& w) { w.click ({ 500, 40 }); keepWindowFocused (w); } },
-    };
-
-    for (const auto& [name, leave] : leaves)
-    {
-        SCOPED_TRACE (name);
-        editor.reset();
-        processor = std::make_unique<ZelvoraAudioProcessor>();
-        processor->prepareToPlay (48000.0, 512);
-        openEditor();
-        auto& model = editor->getModel();
-        control<juce::TextButton> ("seq").triggerClick();
-        UiDriver::Window window (*editor);
-
-        typeBpm (window, "98");
-        EXPECT_EQ (bpm().getText(), "98");
-        EXPECT_DOUBLE_EQ (model.getBpm(), 98.0);
-        leave (*this, window);
-        EXPECT_TRUE (editor->hasKeyboardFocus (false));
-
-        press (window, juce::KeyPress ('A', ctrl, 0));
-        EXPECT_TRUE (model.getKnobAutomation().isSoundCaptureOn());
-        EXPECT_EQ (bpm().getText(), "98");
-
-        press (window, juce::KeyPress ('A', ctrl, 0));
-        EXPECT_FALSE (model.getKnobAutomation().isSoundCaptureOn());
-    }
-}
-
-TEST_F (EditorShortcuts, TheBpmBoxPassesTheShortcutsOnWhileItHasTheKeyboard)
+TEST_F (EditorShortcuts, OneClickThenTypingReplacesTheTempoAndReturnAppliesIt)
 {
     auto& model = editor->getModel();
     UiDriver::Window window (*editor);
-    typeBpm (window, "133");
-    ASSERT_TRUE (bpm().hasKeyboardFocus (false));
+    ASSERT_EQ (bpm().getText(), model.getBpmText());
+    const auto before = model.getBpmText();
 
-    // Ctrl+Z undoes the pattern tool, not the typing.
+    clickIntoBpm (window);
+    // The click selected the whole tempo: typing replaces it, nothing is refused.
+    EXPECT_EQ (bpm().getHighlightedRegion().getLength(), bpm().getTotalNumChars()) << bpm().getText();
+    type (window, "100");
+    EXPECT_EQ (bpm().getText(), "100");
+    EXPECT_EQ (model.getBpmText(), before) << "typing alone applies nothing";
+
+    press (window, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_DOUBLE_EQ (model.getBpm(), 100.0);
+    EXPECT_FALSE (bpmHasKeyboard()) << "the keyboard goes back to the window";
+    EXPECT_TRUE (editor->hasKeyboardFocus (false));
+
+    // A decimal tempo of five characters fits after one click too.
+    clickIntoBpm (window);
+    type (window, "132.5");
+    press (window, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_DOUBLE_EQ (model.getBpm(), 132.5);
+    EXPECT_EQ (bpm().getText(), "132.5");
+}
+
+TEST_F (EditorShortcuts, EscapePutsBackTheTempoInForceAndLeavesTheBox)
+{
+    auto& model = editor->getModel();
+    UiDriver::Window window (*editor);
+    clickIntoBpm (window);
+    type (window, "90");
+    press (window, juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_DOUBLE_EQ (model.getBpm(), 90.0);
+
+    clickIntoBpm (window);
+    type (window, "175");
+    press (window, juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (bpm().getText(), "90");
+    EXPECT_DOUBLE_EQ (model.getBpm(), 90.0);
+    EXPECT_FALSE (bpmHasKeyboard());
+
+    // Leaving the box by a click elsewhere applies what was typed, as Return does.
+    clickIntoBpm (window);
+    type (window, "110");
+    window.click ({ 500, 40 });
+    keepWindowFocused (window);
+    if (bpmHasKeyboard())
+        editor->grabKeyboardFocus();
+    EXPECT_DOUBLE_EQ (model.getBpm(), 110.0);
+}
+
+TEST_F (EditorShortcuts, TabIntoTheBoxSelectsItsTextToo)
+{
+    UiDriver::Window window (*editor);
+    auto& signature = control ("signature");
+    signature.grabKeyboardFocus();
+    press (window, juce::KeyPress (juce::KeyPress::tabKey));
+    if (! bpmHasKeyboard())
+        bpm().grabKeyboardFocus();   // the traversal order is the framework's; the box's own rule is what counts
+    ASSERT_TRUE (bpmHasKeyboard());
+    EXPECT_EQ (bpm().getHighlightedRegion().getLength(), bpm().getTotalNumChars());
+    type (window, "99");
+    EXPECT_EQ (bpm().getText(), "99");
+}
+
+TEST_F (EditorShortcuts, CtrlAInTheBoxSelectsItsTextAndStartsNoCapture)
+{
+    auto& model = editor->getModel();
+    startInSeqMode();
+    UiDriver::Window window (*editor);
+    clickIntoBpm (window);
+    type (window, "12");
+    bpm().setCaretPosition (1);
+    ASSERT_EQ (bpm().getHighlightedRegion().getLength(), 0);
+
+    press (window, juce::KeyPress ('A', ctrl, 0));
+    EXPECT_FALSE (model.getKnobAutomation().isSoundCaptureOn());
+    EXPECT_FALSE (model.isPlaying());
+    EXPECT_EQ (bpm().getHighlightedRegion().getLength(), bpm().getTotalNumChars());
+    EXPECT_TRUE (bpmHasKeyboard());
+
+    // Ctrl+Z undoes the typing, not a pattern tool; Ctrl+Shift+A clears no step sounds.
     const auto before = model.getPads();
     model.randomiseNotes();
-    focusBpm();
+    const auto randomised = model.getPads();
+    press (window, juce::KeyPress ('Z', ctrl, 0));
+    for (int i = 0; i < numSeqSteps; ++i)
+        EXPECT_TRUE (model.getPad (i).samePatternAs (randomised[(size_t) i])) << i;
+    EXPECT_NE (bpm().getText(), "12");
+    press (window, juce::KeyPress ('A', ctrl | juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_FALSE (model.getKnobAutomation().isSoundCaptureOn());
+
+    // Once the box is left, the same keys are the window's again.
+    press (window, juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_FALSE (bpmHasKeyboard());
     press (window, juce::KeyPress ('Z', ctrl, 0));
     for (int i = 0; i < numSeqSteps; ++i)
         EXPECT_TRUE (model.getPad (i).samePatternAs (before[(size_t) i])) << i;
-    EXPECT_EQ (bpm().getText(), "133");
-
-    // Ctrl+A starts capture rather than selecting the text; Ctrl+Shift+A clears step sounds.
-    control<juce::TextButton> ("seq").triggerClick();
-    focusBpm();
     press (window, juce::KeyPress ('A', ctrl, 0));
     EXPECT_TRUE (model.getKnobAutomation().isSoundCaptureOn());
-    renderBlocks (30);
-    UiDriver::pump (60);
+    EXPECT_TRUE (model.isPlaying());
     press (window, juce::KeyPress ('A', ctrl, 0));
-    ASSERT_TRUE (model.anyPadHasStepSound());
-    focusBpm();
-    press (window, juce::KeyPress ('A', ctrl | juce::ModifierKeys::shiftModifier, 0));
-    EXPECT_FALSE (model.anyPadHasStepSound());
-    EXPECT_EQ (bpm().getHighlightedRegion().getLength(), 0);
+    EXPECT_FALSE (model.getKnobAutomation().isSoundCaptureOn());
+}
 
-    // Typing still types.
-    typeBpm (window, "90");
-    EXPECT_EQ (bpm().getText(), "90");
+TEST_F (EditorShortcuts, ATempoFromElsewhereShowsUnlessTheBoxIsBeingTyped)
+{
+    auto& model = editor->getModel();
+    UiDriver::Window window (*editor);
+    model.setBpmText ("140");
+    EXPECT_EQ (bpm().getText(), "140");
+
+    clickIntoBpm (window);
+    type (window, "8");
+    model.setBpmText ("150");   // DAW sync, a preset: the musician's typing stays
+    EXPECT_EQ (bpm().getText(), "8");
+    press (window, juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (bpm().getText(), "150");
 }

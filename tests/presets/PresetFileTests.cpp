@@ -396,39 +396,80 @@ TEST_F (PresetBrowsingTest, ScanListsPresetFilesSortedFromPositionMinusOne)
     EXPECT_EQ (presets->getPosition(), -1);
 }
 
-TEST_F (PresetBrowsingTest, PreviousRightAfterAScanLoadsTheLastAndWrapsBack)
+// Browsing walks what the preset box lists: the six factory presets, then the folder's files.
+TEST_F (PresetBrowsingTest, PreviousRightAfterAScanLoadsTheLastFileAndWalksIntoTheFactoryPresets)
 {
     writePresets();
+    ASSERT_EQ (presets->getNumEntries(), FactoryPresets::numPresets + 3);
     ASSERT_TRUE (presets->previousPreset());
     EXPECT_DOUBLE_EQ (model->getBpm(), 130.0);
+    EXPECT_EQ (presets->getEntryName (presets->getPosition()), "c");
     ASSERT_TRUE (presets->previousPreset());
     EXPECT_DOUBLE_EQ (model->getBpm(), 120.5);
-    presets->previousPreset();
     ASSERT_TRUE (presets->previousPreset());
-    EXPECT_DOUBLE_EQ (model->getBpm(), 130.0);
+    EXPECT_EQ (presets->getEntryName (presets->getPosition()), "a");
+    ASSERT_TRUE (presets->previousPreset());
+    EXPECT_EQ (presets->getPosition(), (int) FactoryPresets::zelvoraSeqTwo);
+    EXPECT_EQ (presets->getEntryName (presets->getPosition()), "ZelvoraSeq II");
+    expectPlain (plain ("midiDelay"), 88.0f, "ZelvoraSeq II loaded");
 }
 
-TEST_F (PresetBrowsingTest, NextRightAfterAScanLoadsTheFirstAndWraps)
+TEST_F (PresetBrowsingTest, NextRightAfterAScanLoadsTheFirstFactoryPresetAndWraps)
 {
     writePresets();
     int folderLoads = 0;
     presets->onFolderPresetLoaded = [&] { ++folderLoads; };
-    std::vector<double> seen;
-    for (int k = 0; k < 4; ++k)
+    juce::StringArray seen;
+    for (int k = 0; k < presets->getNumEntries() + 1; ++k)
     {
         ASSERT_TRUE (presets->nextPreset());
-        seen.push_back (model->getBpm());
+        seen.add (presets->getEntryName (presets->getPosition()));
     }
-    EXPECT_EQ (seen, (std::vector<double> { 110.0, 120.5, 130.0, 110.0 }));
-    EXPECT_EQ (folderLoads, 4);
+    juce::StringArray expected;
+    for (const char* n : FactoryPresets::names())
+        expected.add (n);
+    expected.addArray ({ "a", "b", "c", "Init (Zero)" });
+    EXPECT_EQ (seen, expected);
+    EXPECT_EQ (folderLoads, 3);
+    // The files load as files: "b" set its tempo.
+    presets->previousPreset();
+    presets->previousPreset();
+    EXPECT_DOUBLE_EQ (model->getBpm(), 120.5);
 }
 
-TEST_F (PresetBrowsingTest, EmptyListIsScannedAgainAndAnEmptyFolderDoesNothing)
+TEST_F (PresetBrowsingTest, BrowsingStartsFromTheLoadedPresetAndFindsFilesSavedSince)
 {
-    EXPECT_FALSE (presets->nextPreset());
-    EXPECT_FALSE (presets->previousPreset());
+    writePresets();
+    ASSERT_TRUE (presets->applyFactoryPreset (FactoryPresets::superLead));
+    ASSERT_TRUE (presets->nextPreset());
+    EXPECT_EQ (presets->getEntryName (presets->getPosition()), "Zelvora I");
+
+    // A preset loaded by name elsewhere (a host program): browsing continues from it.
+    presets->followLoadedName ("b");
+    ASSERT_TRUE (presets->nextPreset());
+    EXPECT_DOUBLE_EQ (model->getBpm(), 130.0);
+
+    // A file written after the scan is found by the next step, in its sorted place.
+    writeText (file ("bb.zelvora"), presetWith ("<Sequencer bpm=\"95\"/>"));
+    ASSERT_TRUE (presets->previousPreset());
+    EXPECT_EQ (presets->getEntryName (presets->getPosition()), "bb");
+    EXPECT_DOUBLE_EQ (model->getBpm(), 95.0);
+
+    // Loading a folder file through the dialog moves the position there too.
+    ASSERT_TRUE (presets->loadPreset (file ("a.zelvora")).wasOk());
+    ASSERT_TRUE (presets->nextPreset());
+    EXPECT_EQ (presets->getEntryName (presets->getPosition()), "b");
+}
+
+TEST_F (PresetBrowsingTest, AnEmptyFolderStillWalksTheFactoryPresets)
+{
+    ASSERT_TRUE (presets->nextPreset());
+    EXPECT_EQ (presets->getPosition(), (int) FactoryPresets::initZero);
+    ASSERT_TRUE (presets->previousPreset());
+    EXPECT_EQ (presets->getPosition(), (int) FactoryPresets::zelvoraSeqTwo);
     writeText (file ("late.zelvora"), presetWith ("<Sequencer bpm=\"90\"/>"));
-    ASSERT_TRUE (presets->nextPreset()) << "an empty list is scanned again";
+    ASSERT_TRUE (presets->nextPreset()) << "the folder is listed again";
+    EXPECT_EQ (presets->getEntryName (presets->getPosition()), "late");
     EXPECT_DOUBLE_EQ (model->getBpm(), 90.0);
     EXPECT_FALSE (presets->loadPresetAt (5));
 }

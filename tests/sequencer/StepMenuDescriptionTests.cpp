@@ -117,8 +117,7 @@ TEST (StepMenuDescription, BehaviourAndOctaveSubmenus)
     const auto menu = StepMenu::describe (oddPad(), KeyLock {}, false);
     EXPECT_EQ (lines (submenu (menu, "Behavior")),
                (Lines { "[2000] Normal", "[2001] Shift (Swing)", "> Stutter *", "  [2002] 2x", "  [2003] 3x", "  [2004] 4x",
-                        "  [2005] 5x *", "  [2006] 6x", "  [2007] 7x", "  [2008] 8x", "[2011] Snag (Hold)", "[2012] Skip",
-                        "[2099] Algo (Coming Soon) (disabled)" }));
+                        "  [2005] 5x *", "  [2006] 6x", "  [2007] 7x", "  [2008] 8x", "[2011] Snag (Hold)", "[2012] Skip" }));
     EXPECT_EQ (lines (submenu (menu, "Octave Offset")),
                (Lines { "[3000] -4", "[3001] -3", "[3002] -2", "[3003] -1", "[3004] +0", "[3005] +1 *", "[3006] +2",
                         "[3007] +3", "[3008] +4" }));
@@ -134,6 +133,9 @@ TEST (StepMenuDescription, BehaviourAndOctaveSubmenus)
         EXPECT_EQ (std::count_if (behaviour.begin(), behaviour.end(), [] (const juce::String& l) { return l.contains ("*"); }), 1)
             << c.ticked;
         EXPECT_NE (std::find (behaviour.begin(), behaviour.end(), c.ticked), behaviour.end()) << c.ticked;
+        // The placeholder shows only for a step that already holds it.
+        const bool listsAlgo = std::any_of (behaviour.begin(), behaviour.end(), [] (const juce::String& l) { return l.contains ("Algo"); });
+        EXPECT_EQ (listsAlgo, c.behaviour == StepBehaviour::algo) << c.ticked;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/look/KnobGeometry.h"
 #include "editor/look/ZelvoraFonts.h"
+#include "editor/synth/RecordedMark.h"
 
 namespace
 {
@@ -12,6 +13,9 @@ constexpr float hubDiameter = 3.12f;
 constexpr float markerDiameter = 2.6f;
 constexpr float pointerLength = 6.5f;
 constexpr float markerRadius = 10.2f;
+constexpr float recordedLampDx = 14.0f, recordedLampDy = 9.5f;   // inside a 30-pixel-high knob
+constexpr float recordedLampDiameter = 5.0f;
+constexpr juce::uint32 recordedLampColour = 0xff22dd44;
 
 void fillCircle (juce::Graphics& g, juce::Point<float> c, float diameter)
 {
@@ -44,7 +48,7 @@ juce::Font ZelvoraLookAndFeel::getLabelFont (juce::Label& label)
 }
 
 void ZelvoraLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
-                                           float startAngle, float endAngle, juce::Slider&)
+                                           float startAngle, float endAngle, juce::Slider& slider)
 {
     const juce::Point<float> c { (float) x + (float) width * 0.5f, (float) y + (float) height * 0.5f };
     const float a = KnobGeometry::valueAngle (startAngle, endAngle, position);
@@ -72,6 +76,16 @@ void ZelvoraLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
 
     g.setColour (juce::Colour (0xffff0000));
     fillCircle (g, KnobGeometry::pointAt (c, markerRadius, a), markerDiameter);
+
+    // The knob carries values the sequencer plays back: a green lamp at its upper right.
+    if (RecordedMark::isMarked (slider))
+    {
+        const juce::Point<float> lamp { c.x + recordedLampDx, c.y - recordedLampDy };
+        g.setColour (juce::Colour (0xff101010));
+        fillCircle (g, lamp, recordedLampDiameter + 2.0f);
+        g.setColour (juce::Colour (recordedLampColour));
+        fillCircle (g, lamp, recordedLampDiameter);
+    }
 }
 
 juce::Label* ZelvoraLookAndFeel::createSliderTextBox (juce::Slider& slider)

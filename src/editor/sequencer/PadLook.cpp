@@ -1,5 +1,6 @@
 #include "editor/sequencer/PadLook.h"
 #include "sequencer/SeqStep.h"
+#include "editor/look/ColourMath.h"
 
 namespace PadLook
 {
@@ -112,6 +113,16 @@ Border border (const StepPadState& s)
 }
 
 bool showsNoteName (const StepPadState& s) { return s.active; }
+
+juce::Colour noteNameColour (const StepPadState& s)
+{
+    const auto body = bodyColours (s);
+    auto worst = [&body] (juce::Colour text) {
+        return std::min (ColourMath::contrastRatio (text, body.top), ColourMath::contrastRatio (text, body.bottom));
+    };
+    const juce::Colour dark { 0xff000000 }, light { 0xffffffff };
+    return worst (dark) >= worst (light) ? dark : light;
+}
 
 bool showsHoverOverlay (const StepPadState& s)
 {

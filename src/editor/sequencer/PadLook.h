@@ -39,8 +39,12 @@ namespace PadLook
     // Only a lit pad with a behaviour other than Normal moves between clock steps.
     bool animates (const StepPadState& s);
 
+    // The note name in black or white, whichever reads better on the whole of the pad's body
+    // (at least 4.5 : 1 against both ends of its gradient).
+    juce::Colour noteNameColour (const StepPadState& s);
+    inline constexpr double minimumNoteNameContrast = 4.5;
+
     inline const juce::Colour hoverOverlay { 0x14ffffff };
-    inline const juce::Colour noteNameColour { 0xb2000000 };
     inline constexpr float padCorner = 4.0f;
     inline constexpr float noteNameHeight = 9.0f;
     inline constexpr float ledRadiusFraction = 0.07f;   // of min(width, height)

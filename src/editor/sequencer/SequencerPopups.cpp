@@ -3,6 +3,7 @@
 #include "editor/sequencer/BankPadButton.h"
 #include "editor/sequencer/PanXYPad.h"
 #include "editor/sequencer/StepPadButton.h"
+#include "editor/synth/RecordedMark.h"
 #include "editor/synth/SynthPanel.h"
 
 namespace SequencerPopups
@@ -120,11 +121,21 @@ void showKnobMenu (SequencerModel& model, juce::Slider& knob, std::function<void
     if (parameterId.isEmpty())
         return;
 
-    PopupMenuBuilder::showAt (knob, model.describeKnobMenu (parameterId),
-                              [&model, parameterId, onRebind = std::move (onRebind)] (int id) {
-                                  const auto action = model.handleKnobMenu (parameterId, id);
-                                  if (action != SequencerModel::KnobMenuAction::none && onRebind)
-                                      onRebind (action);
-                              });
+    // A knob a captured step sound moves can clear it here too (as Ctrl+Shift+A does): the
+    // mark on the knob says it carries one.
+    auto menu = model.describeKnobMenu (parameterId);
+    if (RecordedMark::carriesStepSound (parameterId, model.getPads()))
+        menu.addSeparator().add (clearStepSoundsText, clearStepSoundsId);
+
+    PopupMenuBuilder::showAt (knob, menu, [&model, parameterId, onRebind = std::move (onRebind)] (int id) {
+        if (id == clearStepSoundsId)
+        {
+            model.clearStepSounds();
+            return;
+        }
+        const auto action = model.handleKnobMenu (parameterId, id);
+        if (action != SequencerModel::KnobMenuAction::none && onRebind)
+            onRebind (action);
+    });
 }
 }

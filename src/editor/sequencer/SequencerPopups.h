@@ -34,7 +34,10 @@ namespace SequencerPopups
     void flashButton (juce::Button& button, SequencerModel::ButtonFlash flash);
 
     // The knob menu of a synth knob, by its "paramId" property (no menu without one). When the
-    // model has flipped an LP / HP mode, onRebind tells the editor which knob to re-attach.
+    // model has flipped an LP / HP mode, onRebind tells the editor which knob to re-attach. A
+    // knob that a captured step sound moves gets one more item, which clears the step sounds.
+    inline constexpr int clearStepSoundsId = 4;
+    inline constexpr const char* clearStepSoundsText = "Clear Captured Step Sounds (this bank)";
     void showKnobMenu (SequencerModel& model, juce::Slider& knob,
                        std::function<void (SequencerModel::KnobMenuAction)> onRebind);
 }

@@ -107,7 +107,7 @@ void StepPadButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighl
 
     if (PadLook::showsNoteName (state))
     {
-        g.setColour (PadLook::noteNameColour);
+        g.setColour (PadLook::noteNameColour (state));
         g.setFont (ZelvoraFonts::plain (PadLook::noteNameHeight, juce::Font::bold));
         g.drawText (Scales::noteName (model.getPad (stepIndex).soundingNote()), body, juce::Justification::centred, false);
     }

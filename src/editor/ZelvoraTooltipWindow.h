@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/TooltipTiming.h"
+
+// The window's one tooltip window, inside the editor. It follows TooltipTiming instead of the
+// framework's own timing: the tip comes after the mouse rests 0.7 s on a control and goes when
+// the mouse leaves it, the window included (the framework's keeps a tip up while the mouse is
+// over another window, the host's included).
+class ZelvoraTooltipWindow : public juce::TooltipWindow
+{
+public:
+    static constexpr int lookIntervalMs = 40;
+
+    explicit ZelvoraTooltipWindow (juce::Component& parent);
+    ~ZelvoraTooltipWindow() override;
+
+    // One look at the mouse now (the window's own timer calls it; tests may too).
+    void look();
+
+private:
+    // The framework's timing is replaced by ours.
+    void timerCallback() override {}
+
+    struct Ticker : juce::Timer
+    {
+        explicit Ticker (ZelvoraTooltipWindow& w) : window (w) {}
+        void timerCallback() override { window.look(); }
+        ZelvoraTooltipWindow& window;
+    };
+
+    juce::Component& owner;
+    TooltipTiming timing;
+    juce::Point<int> shownAt;
+    Ticker ticker { *this };
+};
