@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "voice/SyncedShape.h"
 #include "voice/VoiceOscillator.h"
 
 namespace
@@ -77,6 +78,40 @@ inline Lane wrapPhase (Lane x, LaneMask atLeastOne) noexcept
 inline Lane wrapPhase (Lane x) noexcept
 {
     return wrapPhase (x, Ops::atLeast (x, Lane (1.0f)));
+}
+
+constexpr bool hasBreaks (int shape) noexcept
+{
+    return shape == oscshape::saw || shape == oscshape::square || shape == oscshape::pwm || shape == oscshape::triangle;
+}
+
+// A band-limited shape over a register: the plain shape in every lane, and the residuals of
+// its steps and corners added lane by lane in the lanes near one (most samples of a low note
+// have none). reachPhase is the residuals' reach in phase (reach x d).
+template <int shape>
+inline Lane bandLimited (const oscshape::ResidualTable& table, Lane t, Lane d, Lane invD, Lane reachPhase, float width,
+                         LaneMask on) noexcept
+{
+    Lane out = oscshape::naive<shape> (t, Lane (width));
+    if constexpr (hasBreaks (shape))
+    {
+        const LaneMask near = oscshape::nearBreak<shape> (t, reachPhase, Lane (width)) & on;
+        if (! (near == LaneMask (0u)))
+        {
+            alignas (32) float ts[laneWidth], ds[laneWidth], invDs[laneWidth], outs[laneWidth];
+            alignas (32) uint32_t nearLanes[laneWidth];
+            t.copyToRawArray (ts);
+            d.copyToRawArray (ds);
+            invD.copyToRawArray (invDs);
+            out.copyToRawArray (outs);
+            near.copyToRawArray (nearLanes);
+            for (int l = 0; l < laneWidth; ++l)
+                if (nearLanes[l] != 0)
+                    outs[l] += oscshape::correction<shape> (table, ts[l], ds[l], invDs[l], width);
+            out = Lane::fromRawArray (outs);
+        }
+    }
+    return out;
 }
 }
 
@@ -302,6 +337,15 @@ OscillatorBank::Path OscillatorBank::choosePath (int group, float frequency) con
 template <int shape>
 void OscillatorBank::runGroup (int group, const float* frequency, const float* pulseWidthIn, int numSamples) noexcept
 {
+    if (group == 1 && sync)
+    {
+        if constexpr (isBandLimited (shape))
+        {
+            runSynced<shape> (frequency, pulseWidthIn, numSamples);
+            return;
+        }
+    }
+
     // A held note keeps one frequency for the whole chunk: the lanes' steps and the path are
     // worked out once per run of equal frequencies, and the run keeps its state in registers.
     constexpr int maxRegisters = maxUnison / laneWidth;
@@ -332,6 +376,9 @@ void OscillatorBank::runGroup (int group, const float* frequency, const float* p
         }
         start = end;
     }
+    // Noise and Sub do not hear the phase; it still follows osc 1 for a later change of shape.
+    if (group == 1 && sync)
+        lockSyncedPhases (frequency[numSamples - 1]);
 }
 
 template <int shape, int registers, int path>
@@ -341,14 +388,15 @@ void OscillatorBank::runSpan (int group, float f, const float* pulseWidthIn, int
     const float* ratioOf = laneRatio[group];
     const float* invRatioOf = laneInvRatio[group];
     const uint32_t* activeOf = laneActive[group];
-    const bool restartOnWrap = group == 1 && sync;
-    // Only hard sync reads where osc 1 wrapped.
-    const bool keepWraps = group == 0 && sync;
+    // Only hard sync reads where osc 1 stood at each sample.
+    const bool keepPhases = group == 0 && sync;
+    const auto& table = *residuals;
     const Lane smoothing (antiAliasSmoothing);
     const Lane rate ((float) sampleRate);
     constexpr bool twoSteps = isBandLimited (shape) && path != normalPath;
 
     Lane hz[registers], inc[registers], invInc[registers], phase[registers], sub[registers], smoothed[registers];
+    Lane reachPhase[registers];
     LaneMask on[registers];
     const Lane invFrequency (1.0f / f);
     for (int r = 0; r < registers; ++r)
@@ -360,6 +408,7 @@ void OscillatorBank::runSpan (int group, float f, const float* pulseWidthIn, int
         invInc[r] = Lane::min (Lane::max (Lane::fromRawArray (invRatioOf + at) * invFrequency, Lane (1.0f / maxFrequency)),
                                Lane (1.0f / minFrequency))
                     * rate;
+        reachPhase[r] = inc[r] * (float) oscshape::ResidualTable::reach;
         on[r] = LaneMask::fromRawArray (activeOf + at);
         phase[r] = Lane::fromRawArray (g.phase + at);
         sub[r] = Lane::fromRawArray (g.subPhase + at);
@@ -380,13 +429,11 @@ void OscillatorBank::runSpan (int group, float f, const float* pulseWidthIn, int
         }
         for (int i = start; i < end; ++i)
         {
-            const Lane width (std::clamp (pulseWidthIn[i], oscshape::minPulseWidth, oscshape::maxPulseWidth));
+            const float pulseWidth = std::clamp (pulseWidthIn[i], oscshape::minPulseWidth, oscshape::maxPulseWidth);
             for (int r = 0; r < registers; ++r)
             {
                 const int at = r * laneWidth;
-                Lane t = phase[r];
-                if (restartOnWrap)
-                    t = selectPhase (LaneMask::fromRawArray (groups[0].wrapped[i] + at), Lane (0.0f), t);
+                const Lane t = phase[r];
                 const Lane next = t + inc[r];
                 const LaneMask wrap = Ops::atLeast (next, Lane (1.0f));
                 phase[r] = wrapPhase (next, wrap);
@@ -396,10 +443,10 @@ void OscillatorBank::runSpan (int group, float f, const float* pulseWidthIn, int
                 if constexpr (shape == oscshape::sub)
                     out = oscshape::sin2Pi (selectPhase (on[r], sub[r], heldSubOut[r]));
                 else if constexpr (isBandLimited (shape))
-                    out = oscshape::evaluate<shape> (selectPhase (on[r], t, heldPhase[r]), inc[r], invInc[r], width);
+                    out = bandLimited<shape> (table, selectPhase (on[r], t, heldPhase[r]), inc[r], invInc[r], reachPhase[r], pulseWidth, on[r]);
                 out.copyToRawArray (g.out[i] + at);
-                if (keepWraps)
-                    (wrap & on[r]).copyToRawArray (g.wrapped[i] + at);
+                if (keepPhases)
+                    t.copyToRawArray (g.evaluatedAt[i] + at);
             }
 
             if constexpr (shape == oscshape::noise)
@@ -418,24 +465,23 @@ void OscillatorBank::runSpan (int group, float f, const float* pulseWidthIn, int
         // path) or in the lanes above the threshold with one step in the others (mixed path).
         for (int i = start; i < end; ++i)
         {
-            const Lane width (std::clamp (pulseWidthIn[i], oscshape::minPulseWidth, oscshape::maxPulseWidth));
+            const float pulseWidth = std::clamp (pulseWidthIn[i], oscshape::minPulseWidth, oscshape::maxPulseWidth);
 
             for (int r = 0; r < registers; ++r)
             {
                 const int at = r * laneWidth;
-                Lane t = phase[r];
-                if (restartOnWrap)
-                    t = Ops::select (LaneMask::fromRawArray (groups[0].wrapped[i] + at), Lane (0.0f), t);
+                const Lane t = phase[r];
+                if (keepPhases)
+                    t.copyToRawArray (g.evaluatedAt[i] + at);
 
+                // Half-sample evaluations: the residuals' distances count in half samples.
                 const Lane h = inc[r] * 0.5f;
                 const Lane invH = invInc[r] * 2.0f;
-                const Lane mid = t + h;
-                const LaneMask firstWrap = Ops::atLeast (mid, Lane (1.0f));
-                const Lane t2 = oscshape::wrapUnit (mid);
-                const Lane c1 = oscshape::evaluate<shape> (t, h, invH, width);
-                const Lane c2 = oscshape::evaluate<shape> (t2, h, invH, width);
+                const Lane reachH = reachPhase[r] * 0.5f;
+                const Lane t2 = oscshape::wrapUnit (t + h);
+                const Lane c1 = bandLimited<shape> (table, t, h, invH, reachH, pulseWidth, on[r]);
+                const Lane c2 = bandLimited<shape> (table, t2, h, invH, reachH, pulseWidth, on[r]);
                 const Lane twoNext = t2 + h;
-                const LaneMask wrap2 = firstWrap | Ops::atLeast (twoNext, Lane (1.0f));
                 const Lane phase2 = oscshape::wrapUnit (twoNext);
                 const Lane state2 = smoothed[r] + ((c1 + c2) * 0.5f - smoothed[r]) * smoothing;
 
@@ -444,23 +490,17 @@ void OscillatorBank::runSpan (int group, float f, const float* pulseWidthIn, int
                     phase[r] = Ops::select (on[r], phase2, phase[r]);
                     smoothed[r] = Ops::select (on[r], state2, smoothed[r]);
                     state2.copyToRawArray (g.out[i] + at);
-                    if (keepWraps)
-                        (wrap2 & on[r]).copyToRawArray (g.wrapped[i] + at);
                 }
                 else
                 {
-                    const Lane next = t + inc[r];
-                    const LaneMask wrap1 = Ops::atLeast (next, Lane (1.0f));
-                    const Lane phase1 = oscshape::wrapUnit (next);
+                    const Lane phase1 = oscshape::wrapUnit (t + inc[r]);
                     const Lane sub1 = oscshape::wrapUnit (sub[r] + inc[r] * 0.5f);
-                    const Lane out1 = oscshape::evaluate<shape> (t, inc[r], invInc[r], width);
+                    const Lane out1 = bandLimited<shape> (table, t, inc[r], invInc[r], reachPhase[r], pulseWidth, on[r]);
                     const LaneMask twoStep = Ops::greaterThan (hz[r], Lane (antiAliasAbove));
                     phase[r] = Ops::select (on[r], Ops::select (twoStep, phase2, phase1), phase[r]);
                     sub[r] = Ops::select (on[r] & ~twoStep, sub1, sub[r]);
                     smoothed[r] = Ops::select (on[r] & twoStep, state2, smoothed[r]);
                     Ops::select (twoStep, state2, out1).copyToRawArray (g.out[i] + at);
-                    if (keepWraps)
-                        (Ops::select (twoStep, wrap2, wrap1) & on[r]).copyToRawArray (g.wrapped[i] + at);
                 }
             }
         }
@@ -472,6 +512,62 @@ void OscillatorBank::runSpan (int group, float f, const float* pulseWidthIn, int
             sub[r].copyToRawArray (g.subPhase + at);
             smoothed[r].copyToRawArray (g.antiAliasState + at);
         }
+    }
+}
+
+// Osc 2's frequency against osc 1's in a lane, after both are limited.
+float OscillatorBank::syncRatio (int lane, float frequency) const noexcept
+{
+    const float hz1 = limitFrequency (ratio[0][lane] * frequency);
+    const float hz2 = limitFrequency (ratio[1][lane] * frequency);
+    return (hz2 * invSampleRate) / (hz1 * invSampleRate);
+}
+
+// Under hard sync osc 2 runs lane by lane from where osc 1 stood at each sample (osc 1 has
+// run first), so its restarts fall between samples where osc 1 wrapped.
+template <int shape>
+void OscillatorBank::runSynced (const float* frequency, const float* pulseWidthIn, int numSamples) noexcept
+{
+    auto& g = groups[1];
+    const auto& master = groups[0];
+    for (int l = 0; l < unisonCount; ++l)
+    {
+        float sub = g.subPhase[l], smoothed = g.antiAliasState[l];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float f = frequency[i];
+            const float hz2 = limitFrequency (ratio[1][l] * f);
+            const float dm = limitFrequency (ratio[0][l] * f) * invSampleRate;
+            const float ds = hz2 * invSampleRate;
+            const float width = std::clamp (pulseWidthIn[i], oscshape::minPulseWidth, oscshape::maxPulseWidth);
+            const float tm = master.evaluatedAt[i][l];
+            if (hz2 > antiAliasAbove)
+            {
+                const float tm2 = oscshape::wrapUnit (tm + dm * 0.5f);
+                const float c1 = oscshape::synced::sample<shape> (tm, dm, ds, width, 2.0f);
+                const float c2 = oscshape::synced::sample<shape> (tm2, dm, ds, width, 2.0f);
+                smoothed += ((c1 + c2) * 0.5f - smoothed) * antiAliasSmoothing;
+                g.out[i][l] = smoothed;
+            }
+            else
+            {
+                sub = oscshape::wrapUnit (sub + ds * 0.5f);
+                g.out[i][l] = oscshape::synced::sample<shape> (tm, dm, ds, width, 1.0f);
+            }
+        }
+        g.subPhase[l] = sub;
+        g.antiAliasState[l] = smoothed;
+    }
+    lockSyncedPhases (frequency[numSamples - 1]);
+}
+
+// Osc 2's phase under sync: osc 1's times the ratio, where the next sample evaluates it.
+void OscillatorBank::lockSyncedPhases (float frequency) noexcept
+{
+    for (int l = 0; l < unisonCount; ++l)
+    {
+        const double run = (double) groups[0].phase[l] * syncRatio (l, frequency);
+        groups[1].phase[l] = fractionOf (run);
     }
 }
 
@@ -533,7 +629,6 @@ void OscillatorBank::advance (std::int64_t numSamples, double meanFrequency) noe
 
     for (int i = 0; i < unisonCount; ++i)
     {
-        bool osc1Wrapped = false;
         double osc1Inc = 0.0;
         for (int group = 0; group < numGroups; ++group)
         {
@@ -548,15 +643,11 @@ void OscillatorBank::advance (std::int64_t numSamples, double meanFrequency) noe
                 g.subPhase[i] = fractionOf ((double) g.subPhase[i] + travel * 0.5);
 
             if (group == 0)
-            {
-                osc1Wrapped = moved >= 1.0;
                 osc1Inc = inc;
-            }
-            else if (sync && osc1Wrapped)
+            else if (sync)
             {
-                // osc 2 restarted at osc 1's last wrap and has run since then.
-                const double since = std::min (std::floor ((double) groups[0].phase[i] / osc1Inc), (double) numSamples - 1.0);
-                g.phase[i] = fractionOf ((since + 1.0) * inc);
+                // osc 2 restarts with osc 1: its phase is osc 1's times the ratio.
+                g.phase[i] = fractionOf ((double) groups[0].phase[i] * (inc / osc1Inc));
             }
         }
     }

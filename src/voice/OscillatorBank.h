@@ -9,7 +9,7 @@
 
 // The sixteen oscillators of a voice (osc 1 and osc 2 of up to eight unison voices),
 // stored lane by lane so that the unison voices' osc 1 run side by side in SIMD registers,
-// then (with hard sync restarting each osc 2 where its osc 1 wrapped) every osc 2.
+// then every osc 2 (under hard sync restarted at the instant its osc 1 wraps).
 // A chunk of samples runs osc 1 throughout, then osc 2, then the mix: nothing in osc 1
 // depends on osc 2, so this is the per-sample result. Computes what sixteen
 // VoiceOscillator objects would, up to float rounding (the unison sums are added in a
@@ -82,7 +82,7 @@ private:
         alignas (32) float antiAliasState[maxUnison] {};
         alignas (32) float noiseState[maxUnison] {};
         alignas (32) float out[maxChunk][maxUnison] {};      // each sample's output, lane by lane
-        alignas (32) uint32_t wrapped[maxChunk][maxUnison] {}; // all bits set where the phase wrapped
+        alignas (32) float evaluatedAt[maxChunk][maxUnison] {}; // each sample's phase (osc 1 under sync)
         std::array<juce::Random, maxUnison> random;
     };
 
@@ -104,6 +104,10 @@ private:
     void runGroup (int group, const float* frequency, const float* pulseWidth, int numSamples) noexcept;
     template <int shape, int registers, int path>
     void runSpan (int group, float frequency, const float* pulseWidth, int start, int end) noexcept;
+    template <int shape>
+    void runSynced (const float* frequency, const float* pulseWidth, int numSamples) noexcept;
+    void lockSyncedPhases (float frequency) noexcept;
+    float syncRatio (int lane, float frequency) const noexcept;
     inline Path choosePath (int group, float frequency) const noexcept;
     void drawNoise (int group, int sample) noexcept;
 
@@ -115,6 +119,7 @@ private:
     float invSqrtCount = 1.0f;
 
     std::array<Group, numGroups> groups;
+    const oscshape::ResidualTable* residuals = &oscshape::ResidualTable::get(); // built here, on the message thread
     alignas (32) float ratio[numGroups][maxUnison] {};
     alignas (32) float invRatio[numGroups][maxUnison] {};
     float lowestRatio[numGroups] { 1.0f, 1.0f };

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "voice/ResidualTable.h"
+
 // Wave shapes of one oscillator sample, written branch-free over a value type V so that
 // the same formulas serve one oscillator (V = float) and a register of oscillator lanes
 // (OscillatorBank specialises LaneOps for its SIMD register type).
-// t is the phase (0 <= t < 1), d the residual width in cycles (the phase step),
-// invD its reciprocal.
+// t is the phase (0 <= t < 1), d the phase step per sample, invD its reciprocal (the period
+// in samples). The band-limited shapes are the plain ones plus the residuals of their steps
+// and corners (ResidualTable), added lane by lane only near those break points.
 namespace oscshape
 {
 enum WaveType
@@ -63,71 +66,126 @@ inline V sin2Pi (V t) noexcept
     return y + y * y2 * p;
 }
 
-// Polynomial step residual: removes most of the aliasing of a unit step at t = 0.
+// Plain (unlimited) shapes at phase t.
 template <typename V>
-inline V stepResidual (V t, V d, V invD) noexcept
+inline V sawNaive (V t) noexcept
+{
+    return t * V (2.0f) - V (1.0f);
+}
+
+template <typename V>
+inline V pulseNaive (V t, V width) noexcept
 {
     using Ops = LaneOps<V>;
-    const V u1 = t * invD;
-    const V u2 = (t - V (1.0f)) * invD;
-    const V early = u1 * V (2.0f) - u1 * u1 - V (1.0f);
-    const V late = u2 * u2 + u2 * V (2.0f) + V (1.0f);
-    return Ops::select (Ops::lessThan (t, d), early,
-                        Ops::select (Ops::greaterThan (t, V (1.0f) - d), late, V (0.0f)));
+    return Ops::select (Ops::lessThan (t, width), V (1.0f), V (-1.0f));
 }
 
-// Residual for a corner (slope change) at t = 0: the step residual integrated over
-// the width, so a corner gets the same two-sample smoothing a step gets.
 template <typename V>
-inline V cornerResidual (V t, V d, V invD) noexcept
+inline V triangleNaive (V t) noexcept
 {
     using Ops = LaneOps<V>;
-    const V v1 = V (1.0f) - t * invD;
-    const V v2 = V (1.0f) + (t - V (1.0f)) * invD;
-    const V early = v1 * v1 * v1 * V (1.0f / 3.0f);
-    const V late = v2 * v2 * v2 * V (1.0f / 3.0f);
-    return Ops::select (Ops::lessThan (t, d), early,
-                        Ops::select (Ops::greaterThan (t, V (1.0f) - d), late, V (0.0f)));
+    return Ops::select (Ops::lessThan (t, V (0.5f)), t * V (4.0f) - V (1.0f), V (3.0f) - t * V (4.0f));
 }
 
-template <typename V>
-inline V sawShape (V t, V d, V invD) noexcept
-{
-    return (t * V (2.0f) - V (1.0f)) - stepResidual (t, d, invD);
-}
-
-template <typename V>
-inline V pulseShape (V t, V d, V invD, V width) noexcept
-{
-    using Ops = LaneOps<V>;
-    const V t2 = wrapUnit (t - width + V (1.0f));
-    const V level = Ops::select (Ops::lessThan (t, width), V (1.0f), V (-1.0f));
-    return stepResidual (t, d, invD) + level - stepResidual (t2, d, invD);
-}
-
-template <typename V>
-inline V triangleShape (V t, V d, V invD) noexcept
-{
-    using Ops = LaneOps<V>;
-    const V naive = Ops::select (Ops::lessThan (t, V (0.5f)), t * V (4.0f) - V (1.0f), V (3.0f) - t * V (4.0f));
-    const V t2 = wrapUnit (t + V (0.5f));
-    return naive + d * V (4.0f) * (cornerResidual (t, d, invD) - cornerResidual (t2, d, invD));
-}
-
-// One of the band-limited shapes (not Noise or Sub) at phase t with residual width d.
 template <int shape, typename V>
-inline V evaluate (V t, V d, V invD, V width) noexcept
+inline V naive (V t, V width) noexcept
 {
     if constexpr (shape == saw)
-        return sawShape (t, d, invD);
+        return sawNaive (t);
     else if constexpr (shape == square)
-        return pulseShape (t, d, invD, V (0.5f));
+        return pulseNaive (t, V (0.5f));
     else if constexpr (shape == pwm)
-        return pulseShape (t, d, invD, width);
+        return pulseNaive (t, width);
     else if constexpr (shape == triangle)
-        return triangleShape (t, d, invD);
+        return triangleNaive (t);
     else
         return sin2Pi (t);
+}
+
+// The shape's second break point (the pulse's falling edge, the triangle's peak) as a phase,
+// so that t minus it, wrapped, is the phase since that break point.
+template <int shape>
+inline float secondBreak (float width) noexcept
+{
+    if constexpr (shape == pwm)
+        return width;
+    else
+        return 0.5f;
+}
+
+// Sum of the step residuals of unit rising steps at every phase wrap within reach of a sample
+// at phase t (d the phase step, invD its reciprocal: the period in samples). Steps behind
+// count with the residual, steps ahead with its negative mirror.
+inline float stepsAround (const ResidualTable& table, float t, float invD) noexcept
+{
+    constexpr float reach = (float) ResidualTable::reach;
+    float sum = 0.0f;
+    for (float x = t * invD; x < reach; x += invD)
+        sum += table.step (x);
+    for (float x = (1.0f - t) * invD; x < reach; x += invD)
+        sum -= table.step (x);
+    return sum;
+}
+
+// The same for unit changes of slope (per sample) at every wrap.
+inline float cornersAround (const ResidualTable& table, float t, float invD) noexcept
+{
+    constexpr float reach = (float) ResidualTable::reach;
+    float sum = 0.0f;
+    for (float x = t * invD; x < reach; x += invD)
+        sum += table.ramp (x);
+    for (float x = (1.0f - t) * invD; x < reach; x += invD)
+        sum += table.ramp (x);
+    return sum;
+}
+
+// What turns the plain shape into the band-limited one at phase t: the residuals of its
+// steps (saw, pulse) or corners (triangle) within reach. Zero far from them and for a sine.
+template <int shape>
+inline float correction (const ResidualTable& table, float t, float d, float invD, float width) noexcept
+{
+    if constexpr (shape == saw)
+        return -2.0f * stepsAround (table, t, invD);
+    else if constexpr (shape == square || shape == pwm)
+    {
+        const float t2 = wrapUnit (t - secondBreak<shape> (width) + 1.0f);
+        return 2.0f * (stepsAround (table, t, invD) - stepsAround (table, t2, invD));
+    }
+    else if constexpr (shape == triangle)
+    {
+        const float t2 = wrapUnit (t + 0.5f);
+        return 8.0f * d * (cornersAround (table, t, invD) - cornersAround (table, t2, invD));
+    }
+    else
+        return 0.0f;
+}
+
+// True where a sample at phase t lies within reach of one of the shape's break points, so
+// that its correction may differ from zero. reachPhase is the reach in phase (reach x d).
+template <int shape, typename V>
+inline typename LaneOps<V>::Mask nearBreak (V t, V reachPhase, V width) noexcept
+{
+    using Ops = LaneOps<V>;
+    const V far = V (1.0f) - reachPhase;
+    const auto nearWrap = Ops::lessThan (t, reachPhase) | Ops::greaterThan (t, far);
+    if constexpr (shape == saw)
+        return nearWrap;
+    else
+    {
+        V second;
+        if constexpr (shape == pwm)
+            second = wrapUnit (t - width + V (1.0f));
+        else
+            second = wrapUnit (t + V (0.5f));
+        return nearWrap | Ops::lessThan (second, reachPhase) | Ops::greaterThan (second, far);
+    }
+}
+
+// One of the band-limited shapes (not Noise or Sub) at phase t with phase step d.
+template <int shape>
+inline float evaluate (float t, float d, float invD, float width) noexcept
+{
+    return naive<shape> (t, width) + correction<shape> (ResidualTable::get(), t, d, invD, width);
 }
 
 inline float evaluate (int shape, float t, float d, float invD, float width) noexcept
@@ -138,7 +196,7 @@ inline float evaluate (int shape, float t, float d, float invD, float width) noe
         case square: return evaluate<square> (t, d, invD, width);
         case pwm: return evaluate<pwm> (t, d, invD, width);
         case triangle: return evaluate<triangle> (t, d, invD, width);
-        default: return evaluate<sine> (t, d, invD, width);
+        default: return sin2Pi (t);
     }
 }
 } // namespace oscshape

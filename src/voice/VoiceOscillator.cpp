@@ -1,6 +1,9 @@
 #include "voice/VoiceOscillator.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "voice/SyncedShape.h"
 
 namespace
 {
@@ -68,4 +71,56 @@ float VoiceOscillator::nextSample() noexcept
         default:
             return evaluate (waveType, t, d, 1.0f / d, pulseWidth);
     }
+}
+
+namespace
+{
+template <int shape>
+float syncedShape (float tm, float dm, float ds, float width, float unit) noexcept
+{
+    return oscshape::synced::sample<shape> (tm, dm, ds, width, unit);
+}
+
+float syncedShape (int shape, float tm, float dm, float ds, float width, float unit) noexcept
+{
+    using namespace oscshape;
+    switch (shape)
+    {
+        case saw: return syncedShape<saw> (tm, dm, ds, width, unit);
+        case square: return syncedShape<square> (tm, dm, ds, width, unit);
+        case pwm: return syncedShape<pwm> (tm, dm, ds, width, unit);
+        case triangle: return syncedShape<triangle> (tm, dm, ds, width, unit);
+        default: return syncedShape<sine> (tm, dm, ds, width, unit);
+    }
+}
+} // namespace
+
+float VoiceOscillator::nextSampleSyncedTo (float masterPhase, float masterIncrement) noexcept
+{
+    using namespace oscshape;
+    const float ratio = increment / masterIncrement;
+    float out = 0.0f;
+    if (waveType == noise || waveType == sub)
+        out = nextSample();
+    else if (antiAliasActive)
+    {
+        const float tm2 = wrapUnit (masterPhase + masterIncrement * 0.5f);
+        const float c1 = syncedShape (waveType, masterPhase, masterIncrement, increment, pulseWidth, 2.0f);
+        const float c2 = syncedShape (waveType, tm2, masterIncrement, increment, pulseWidth, 2.0f);
+        antiAliasState += ((c1 + c2) * 0.5f - antiAliasState) * antiAliasSmoothing;
+        out = antiAliasState;
+    }
+    else
+    {
+        subPhase = wrapUnit (subPhase + subIncrement);
+        out = syncedShape (waveType, masterPhase, masterIncrement, increment, pulseWidth, 1.0f);
+    }
+    // Where the next sample stands: osc 1's next phase times the ratio.
+    const float next = wrapUnit (masterPhase + masterIncrement);
+    const double run = (double) next * ratio;
+    phase = (float) (run - std::floor (run));
+    if (phase >= 1.0f)
+        phase = 0.0f;
+    didWrap = false;
+    return out;
 }

@@ -4,8 +4,8 @@
 
 #include "voice/OscillatorShapes.h"
 
-// One oscillator: seven shapes, band-limited by polynomial residuals, with a second
-// evaluation at half the step (and a light smoother) above 5 kHz. The voice runs its
+// One oscillator: seven shapes, band-limited by tabled step and corner residuals, with a
+// second evaluation at half the step (and a light smoother) above 5 kHz. The voice runs its
 // sixteen oscillators through OscillatorBank, which computes the same thing lane-parallel;
 // this single-oscillator form is the reference the bank is held to.
 class VoiceOscillator
@@ -24,11 +24,16 @@ public:
     // Produces one sample; wrapped() then tells whether the main phase wrapped in it.
     float nextSample() noexcept;
     bool wrapped() const noexcept { return didWrap; }
+    // Produces one sample as osc 2 under hard sync, given where osc 1 stood at this sample
+    // (its phase before it produced it) and its phase step: the restart falls between samples
+    // at the instant osc 1 wrapped.
+    float nextSampleSyncedTo (float masterPhase, float masterIncrement) noexcept;
 
     float getPhase() const noexcept { return phase; }
     void setPhase (float p) noexcept { phase = p; }
     float getSubPhase() const noexcept { return subPhase; }
     float getFrequency() const noexcept { return frequency; }
+    float getIncrement() const noexcept { return increment; }
     bool isAntiAliasActive() const noexcept { return antiAliasActive; }
     void resetAntiAlias() noexcept { antiAliasState = 0.0f; }
 
@@ -47,4 +52,5 @@ private:
     bool antiAliasActive = false;
     float antiAliasState = 0.0f;
     bool didWrap = false;
+    const oscshape::ResidualTable* residuals = &oscshape::ResidualTable::get(); // built on the message thread
 };

@@ -274,14 +274,15 @@ TEST (Oscillator, HardSyncRestartsOsc2AtEveryOsc1Cycle)
     EXPECT_GT (largestRepeatError (false), 0.1f);
     EXPECT_LT (largestRepeatError (true), 1e-3f);
 
-    // Right after each osc 1 wrap, osc 2 has run exactly one step from zero.
+    // osc 2 restarts at the instant osc 1 wraps, between samples: right after each wrap it has
+    // run for exactly as long as osc 1 has since, so its phase is osc 1's times the ratio.
     OscillatorBank bank;
     bank.setSampleRate (sampleRate);
     BankRun r = single (oscshape::saw, 200.0f);
     r.settings.detuneCents = 25.0f;
     r.settings.sync = true;
     bank.configure (r.settings);
-    const float inc2 = (float) (200.0 * std::pow (2.0, 25.0 / 1200.0) / sampleRate);
+    const float ratio = (float) std::pow (2.0, 25.0 / 1200.0);
     int restarts = 0;
     for (int i = 0; i < 4800; ++i)
     {
@@ -291,7 +292,7 @@ TEST (Oscillator, HardSyncRestartsOsc2AtEveryOsc1Cycle)
         if (bank.getPhase (0, 0) < before)
         {
             ++restarts;
-            EXPECT_NEAR (bank.getPhase (1, 0), inc2, 1e-6f) << "sample " << i;
+            EXPECT_NEAR (bank.getPhase (1, 0), bank.getPhase (0, 0) * ratio, 1e-6f) << "sample " << i;
         }
     }
     EXPECT_GE (restarts, 19);
@@ -350,10 +351,10 @@ TEST (Oscillator, BankMatchesSixteenSingleOscillators)
                 const double pan = 2.0 * k * c.spread;
                 osc[0][i].setFrequency ((float) (ratio * c.frequency));
                 osc[1][i].setFrequency ((float) (std::pow (2.0, c.detune / 1200.0) * c.frequency * ratio));
+                const float masterPhase = osc[0][i].getPhase();
                 const float o1 = osc[0][i].nextSample();
-                if (c.sync && osc[0][i].wrapped())
-                    osc[1][i].setPhase (0.0f);
-                const float o2 = osc[1][i].nextSample();
+                const float o2 = c.sync ? osc[1][i].nextSampleSyncedTo (masterPhase, osc[0][i].getIncrement())
+                                        : osc[1][i].nextSample();
                 const double v = (o2 * mix + o1 * (1.0 - mix)) / std::sqrt ((double) c.unison);
                 left += std::sqrt ((1.0 - pan) / 2.0) * v;
                 right += std::sqrt ((1.0 + pan) / 2.0) * v;
