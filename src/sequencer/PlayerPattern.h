@@ -52,6 +52,10 @@ struct PlayerPattern
     bool midiSync = false;
     bool seqMode = false;                 // input mode SEQ: host notes pick banks, the host's transport starts it
     bool soundCaptureOn = false;          // steps are being captured: their stored sounds are not played
+    // With "DAW" on, the host's position plus the plug-in's latency is the time the notes are
+    // for (hosts that compensate latency send their own notes that much early).
+    bool alignWithHostLatency = true;
+    int midiOutChannel = 1;               // the notes out to the host: 1..16, 0 off; taken at once
     // The bank the model shows; a change the player did not make itself makes it current.
     int currentBank = 0;
     std::uint32_t bankSelection = 0;      // counts the model's own bank choices

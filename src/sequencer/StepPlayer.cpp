@@ -10,8 +10,6 @@ constexpr double minTempo = 20.0;
 constexpr double maxTempo = 300.0;
 constexpr int countInClickEvery = 4;
 constexpr int recorderPhaseSteps = 16;
-// A host position this far (in quarter notes) from where the last block ended is a jump.
-constexpr double jumpTolerancePpq = 1.0e-4;
 // A step this close to a whole sample lands on it rather than on the next one.
 constexpr double gridEpsilon = 1.0e-6;
 
@@ -32,7 +30,7 @@ void StepPlayer::prepare (double newSampleRate) noexcept
     releaseHeld = true;
     anchorValid = false;
     lastGridStep = -1;
-    expectedPpq = -1.0e9;
+    gridValid = false;
     silent.store (! playing, std::memory_order_relaxed);
 }
 
@@ -81,6 +79,7 @@ void StepPlayer::process (const PlayerTiming& timing, PlayerEvents& events) noex
 {
     out = &events;
     const int n = juce::jmax (0, timing.numSamples);
+    events.midiOutChannel = midiOutChannel;
     sampleRate = timing.sampleRate > 0.0 ? timing.sampleRate : sampleRate;
 
     takePattern();
@@ -143,6 +142,8 @@ void StepPlayer::takePattern() noexcept
     {
         incoming = *p;
         hasIncoming = true;
+        // Where the notes go out is not part of the pattern's timing: it changes at once.
+        midiOutChannel = juce::isPositiveAndBelow (p->midiOutChannel, 17) ? p->midiOutChannel : 0;
     }
 }
 
@@ -211,95 +212,25 @@ void StepPlayer::handleBankRequest (int offset) noexcept
     }
 }
 
-void StepPlayer::followHostTransport (const PlayerTiming& timing) noexcept
-{
-    const bool follow = pattern.dawSync && timing.hasHostPosition && ! pattern.midiSync;
-    const bool joinNow = follow && timing.hostPlaying && (! lastHostPlaying || ! lastDawSync || ! hostGrid);
-
-    if (follow != hostGrid)
-    {
-        hostGrid = follow;
-        lastGridStep = -1;
-        anchorValid = false;
-    }
-
-    if (follow)
-    {
-        if (joinNow)
-        {
-            lastGridStep = -1;
-            if (! playing && pattern.seqMode)
-                start (blockStart, false);
-        }
-        else if (! timing.hostPlaying && playing)
-        {
-            stop (blockStart);
-        }
-    }
-
-    lastHostPlaying = timing.hostPlaying;
-    lastDawSync = pattern.dawSync;
-}
-
 void StepPlayer::runInternalGrid (const PlayerTiming& timing) noexcept
 {
     const juce::int64 end = blockStart + juce::jmax (0, timing.numSamples);
     if (! anchorValid)
     {
-        anchorAt = (double) blockStart;
+        anchor.reset ((double) blockStart);
         anchorValid = true;
     }
 
     while (playing)
     {
-        const auto at = (juce::int64) std::ceil (anchorAt - gridEpsilon);
+        const auto at = (juce::int64) std::ceil (anchor.next() - gridEpsilon);
         if (at >= end)
             break;
         emitDue (at);
         if (! playing)
             break;
-        // The grid is kept as a fractional sample position, so no rounding accumulates.
-        anchorAt += 60.0 / tempo * StepTiming::divisionFactor (pattern.noteDivision) * sampleRate;
+        anchor.advance (60.0 / tempo * StepTiming::divisionFactor (pattern.noteDivision) * sampleRate);
         advance (at);
-    }
-}
-
-void StepPlayer::runHostGrid (const PlayerTiming& timing) noexcept
-{
-    const int n = juce::jmax (0, timing.numSamples);
-    const double factor = StepTiming::divisionFactor (pattern.noteDivision);
-    const double ppqPerSample = tempo / 60.0 / sampleRate;
-    const double ppq0 = timing.hostPpq;
-
-    if (std::abs (ppq0 - expectedPpq) > jumpTolerancePpq)
-        lastGridStep = -1;   // the host looped or jumped: re-align at the next step
-    expectedPpq = ppq0 + n * ppqPerSample;
-
-    if (! timing.hostPlaying || ! playing)
-        return;
-
-    // A step less than a sample before the block's start rounds up to its first sample (the
-    // last block left it), so the grid starts one sample back. Pre-roll waits for beat 0.
-    auto g = (juce::int64) std::floor ((ppq0 - ppqPerSample) / factor) + 1;
-    g = juce::jmax ((juce::int64) 0, g);
-
-    while (playing)
-    {
-        const double t = ((double) g * factor - ppq0) / ppqPerSample;
-        auto offset = (juce::int64) std::ceil (t - gridEpsilon);
-        if (offset >= n)
-            break;
-        offset = juce::jmax ((juce::int64) 0, offset);
-        const juce::int64 at = blockStart + offset;
-        emitDue (at);
-        if (! playing)
-            break;
-        if (lastGridStep >= 0 && g == lastGridStep + 1)
-            advance (at);
-        else
-            jumpTo (g, at);
-        lastGridStep = g;
-        ++g;
     }
 }
 
@@ -352,15 +283,16 @@ void StepPlayer::start (juce::int64 at, bool triggerNow) noexcept
     previousStep = -1;
     clockTicks = 0;
     lastGridStep = -1;
+    joinPending = true;
     if (pattern.bankLoopEnabled)
         resetBankLoopStart();
     report (StepReport::Kind::started, 0, at);
 
-    anchorAt = (double) at;
+    anchor.reset ((double) at);
     anchorValid = true;
     if (triggerNow)
     {
-        anchorAt += 60.0 / tempo * StepTiming::divisionFactor (pattern.noteDivision) * sampleRate;
+        anchor.advance (60.0 / tempo * StepTiming::divisionFactor (pattern.noteDivision) * sampleRate);
         trigger (0, at);
     }
 }
@@ -454,6 +386,7 @@ void StepPlayer::jumpTo (juce::int64 gridStep, juce::int64 at) noexcept
 
 void StepPlayer::trigger (int a, juce::int64 at) noexcept
 {
+    lastStepAt = at;
     if (recorder == Recorder::countingIn)
     {
         if (recorderSteps % countInClickEvery == 0)

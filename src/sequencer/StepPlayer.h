@@ -40,6 +40,8 @@ struct PlayerEvents
     std::array<PlayerParamWrite, writeCapacity> writes {};
     int numWrites = 0;
     int dropped = 0;
+    // Where the notes go out to the host this block: MIDI channel 1..16, 0 for none.
+    int midiOutChannel = 0;
 
     void clear() noexcept { numEvents = numWrites = dropped = 0; }
     void add (const Event& e) noexcept
@@ -63,6 +65,10 @@ struct PlayerTiming
     bool hasHostPosition = false;  // the play head gave a position in quarter notes
     double hostPpq = 0.0;
     bool hostPlaying = false;
+    // The host's loop, when it reports one (quarter notes).
+    bool hostLooping = false;
+    double loopStartPpq = 0.0, loopEndPpq = 0.0;
+    int latencySamples = 0;        // what the plug-in reports to the host
     float midiDelayAmount = 0.0f;  // "midiDelay" in its own units, 0..100
 
     // MIDI clock messages of this block, at their offsets.
@@ -81,6 +87,9 @@ struct PlayedNote
     bool isNoteOn = true;
     int note = 0;
     float velocity = 0.0f;
+    // Samples the note went out early to sound with the host's own notes (latency alignment):
+    // sample + alignedBy is where it lies on the host's timeline.
+    int alignedBy = 0;
 };
 
 // What happened at a step, for the model's recorder, sound capture and pad highlight.
@@ -143,6 +152,9 @@ public:
 
     static constexpr int rampIntervalMs = 15;
     static constexpr int recordingStopDelayMs = 50;
+    // Hosts round the position they report (Ardour to 1/1920 of a beat): a difference from the
+    // running grid up to this much is rounding, not a move of the transport.
+    static constexpr double steadyTolerancePpq = 1.0 / 960.0;
 
 private:
     struct Pending
@@ -191,10 +203,45 @@ private:
     bool hostGrid = false;               // steps follow the host's position
     bool lastHostPlaying = false;
     bool lastDawSync = false;
-    double expectedPpq = -1.0e9;
     juce::int64 lastGridStep = -1;
-    double anchorAt = 0.0;               // internal grid: the next step's exact sample
+    // Internal grid: the next step's exact sample as a start plus a count of equal steps, so no
+    // rounding accumulates over a long run.
+    struct ExactGrid
+    {
+        double origin = 0.0, length = 0.0;
+        juce::int64 count = 0;
+        double next() const noexcept { return origin + (double) count * length; }
+        void reset (double at) noexcept
+        {
+            origin = at;
+            count = 0;
+        }
+        void advance (double stepLength) noexcept
+        {
+            if (stepLength != length)
+            {
+                origin = next();
+                count = 0;
+                length = stepLength;
+            }
+            ++count;
+        }
+    };
+    ExactGrid anchor;
     bool anchorValid = false;
+    juce::int64 lastStepAt = -1;         // sample of the last step triggered
+
+    // Host grid: a position (quarter notes, latency shift included) at a sample, from which the
+    // grid runs on by the host's tempo, and what it was computed with.
+    double gridAnchorPpq = 0.0;
+    juce::int64 gridAnchorSample = 0;
+    bool gridValid = false;
+    double gridTempo = 0.0, gridFactor = 0.0;
+    int gridShift = 0;
+    int alignShift = 0;                  // this block's latency shift, in samples
+    bool joinPending = false;            // a start or join: a step just passed still plays
+    bool joinFromInternal = false;       // ... and the internal clock played until now
+    int midiOutChannel = 1;
 
     int currentBank = 0;
     int currentStep = 0;
@@ -229,6 +276,9 @@ private:
     void followHostTransport (const PlayerTiming& timing) noexcept;
     void runInternalGrid (const PlayerTiming& timing) noexcept;
     void runHostGrid (const PlayerTiming& timing) noexcept;
+    // Plays the grid steps of the positions from `from` (at `fromOffset` samples into the block).
+    void playHostSteps (double from, double fromOffset, double ppqPerSample, double factor, int n,
+                        bool continueFromLast, int passedSamples, double stopBeforePpq) noexcept;
     void runMidiClock (const PlayerTiming& timing) noexcept;
     void handleBankRequest (int offset) noexcept;
     void emitDue (juce::int64 before) noexcept;

@@ -199,7 +199,7 @@ void StepPlayer::noteOn (juce::int64 at, int note, float velocity) noexcept
     held[(size_t) note] = true;
 
     const auto scope = noteFifo.write (1);
-    scope.forEach ([&] (int index) { noteSlots[(size_t) index] = { at, true, note, velocity }; });
+    scope.forEach ([&] (int index) { noteSlots[(size_t) index] = { at, true, note, velocity, hostGrid ? alignShift : 0 }; });
 }
 
 void StepPlayer::noteOff (juce::int64 at, int note) noexcept
@@ -214,7 +214,7 @@ void StepPlayer::noteOff (juce::int64 at, int note) noexcept
     held[(size_t) note] = false;
 
     const auto scope = noteFifo.write (1);
-    scope.forEach ([&] (int index) { noteSlots[(size_t) index] = { at, false, note, 0.0f }; });
+    scope.forEach ([&] (int index) { noteSlots[(size_t) index] = { at, false, note, 0.0f, hostGrid ? alignShift : 0 }; });
 }
 
 void StepPlayer::allNotesOff (juce::int64 at) noexcept
