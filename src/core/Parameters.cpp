@@ -1,6 +1,7 @@
 #include "core/Parameters.h"
 
 #include "core/DiscreteFloatParameter.h"
+#include "core/SwitchParameter.h"
 
 namespace ParamIDs
 {
@@ -262,7 +263,7 @@ void addChoice (GroupedLayout& layout, const juce::String& id, const juce::Strin
 
 void addBool (GroupedLayout& layout, const juce::String& id, const juce::String& name, bool defaultValue)
 {
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, defaultValue));
+    layout.add (std::make_unique<SwitchParameter> (juce::ParameterID { id, 0 }, name, defaultValue));
 }
 
 void addInt (GroupedLayout& layout, const juce::String& id, const juce::String& name, int lo, int hi, int defaultValue)

@@ -7,6 +7,7 @@
 #include "core/VectorUnitState.h"
 #include "core/PluginSequencerClock.h"
 #include "core/ProcessorSequencerHost.h"
+#include "sequencer/PlayerPatternBuilder.h"
 #include "sequencer/SequencerModel.h"
 
 namespace
@@ -83,17 +84,16 @@ ZelvoraAudioProcessor::ZelvoraAudioProcessor()
 
 ZelvoraAudioProcessor::~ZelvoraAudioProcessor()
 {
-    // The sequencer model and its clock run callbacks on the message thread,
+    // The sequencer model, its clock and the hand-over run callbacks on the message thread,
     // and a host may destroy the plug-in from its own thread (the plug-in then has a message
     // thread of its own). They go while that thread is held between messages, so none of their
     // callbacks can be running on half-destroyed members.
-    sequencerAlive.alive->store (false);
     auto release = [this] {
+        messageThreadHandover.cancel();
         sequencerModel.reset();
         sequencerClock.reset();
     };
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    if (MessageThreadHandover::isMessageThread())
     {
         release();
         return;
@@ -127,7 +127,7 @@ void ZelvoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     preparedBlockSize = std::max (1, samplesPerBlock);
 
     synth.prepareSynth (currentSampleRate, preparedBlockSize);
-    synth.setOversample (oversampleRequest.load (std::memory_order_relaxed));
+    synth.setOversample (switches.oversample2x.load (std::memory_order_relaxed));
     seqCaptureBuffer.ensureSize ((size_t) seqCaptureReserveBytes);
     stepPlayer.prepare (currentSampleRate);
 
@@ -141,7 +141,7 @@ void ZelvoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     smoothingPrimed = false;
     // The user's limiter mode stays: many hosts prepare again on every transport start.
     limiter.prepare (currentSampleRate, preparedBlockSize);
-    limiter.setMode (limiterMode.load());
+    limiter.setMode (switches.limiterMode.load());
     healthMonitor.prepare (currentSampleRate);
 
     // The look-ahead delays every limiter mode alike, so hosts can compensate once.
@@ -157,13 +157,13 @@ void ZelvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     buffer.clear();
 
-    const bool wantOversample = oversampleRequest.load (std::memory_order_relaxed);
+    const bool wantOversample = switches.oversample2x.load (std::memory_order_relaxed);
     if (wantOversample != synth.isOversampled())
         synth.setOversample (wantOversample);
 
     updateHostPosition();
     readPlayHead (numSamples);
-    if (noteInputMode.load (std::memory_order_relaxed) == 1)
+    if (sequencerLink.noteInputMode.load (std::memory_order_relaxed) == 1)
         captureSeqNotes (midi);
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
     scanMidi (midi);
@@ -185,7 +185,7 @@ void ZelvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const double elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
     const double load = elapsed / (numSamples / currentSampleRate) * 100.0;
-    cpuLoadPercent.store (loadSmoothing * load + (1.0 - loadSmoothing) * cpuLoadPercent.load (std::memory_order_relaxed),
+    meters.cpuLoadPercent.store (loadSmoothing * load + (1.0 - loadSmoothing) * meters.cpuLoadPercent.load (std::memory_order_relaxed),
                           std::memory_order_relaxed);
 
     addClick (buffer);
@@ -204,10 +204,10 @@ void ZelvoraAudioProcessor::updateHostPosition()
     if (! position.hasValue())
         return;
     if (const auto bpm = position->getBpm())
-        hostBpm.store (*bpm, std::memory_order_relaxed);
+        transport.hostBpm.store (*bpm, std::memory_order_relaxed);
     if (const auto ppq = position->getPpqPosition())
-        hostPpq.store (*ppq, std::memory_order_relaxed);
-    hostPlaying.store (position->getIsPlaying(), std::memory_order_relaxed);
+        transport.hostPpq.store (*ppq, std::memory_order_relaxed);
+    transport.hostPlaying.store (position->getIsPlaying(), std::memory_order_relaxed);
 }
 
 void ZelvoraAudioProcessor::captureSeqNotes (juce::MidiBuffer& midi)
@@ -263,7 +263,7 @@ void ZelvoraAudioProcessor::scanMidi (const juce::MidiBuffer& midi)
         }
         else if (msg.isMidiClock())
         {
-            midiClockTick.store (true, std::memory_order_relaxed);
+            transport.midiClockTick.store (true, std::memory_order_relaxed);
             if (playerTiming.numClockTicks < PlayerTiming::maxClockTicks)
                 playerTiming.clockTicks[(size_t) playerTiming.numClockTicks++] = meta.samplePosition;
             if (++midiClockCount >= midiClocksPerMeasurement)
@@ -271,18 +271,18 @@ void ZelvoraAudioProcessor::scanMidi (const juce::MidiBuffer& midi)
         }
         else if (msg.isMidiStart())
         {
-            midiStartSeen.store (true, std::memory_order_relaxed);
+            transport.midiStartSeen.store (true, std::memory_order_relaxed);
             midiClockCount = 0;
             playerTiming.midiStartAt = meta.samplePosition;
         }
         else if (msg.isMidiContinue())
         {
-            midiStartSeen.store (true, std::memory_order_relaxed);
+            transport.midiStartSeen.store (true, std::memory_order_relaxed);
             playerTiming.midiStartAt = meta.samplePosition;
         }
         else if (msg.isMidiStop())
         {
-            midiStopSeen.store (true, std::memory_order_relaxed);
+            transport.midiStopSeen.store (true, std::memory_order_relaxed);
             playerTiming.midiStopAt = meta.samplePosition;
         }
     }
@@ -295,8 +295,8 @@ void ZelvoraAudioProcessor::handleMidiClock()
     // The first group has nothing to measure against; non-positive intervals are noise.
     if (midiClockLastMs > 0.0 && interval > 0.0)
     {
-        midiClockBpm.store (60000.0 / interval, std::memory_order_relaxed);
-        midiClockBpmFresh.store (true, std::memory_order_relaxed);
+        transport.midiClockBpm.store (60000.0 / interval, std::memory_order_relaxed);
+        transport.midiClockBpmFresh.store (true, std::memory_order_relaxed);
     }
     midiClockLastMs = now;
     midiClockCount = 0;
@@ -315,7 +315,7 @@ void ZelvoraAudioProcessor::takeParameterSnapshot (int numSamples)
     const float coeff = 1.0f - (float) std::exp (-numSamples / (std::max (currentSampleRate, 1.0) * deZipSeconds));
     VoiceParamsBinding::smoothToward (smoothedParams, snapshot, coeff);
 
-    rawParams = deZipOn.load (std::memory_order_relaxed) ? smoothedParams : snapshot;
+    rawParams = switches.deZipOn.load (std::memory_order_relaxed) ? smoothedParams : snapshot;
     synth.setVoiceParams (rawParams);
 }
 
@@ -384,7 +384,7 @@ void ZelvoraAudioProcessor::updateHealthMonitor (const juce::AudioBuffer<float>&
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         peak = std::max (peak, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
     // Timed by the audio itself, so a bounce faster than real time is judged as it will sound.
-    healthMonitor.update (peak, limiter.getGain(), preLimiterPeak.load (std::memory_order_relaxed),
+    healthMonitor.update (peak, limiter.getGain(), meters.preLimiterPeak.load (std::memory_order_relaxed),
                           buffer.getNumSamples());
 }
 
@@ -460,7 +460,7 @@ void ZelvoraAudioProcessor::setDistortionOversample4x (bool on)
 
 void ZelvoraAudioProcessor::addClick (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (! clickRequest.exchange (false))
+    if (! sequencerLink.clickRequest.exchange (false))
         return;
     const int n = buffer.getNumSamples();
     const int length = std::min (n, (int) (currentSampleRate * clickSeconds));
@@ -474,26 +474,25 @@ void ZelvoraAudioProcessor::addClick (juce::AudioBuffer<float>& buffer) noexcept
 
 void ZelvoraAudioProcessor::updateOutputPeaks (const juce::AudioBuffer<float>& buffer) noexcept
 {
-    outputMeter.publish (buffer, currentSampleRate);
+    meters.outputMeter.publish (buffer, currentSampleRate);
     if (buffer.hasBeenCleared() || buffer.getNumChannels() == 0)
     {
-        outputPeak[0].store (0.0f, std::memory_order_relaxed);
-        outputPeak[1].store (0.0f, std::memory_order_relaxed);
+        meters.outputPeak[0].store (0.0f, std::memory_order_relaxed);
+        meters.outputPeak[1].store (0.0f, std::memory_order_relaxed);
         return;
     }
     const int n = buffer.getNumSamples();
     const float left = buffer.getMagnitude (0, 0, n);
     const float right = buffer.getNumChannels() > 1 ? buffer.getMagnitude (1, 0, n) : left;
-    outputPeak[0].store (left, std::memory_order_relaxed);
-    outputPeak[1].store (right, std::memory_order_relaxed);
+    meters.outputPeak[0].store (left, std::memory_order_relaxed);
+    meters.outputPeak[1].store (right, std::memory_order_relaxed);
 }
 
 //==============================================================================
 void ZelvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // Edits waiting for their delayed push belong in the session too.
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    if (MessageThreadHandover::isMessageThread())
         sequencerModel->flushEditsToSession();
     SessionState::write (*this, destData);
 }
@@ -501,5 +500,58 @@ void ZelvoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void ZelvoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     SessionState::read (*this, data, sizeInBytes);
-    handRestoreToSequencer();
+    if (MessageThreadHandover::isMessageThread())
+        sequencerModel->takeRestoredState();
+}
+
+//==============================================================================
+SessionReplacement ZelvoraAudioProcessor::captureSession()
+{
+    // The copy as the model last pushed it: edits of the last few milliseconds give way to a
+    // restore. A program keeps them (setCurrentProgram flushes them first on the message thread).
+    SessionReplacement r;
+    const juce::ScopedLock sl (sequencerState.lock);
+    absorbControllerMixes();
+    r.sequencer = sequencerState.copyFields();
+    r.fx = ProcessorSequencerHost::toBankSnapshot (fxSnapshot);
+    return r;
+}
+
+void ZelvoraAudioProcessor::replaceSession (const SessionReplacement& r)
+{
+    // The parameters first and all of them, equal or not: the host reads them back on return.
+    for (const auto& v : r.parameters)
+        if (auto* p = parameters.getParameter (v.id); p != nullptr && std::isfinite (v.normalised))
+            p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, v.normalised));
+
+    const bool seq = r.sequencer.noteInputMode == SequencerLink::seqMode;
+    std::uint32_t restore = 0;
+    {
+        const juce::ScopedLock sl (sequencerState.lock);
+        discardControllerMixes();
+        sequencerState.assignFields (r.sequencer);
+        setFxSnapshot (ProcessorSequencerHost::toEngineSnapshot (r.fx, fxSnapshot.distortionOversample4x));
+        if (r.replacesConnections)
+            for (int from = 0; from < FxWeb::numEffects; ++from)
+                for (int to = 0; to < FxWeb::numEffects; ++to)
+                    fxWeb.setConnection (from, to, r.connections[(size_t) from][(size_t) to]);
+        sequencerLink.noteInputMode.store (seq ? SequencerLink::seqMode : SequencerLink::freeMode);
+        restore = sequencerState.restoreGeneration.fetch_add (1) + 1;
+    }
+
+    // The player hears the pattern from its next block, with or without the message thread.
+    PlayerPatternBuilder::Context context;
+    context.seqMode = seq;
+    patternHandover.publishRestore (PlayerPatternBuilder::build (r.sequencer, context, *sequencerHost), restore);
+
+    if (! MessageThreadHandover::isMessageThread())
+        messageThreadHandover.request (MessageThreadHandover::modelTakesRestore);
+}
+
+void ZelvoraAudioProcessor::runMessageThreadRequests (std::uint32_t requests)
+{
+    if ((requests & MessageThreadHandover::modelTakesRestore) != 0 && sequencerModel != nullptr)
+        sequencerModel->takeRestoredState();
+    if ((requests & MessageThreadHandover::programChanged) != 0)
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }

@@ -10,6 +10,7 @@
 #include "core/IdleGate.h"
 #include "core/HeldParameters.h"
 #include "core/LoadedPresetName.h"
+#include "core/MessageThreadHandover.h"
 #include "core/OutputMeterFigures.h"
 #include "core/VoiceParamsBinding.h"
 #include "fxweb/FxWeb.h"
@@ -22,6 +23,7 @@
 #include "sequencer/StepPlayer.h"
 #include "voice/StepShape.h"
 #include "voice/OversampledSynth.h"
+#include "sequencer/SessionReplacement.h"
 
 class SequencerModel;
 class ProcessorSequencerHost;
@@ -68,12 +70,11 @@ public:
     static void setEditorFactory (EditorFactory factory) noexcept;
 
     // The factory presets live above the engine: the plug-in entry tells it their names and how
-    // to load one exactly as the preset box does. The loader runs on the thread that selects the
-    // program.
+    // to make a program's session from the current one (on whatever thread selects it).
     struct ProgramSource
     {
         juce::StringArray names;
-        void (*load) (ZelvoraAudioProcessor& processor, int index) = nullptr;
+        bool (*build) (int index, SessionReplacement& session, const juce::AudioProcessorValueTreeState& parameters) = nullptr;
     };
     static void setProgramSource (ProgramSource source);
 
@@ -83,9 +84,23 @@ public:
     const VoiceParams& getRawParams() const noexcept { return rawParams; }
     const VoiceParams& getSmoothedParams() const noexcept { return smoothedParams; }
 
+    //==============================================================================
+    // Restores and program changes, from any thread, whether a window is open or not. They take
+    // one path: the current session is captured, the document or program changes it, and
+    // replaceSession sets the parameters at once (the host reads them back when the call
+    // returns), writes the sequencer copy and FX settings, hands the step player the new pattern
+    // for its next block and lets the sequencer model take the rest on the message thread.
+    SessionReplacement captureSession();
+    void replaceSession (const SessionReplacement& replacement);
+    // The model's patterns, refused while a restore it has not taken is newer.
+    bool publishModelPattern (const PlayerPattern& pattern, std::uint32_t takenRestore)
+    {
+        return patternHandover.publishFromModel (pattern, takenRestore);
+    }
+
     // "2x HQ": taken by the audio thread at the start of its next block.
-    void requestOversample (bool on) noexcept { oversampleRequest.store (on, std::memory_order_relaxed); }
-    bool isOversampleRequested() const noexcept { return oversampleRequest.load (std::memory_order_relaxed); }
+    void requestOversample (bool on) noexcept { switches.oversample2x.store (on, std::memory_order_relaxed); }
+    bool isOversampleRequested() const noexcept { return switches.oversample2x.load (std::memory_order_relaxed); }
 
     // FX-web mix of one effect, as controllers 91, 93 and 94 set it (audio thread). The engine
     // plays it at once; the stored snapshot and the editor take it on the message thread.
@@ -123,43 +138,17 @@ public:
     void setMillisecondClock (MillisecondClock clock) noexcept { millisecondClock = clock; }
 
     //==============================================================================
-    // Sequencer link (written and read across threads).
-    std::atomic<int> noteInputMode { 0 };      // 0 FREE, 1 SEQ
-    std::atomic<int> requestedBank { -1 };
-    std::atomic<bool> seqStopRequest { false };
-    std::atomic<bool> clickRequest { false };
-
-    // MIDI clock and host figures, written by the audio thread and polled by the editor.
-    std::atomic<double> midiClockBpm { 120.0 };
-    std::atomic<bool> midiClockBpmFresh { false };
-    int midiClockCount = 0;
-    double midiClockLastMs = 0.0;
-    std::atomic<bool> midiClockTick { false };
-    std::atomic<bool> midiStartSeen { false };
-    std::atomic<bool> midiStopSeen { false };
-    std::atomic<double> hostBpm { 120.0 };
-    std::atomic<bool> hostPlaying { false };
-    std::atomic<double> hostPpq { 0.0 };
-
-    std::atomic<double> cpuLoadPercent { 0.0 };
-    std::array<std::atomic<float>, 2> outputPeak { { 0.0f, 0.0f } };
-    // The window's output meter: peaks since its last look, RMS and the clip flag.
-    OutputMeterFigures outputMeter;
+    // Shared across threads (ProcessorThreadSurface.h says who writes each group).
+    TransportReport transport;
+    SequencerLink sequencerLink;
+    OutputSwitches switches;
+    AudioReport meters;
     // The window's scale and page, saved with the session (not parameters).
     EditorWindowSettings editorWindow;
-    // The preset box's name: the last preset loaded, "*" once edited (not saved with the session).
+    // The preset box's name: the last preset loaded, "*" once edited.
     LoadedPresetName loadedPreset { *this };
     // Parameters a hand holds (a dragged knob): the sequencer's recorded values pass them by.
     HeldParameters heldParameters { *this };
-    std::atomic<bool> stateReplaced { false };
-
-    // Switches of the editor, read once per block.
-    std::atomic<bool> deClickOn { false };
-    std::atomic<bool> deZipOn { false };
-    std::atomic<bool> safeOn { false };
-    std::atomic<int> limiterMode { 1 };
-
-    std::atomic<float> preLimiterPeak { 0.0f };
 
     // Idle skip: off, every block runs the whole chain (a reference for tests and renders).
     void setIdleSkipEnabled (bool on) noexcept { idleGate.setEnabled (on); }
@@ -181,7 +170,7 @@ private:
     void runStepPlayer (juce::MidiBuffer& midi, int numSamples) noexcept;
     void addSequencerClick (juce::AudioBuffer<float>& buffer) noexcept;
     void returnHostMidi (juce::MidiBuffer& midi) noexcept;
-    void handRestoreToSequencer();
+    void runMessageThreadRequests (std::uint32_t requests);
     void takeParameterSnapshot (int numSamples);
     void renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void processChain (juce::AudioBuffer<float>& buffer);
@@ -238,7 +227,6 @@ private:
     float webInputGain = 0.8f;
     double currentSampleRate = 44100.0;
     int preparedBlockSize = 512;
-    std::atomic<bool> oversampleRequest { false };
     MillisecondClock millisecondClock = &juce::Time::getMillisecondCounterHiRes;
     juce::MidiBuffer seqCaptureBuffer;
 
@@ -247,6 +235,9 @@ private:
     // Sequencer: the player and what it hands the voices; the model last, so it goes first.
     StepPlayer stepPlayer;
     PlayerTiming playerTiming;
+    // MIDI clock measurement (audio thread only).
+    int midiClockCount = 0;
+    double midiClockLastMs = 0.0;
     PlayerEvents playerEvents;
     StepShapeEvents shapeEvents;
     juce::MidiBuffer sequencedMidi;
@@ -257,13 +248,9 @@ private:
     std::unique_ptr<ProcessorSequencerHost> sequencerHost;
     std::unique_ptr<PluginSequencerClock> sequencerClock;
     std::unique_ptr<SequencerModel> sequencerModel;
-    // Cleared first on destruction, so a restore handed to the message thread finds no model.
-    struct AliveFlag
-    {
-        std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
-        ~AliveFlag() { alive->store (false); }
-    };
-    AliveFlag sequencerAlive;
+    PatternHandover patternHandover { stepPlayer };
+    // Declared last, so it is destroyed (and its requests cancelled) first.
+    MessageThreadHandover messageThreadHandover { [this] (std::uint32_t r) { runMessageThreadRequests (r); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelvoraAudioProcessor)
 };

@@ -18,19 +18,19 @@ void ZelvoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer)
     runFxWeb (buffer);
 
     const auto master = masterSettings();
-    masterChain.setDeZipOn (deZipOn.load (std::memory_order_relaxed));
+    masterChain.setDeZipOn (switches.deZipOn.load (std::memory_order_relaxed));
     masterChain.processTone (buffer, master);
     masterChain.processVolume (buffer, master);
 
     float peak = 0.0f;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         peak = std::max (peak, buffer.getMagnitude (c, 0, numSamples));
-    preLimiterPeak.store (peak, std::memory_order_relaxed);
+    meters.preLimiterPeak.store (peak, std::memory_order_relaxed);
 
-    outputSafety.setDeClickOn (deClickOn.load (std::memory_order_relaxed));
-    outputSafety.setSafeOn (safeOn.load (std::memory_order_relaxed));
+    outputSafety.setDeClickOn (switches.deClickOn.load (std::memory_order_relaxed));
+    outputSafety.setSafeOn (switches.safeOn.load (std::memory_order_relaxed));
     outputSafety.process (buffer);
-    limiter.setMode (limiterMode.load (std::memory_order_relaxed));
+    limiter.setMode (switches.limiterMode.load (std::memory_order_relaxed));
     limiter.process (buffer);
 
     watchIdle (buffer);
@@ -53,9 +53,10 @@ std::uint64_t ZelvoraAudioProcessor::idleSwitches() const noexcept
     const auto flag = [] (const std::atomic<bool>& b, int bit) {
         return b.load (std::memory_order_relaxed) ? (std::uint64_t) 1 << bit : 0;
     };
-    const std::uint64_t switches = flag (deClickOn, 0) | flag (deZipOn, 1) | flag (safeOn, 2) | flag (oversampleRequest, 3)
-                                 | ((std::uint64_t) (limiterMode.load (std::memory_order_relaxed) & 0xff) << 8);
-    return fxWeb.settingsFingerprint() * 31 + switches;
+    const std::uint64_t bits = flag (switches.deClickOn, 0) | flag (switches.deZipOn, 1) | flag (switches.safeOn, 2)
+                             | flag (switches.oversample2x, 3)
+                             | ((std::uint64_t) (switches.limiterMode.load (std::memory_order_relaxed) & 0xff) << 8);
+    return fxWeb.settingsFingerprint() * 31 + bits;
 }
 
 bool ZelvoraAudioProcessor::skipIdleChain (const juce::MidiBuffer& midi) noexcept
@@ -63,7 +64,7 @@ bool ZelvoraAudioProcessor::skipIdleChain (const juce::MidiBuffer& midi) noexcep
     if (! idleGate.beginBlock (midi, sequencerIsSilent(), idleSwitches()))
         return false;
     // The voices rendered silence and nothing after them holds a tail: the block stays silent.
-    preLimiterPeak.store (0.0f, std::memory_order_relaxed);
+    meters.preLimiterPeak.store (0.0f, std::memory_order_relaxed);
     return true;
 }
 

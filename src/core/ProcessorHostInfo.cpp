@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Parameters.h"
+#include "sequencer/SequencerModel.h"
 #include "master/GlobalDelay.h"
 
 // What the processor tells hosts about itself beyond its parameters: its programs, its tail and,
@@ -71,12 +72,28 @@ const juce::String ZelvoraAudioProcessor::getProgramName (int index)
 void ZelvoraAudioProcessor::setCurrentProgram (int index)
 {
     const auto& source = programSource();
-    if (source.load == nullptr || ! juce::isPositiveAndBelow (index, source.names.size()))
+    if (source.build == nullptr || ! juce::isPositiveAndBelow (index, source.names.size()))
         return;
+
+    if (MessageThreadHandover::isMessageThread() && sequencerModel != nullptr)
+        sequencerModel->flushEditsToSession();
+    auto session = captureSession();
+    if (! source.build (index, session, parameters))
+        return;
+    replaceSession (session);
+    if (MessageThreadHandover::isMessageThread() && sequencerModel != nullptr)
+        sequencerModel->takeRestoredState();
+
     currentProgram.store (index, std::memory_order_relaxed);
-    source.load (*this, index);
     loadedPreset.set (source.names[index]);
-    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+
+    // The host hears of it from the message thread, and only after this call has returned: a
+    // host that set the program through its "Program" parameter has stored the new value by
+    // then, so the wrapper sees nothing to correct and asks the host for no restart.
+    if (MessageThreadHandover::messageThreadExists())
+        messageThreadHandover.request (MessageThreadHandover::programChanged);
+    else
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 //==============================================================================

@@ -16,8 +16,6 @@ constexpr int sequencedMidiReserveBytes = 65536;
 constexpr double clickSeconds = 0.003;
 constexpr double clickOmega = 5529.203; // 2 pi x 880 Hz
 constexpr float clickLevel = 0.35f;
-// How long a restore from another thread waits for the message thread to take it.
-constexpr int restoreHandOverWaitMs = 2000;
 }
 
 void ZelvoraAudioProcessor::createSequencer()
@@ -61,10 +59,17 @@ void ZelvoraAudioProcessor::readPlayHead (int numSamples) noexcept
             t.hostPlaying = position->getIsPlaying();
         }
     }
+            if (const auto loop = position->getLoopPoints(); loop.hasValue() && position->getIsLooping()
+                                                                && std::isfinite (loop->ppqStart) && std::isfinite (loop->ppqEnd))
+            {
+                t.hostLooping = true;
+                t.loopStartPpq = loop->ppqStart;
+                t.loopEndPpq = loop->ppqEnd;
+            }
 
     t.midiDelayAmount = midiDelaySource != nullptr ? midiDelaySource->load (std::memory_order_relaxed) : 0.0f;
-    t.midiClockBpmFresh = midiClockBpmFresh.load (std::memory_order_relaxed);
-    t.midiClockBpm = midiClockBpm.load (std::memory_order_relaxed);
+    t.midiClockBpmFresh = transport.midiClockBpmFresh.load (std::memory_order_relaxed);
+    t.midiClockBpm = transport.midiClockBpm.load (std::memory_order_relaxed);
 }
 
 void ZelvoraAudioProcessor::runStepPlayer (juce::MidiBuffer& midi, int numSamples) noexcept
@@ -166,28 +171,4 @@ void ZelvoraAudioProcessor::addSequencerClick (juce::AudioBuffer<float>& buffer)
     }
     clickPosition += juce::jmax (0, count);
     clickOffset = clickPosition >= length ? -1 : 0;
-}
-
-void ZelvoraAudioProcessor::handRestoreToSequencer()
-{
-    // On the message thread (or with none, as in a command-line host) the model takes the
-    // restore now. From another thread (a plug-in's own message thread on Linux, a host's
-    // worker) it is handed over and awaited, so that playback which follows at once, such as
-    // an offline bounce, already plays the restored pattern. Should the message thread not
-    // answer in time, the model's timer takes it later.
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
-    {
-        sequencerModel->takeRestoredState();
-        return;
-    }
-
-    auto done = std::make_shared<juce::WaitableEvent>();
-    auto alive = sequencerAlive.alive;
-    juce::MessageManager::callAsync ([this, alive, done] {
-        if (alive->load())
-            sequencerModel->takeRestoredState();
-        done->signal();
-    });
-    done->wait (restoreHandOverWaitMs);
 }

@@ -3,7 +3,7 @@
 #include "core/PluginProcessor.h"
 
 ProcessorSequencerHost::ProcessorSequencerHost (ZelvoraAudioProcessor& p, bool player)
-    : processor (p), drivesPlayer (player)
+    : processor (p), drivesPlayer (player), takenRestore (p.getSequencerState().restoreGeneration.load())
 {
 }
 
@@ -56,34 +56,52 @@ void ProcessorSequencerHost::setParameterPlain (const juce::String& id, float pl
         p->setValueNotifyingHost (p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue (plainValue)));
 }
 
-int ProcessorSequencerHost::getNoteInputMode() const { return processor.noteInputMode.load(); }
+int ProcessorSequencerHost::getNoteInputMode() const { return processor.sequencerLink.noteInputMode.load(); }
 void ProcessorSequencerHost::setNoteInputMode (int mode)
 {
     mode = juce::jlimit (0, 1, mode);
     auto& state = processor.getSequencerState();
     const juce::ScopedLock sl (state.lock);
     state.noteInputMode = mode;
-    processor.noteInputMode.store (mode);
+    processor.sequencerLink.noteInputMode.store (mode);
 }
 
-void ProcessorSequencerHost::releaseNoteInput() { processor.noteInputMode.store (freeMode); }
-int ProcessorSequencerHost::takeRequestedBank() { return processor.requestedBank.exchange (-1); }
-bool ProcessorSequencerHost::takeSeqStopRequest() { return processor.seqStopRequest.exchange (false); }
+void ProcessorSequencerHost::releaseNoteInput() { processor.sequencerLink.noteInputMode.store (freeMode); }
+// The step player takes host bank requests and stops inside the block.
+int ProcessorSequencerHost::takeRequestedBank() { return -1; }
+bool ProcessorSequencerHost::takeSeqStopRequest() { return false; }
 // With the player, it places count-in clicks on their steps itself.
 void ProcessorSequencerHost::requestClick()
 {
     if (! drivesPlayer)
-        processor.clickRequest.store (true);
+        processor.sequencerLink.clickRequest.store (true);
 }
-double ProcessorSequencerHost::getHostBpm() const { return processor.hostBpm.load(); }
-bool ProcessorSequencerHost::isHostPlaying() const { return processor.hostPlaying.load(); }
-double ProcessorSequencerHost::getHostPpq() const { return processor.hostPpq.load(); }
-double ProcessorSequencerHost::getMidiClockBpm() const { return processor.midiClockBpm.load(); }
-bool ProcessorSequencerHost::isMidiClockBpmFresh() const { return processor.midiClockBpmFresh.load(); }
-bool ProcessorSequencerHost::takeMidiClockTick() { return processor.midiClockTick.exchange (false); }
-bool ProcessorSequencerHost::takeMidiStartSeen() { return processor.midiStartSeen.exchange (false); }
-bool ProcessorSequencerHost::takeMidiStopSeen() { return processor.midiStopSeen.exchange (false); }
-bool ProcessorSequencerHost::takeStateReplaced() { return processor.stateReplaced.exchange (false); }
+double ProcessorSequencerHost::getHostBpm() const { return processor.transport.hostBpm.load(); }
+bool ProcessorSequencerHost::isHostPlaying() const { return processor.transport.hostPlaying.load(); }
+double ProcessorSequencerHost::getHostPpq() const { return processor.transport.hostPpq.load(); }
+double ProcessorSequencerHost::getMidiClockBpm() const { return processor.transport.midiClockBpm.load(); }
+bool ProcessorSequencerHost::isMidiClockBpmFresh() const { return processor.transport.midiClockBpmFresh.load(); }
+bool ProcessorSequencerHost::takeMidiClockTick() { return processor.transport.midiClockTick.exchange (false); }
+bool ProcessorSequencerHost::takeMidiStartSeen() { return processor.transport.midiStartSeen.exchange (false); }
+bool ProcessorSequencerHost::takeMidiStopSeen() { return processor.transport.midiStopSeen.exchange (false); }
+bool ProcessorSequencerHost::takeStateReplaced()
+{
+    const auto restore = processor.getSequencerState().restoreGeneration.load();
+    if (restore == takenRestore)
+        return false;
+    takenRestore = restore;
+    return true;
+}
+
+bool ProcessorSequencerHost::publishPattern (const PlayerPattern& pattern)
+{
+    return ! drivesPlayer || processor.publishModelPattern (pattern, takenRestore);
+}
+
+void ProcessorSequencerHost::replaceSession (const SessionReplacement& replacement)
+{
+    processor.replaceSession (replacement);
+}
 
 SequencerState& ProcessorSequencerHost::getSequencerState()
 {
@@ -131,6 +149,7 @@ void ProcessorSequencerHost::setFxSnapshot (const FxBankSnapshot& snapshot)
 
 void ProcessorSequencerHost::pushFxToEngine (const FxBankSnapshot& settings)
 {
+    const juce::ScopedLock sl (processor.getSequencerState().lock);
     processor.getFxWeb().applySnapshot (toEngineSnapshot (settings, processor.getFxSnapshot().distortionOversample4x));
 }
 

@@ -13,8 +13,7 @@ class ProcessorSequencerHost : public SequencerHost
 {
 public:
     // Only the processor's own model drives the audio-thread player (`drivesPlayer`); any other
-    // model over the processor (a spare one that loads a preset off the message thread, tests)
-    // keeps its edits to itself until it pushes them.
+    // model over the processor (tests) keeps its edits to itself until it pushes them.
     explicit ProcessorSequencerHost (ZelvoraAudioProcessor& processor, bool drivesPlayer = false);
 
     void noteOn (int channel, int note, float velocity) override;
@@ -42,6 +41,8 @@ public:
     bool takeMidiStartSeen() override;
     bool takeMidiStopSeen() override;
     bool takeStateReplaced() override;
+    bool publishPattern (const PlayerPattern& pattern) override;
+    void replaceSession (const SessionReplacement& replacement) override;
 
     SequencerState& getSequencerState() override;
     FxBankSnapshot getFxSnapshot() const override;
@@ -63,4 +64,5 @@ private:
 
     ZelvoraAudioProcessor& processor;
     bool drivesPlayer;
+    std::uint32_t takenRestore = 0;   // the restore count this host's model last took
 };

@@ -9,6 +9,7 @@
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 #include "core/SessionScenes.h"
+#include "core/ProcessorSequencerHost.h"
 #include "core/StepXml.h"
 #include "sequencer/SequencerModel.h"
 
@@ -543,10 +544,10 @@ void writeFxWeb (juce::XmlElement& web, const FxSnapshot& fx, const FxWeb& engin
 
 void writeSwitches (juce::XmlElement& e, ZelvoraAudioProcessor& p)
 {
-    e.setAttribute ("deClickOn", flag (p.deClickOn.load()));
-    e.setAttribute ("deZipOn", flag (p.deZipOn.load()));
-    e.setAttribute ("safeOn", flag (p.safeOn.load()));
-    e.setAttribute ("limiterMode", p.limiterMode.load());
+    e.setAttribute ("deClickOn", flag (p.switches.deClickOn.load()));
+    e.setAttribute ("deZipOn", flag (p.switches.deZipOn.load()));
+    e.setAttribute ("safeOn", flag (p.switches.safeOn.load()));
+    e.setAttribute ("limiterMode", p.switches.limiterMode.load());
     e.setAttribute ("oversample2x", flag (p.isOversampleRequested()));
     e.setAttribute ("distortionOversample4x", flag (p.getFxSnapshot().distortionOversample4x));
 }
@@ -592,7 +593,7 @@ void writeAutomationBanks (juce::XmlElement& e, const SequencerState& state)
 }
 
 //==============================================================================
-void readSequencer (const juce::XmlElement& seq, SequencerState& state)
+void readSequencer (const juce::XmlElement& seq, SequencerStateFields& state)
 {
     using StoredXml::readFlag;
     using StoredXml::readInt;
@@ -660,19 +661,19 @@ void readFxWeb (const juce::XmlElement& web, FxSnapshot& fx)
 void readSwitches (const juce::XmlElement& e, ZelvoraAudioProcessor& p)
 {
     using StoredXml::readFlag;
-    p.deClickOn.store (readFlag (e, "deClickOn", p.deClickOn.load()));
-    p.deZipOn.store (readFlag (e, "deZipOn", p.deZipOn.load()));
-    p.safeOn.store (readFlag (e, "safeOn", p.safeOn.load()));
+    p.switches.deClickOn.store (readFlag (e, "deClickOn", p.switches.deClickOn.load()));
+    p.switches.deZipOn.store (readFlag (e, "deZipOn", p.switches.deZipOn.load()));
+    p.switches.safeOn.store (readFlag (e, "safeOn", p.switches.safeOn.load()));
     // A mode the limiter does not know is ignored rather than turned into another one.
     const int mode = StoredXml::readInt (e, "limiterMode", -1);
     if (mode >= MasterLimiter::off && mode <= MasterLimiter::adaptive)
-        p.limiterMode.store (mode);
+        p.switches.limiterMode.store (mode);
     p.requestOversample (readFlag (e, "oversample2x", p.isOversampleRequested()));
     if (e.hasAttribute ("distortionOversample4x"))
         p.setDistortionOversample4x (readFlag (e, "distortionOversample4x", false));
 }
 
-void readFxSets (const juce::XmlElement& e, SequencerState& state)
+void readFxSets (const juce::XmlElement& e, SequencerStateFields& state)
 {
     state.activeFxSet = StoredXml::readInt (e, "activeSet", state.activeFxSet, 0, 1);
     const auto sets = StoredXml::childrenByIndex<2> (e);
@@ -705,7 +706,7 @@ void readFxSets (const juce::XmlElement& e, SequencerState& state)
     }
 }
 
-void readAutomationBanks (const juce::XmlElement& e, SequencerState& state)
+void readAutomationBanks (const juce::XmlElement& e, SequencerStateFields& state)
 {
     state.currentAutomationBank = StoredXml::readInt (e, "current", state.currentAutomationBank, 0, numAutomationBanks - 1);
     const auto banks = StoredXml::childrenByIndex<numAutomationBanks> (e);
@@ -723,11 +724,22 @@ void readAutomationBanks (const juce::XmlElement& e, SequencerState& state)
     }
 }
 
-void applyConnections (FxWeb& engine, const FxConnections& c)
+// The values of a stored parameter state, as the whole tree: a parameter it lists with a readable
+// value takes that value, every other parameter its default.
+void readParameters (const juce::ValueTree& stored, const juce::AudioProcessorValueTreeState& tree,
+                     SessionReplacement& replacement)
 {
-    for (int from = 0; from < FxSnapshot::numEffects; ++from)
-        for (int to = 0; to < FxSnapshot::numEffects; ++to)
-            engine.setConnection (from, to, c[(size_t) from][(size_t) to]);
+    static const juce::Identifier idName ("id"), valueName ("value");
+    for (auto* p : tree.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            replacement.setParameter (ranged->getParameterID(), ranged->getDefaultValue());
+    for (const auto& child : stored)
+    {
+        const auto id = child.getProperty (idName).toString();
+        const auto value = child.getProperty (valueName);
+        if (auto* parameter = tree.getParameter (id); parameter != nullptr && ! value.isVoid())
+            replacement.setParameter (id, parameter->convertTo0to1 ((float) (double) value));
+    }
 }
 
 void applyDocument (ZelvoraAudioProcessor& processor, const juce::XmlElement& xml)
@@ -739,30 +751,32 @@ void applyDocument (ZelvoraAudioProcessor& processor, const juce::XmlElement& xm
     if (! xml.hasTagName (rootType.toString()))
     {
         if (xml.hasTagName ("PARAMETERS") || xml.hasTagName (tree.state.getType().toString()))
-            tree.replaceState (StoredXml::sanitisedParameterState (xml, tree));
+        {
+            readParameters (StoredXml::sanitisedParameterState (xml, tree), tree, replacement);
+            processor.replaceSession (replacement);
+        }
+    auto replacement = processor.captureSession();
         return;
     }
 
     const int version = StoredXml::readInt (xml, "version", SessionState::oldestVersion);
 
     if (auto* params = StoredXml::findParameterElement (xml, tree))
-        tree.replaceState (StoredXml::sanitisedParameterState (*params, tree));
+        readParameters (StoredXml::sanitisedParameterState (*params, tree), tree, replacement);
 
-    auto& state = processor.getSequencerState();
+    if (auto* seq = xml.getChildByName (sequencerType))
+        readSequencer (*seq, replacement.sequencer);
+
+    if (auto* web = xml.getChildByName (fxWebType))
     {
-        const juce::ScopedLock sl (state.lock);
-
-        if (auto* seq = xml.getChildByName (sequencerType))
-            readSequencer (*seq, state);
-
-        if (auto* web = xml.getChildByName (fxWebType))
+        auto fx = ProcessorSequencerHost::toEngineSnapshot (replacement.fx, processor.getFxSnapshot().distortionOversample4x);
+        readFxWeb (*web, fx);
+        replacement.fx = ProcessorSequencerHost::toBankSnapshot (fx);
+        processor.setDistortionOversample4x (fx.distortionOversample4x);
+        if (version >= firstVersionWithConnections)
         {
-            processor.discardControllerMixes();
-            auto fx = processor.getFxSnapshot();
-            readFxWeb (*web, fx);
-            processor.setFxSnapshot (fx);
-            if (version >= firstVersionWithConnections)
-                applyConnections (processor.getFxWeb(), StoredXml::readConnections (*web));
+            replacement.replacesConnections = true;
+            replacement.connections = StoredXml::readConnections (*web);
         }
 
         if (auto* switches = xml.getChildByName (switchesType))
@@ -771,6 +785,7 @@ void applyDocument (ZelvoraAudioProcessor& processor, const juce::XmlElement& xm
             readFxSets (*sets, state);
         if (auto* automation = xml.getChildByName (automationBanksType))
             readAutomationBanks (*automation, state);
+    }
         if (auto* scenes = xml.getChildByName (SessionScenes::elementName))
             SessionScenes::read (*scenes, processor.getSequencerModel().getSceneSlots(), tree);
         if (auto* window = xml.getChildByName (EditorWindowSettings::elementName))
@@ -800,8 +815,7 @@ std::unique_ptr<juce::XmlElement> SessionState::createXml (ZelvoraAudioProcessor
     writeSwitches (*root->createNewChildElement (switchesType), processor);
     writeFxSets (*root->createNewChildElement (fxSetsType), state);
     writeAutomationBanks (*root->createNewChildElement (automationBanksType), state);
-    SessionScenes::write (*root->createNewChildElement (SessionScenes::elementName),
-                          processor.getSequencerModel().getSceneSlots());
+    SessionScenes::write (*root->createNewChildElement (SessionScenes::elementName), state.scenes);
     processor.editorWindow.writeTo (*root->createNewChildElement (EditorWindowSettings::elementName));
     processor.loadedPreset.writeTo (*root->createNewChildElement (LoadedPresetName::elementName));
     return root;

@@ -269,9 +269,9 @@ void ZelvoraAudioProcessorEditor::setUpTools()
         const char* id;
         std::atomic<bool>* target;
     };
-    const Switch switches[] = { { &deClickButton, "deClick", &zelvora.deClickOn },
-                                { &deZipButton, "deZip", &zelvora.deZipOn },
-                                { &safeButton, "safe", &zelvora.safeOn } };
+    const Switch switches[] = { { &deClickButton, "deClick", &zelvora.switches.deClickOn },
+                                { &deZipButton, "deZip", &zelvora.switches.deZipOn },
+                                { &safeButton, "safe", &zelvora.switches.safeOn } };
     for (const auto& s : switches)
     {
         s.button->setComponentID (s.id);
@@ -321,7 +321,7 @@ void ZelvoraAudioProcessorEditor::setUpTools()
     limiterBox.setColour (juce::ComboBox::textColourId, juce::Colours::white);
     limiterBox.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff555555));
     limiterBox.addItemList ({ "Off", "Basic", "True Peak", "Adaptive" }, 1);
-    limiterBox.onChange = [this] { zelvora.limiterMode.store (limiterBox.getSelectedId() - 1); };
+    limiterBox.onChange = [this] { zelvora.switches.limiterMode.store (limiterBox.getSelectedId() - 1); };
     addAndMakeVisible (limiterBox);
 
     addAndMakeVisible (*healthMeter);
@@ -420,7 +420,7 @@ void ZelvoraAudioProcessorEditor::refreshFxButtons()
 
 void ZelvoraAudioProcessorEditor::refreshInputModeButtons()
 {
-    const bool seq = zelvora.noteInputMode.load() == SequencerHost::seqMode;
+    const bool seq = zelvora.sequencerLink.noteInputMode.load() == SequencerHost::seqMode;
     seqButton.setToggleState (seq, juce::dontSendNotification);
     freeButton.setToggleState (! seq, juce::dontSendNotification);
     playButton.setEnabled (model.isPlayEnabled());
@@ -429,11 +429,11 @@ void ZelvoraAudioProcessorEditor::refreshInputModeButtons()
 void ZelvoraAudioProcessorEditor::refreshProcessorSwitches()
 {
     // The buttons show what the processor really runs, including after the window reopens.
-    deClickButton.setToggleState (zelvora.deClickOn.load(), juce::dontSendNotification);
-    deZipButton.setToggleState (zelvora.deZipOn.load(), juce::dontSendNotification);
-    safeButton.setToggleState (zelvora.safeOn.load(), juce::dontSendNotification);
+    deClickButton.setToggleState (zelvora.switches.deClickOn.load(), juce::dontSendNotification);
+    deZipButton.setToggleState (zelvora.switches.deZipOn.load(), juce::dontSendNotification);
+    safeButton.setToggleState (zelvora.switches.safeOn.load(), juce::dontSendNotification);
     render2xButton.setToggleState (zelvora.isOversampleRequested(), juce::dontSendNotification);
-    limiterBox.setSelectedId (juce::jlimit (0, 3, zelvora.limiterMode.load()) + 1, juce::dontSendNotification);
+    limiterBox.setSelectedId (juce::jlimit (0, 3, zelvora.switches.limiterMode.load()) + 1, juce::dontSendNotification);
 }
 
 //==============================================================================

@@ -68,7 +68,7 @@ void ZelvoraAudioProcessorEditor::setUpWindowExtras()
     };
     addAndMakeVisible (pageButton);
 
-    outputMeter = std::make_unique<OutputMeter> (zelvora.outputMeter);
+    outputMeter = std::make_unique<OutputMeter> (zelvora.meters.outputMeter);
     addAndMakeVisible (*outputMeter);
     displayDriver.addClient (*outputMeter);
 

@@ -381,9 +381,9 @@ void ZelvoraAudioProcessorEditor::displayFrame (const DisplayDriver::Frame& fram
                               juce::Colour (oddPeriod (ms, armedBlinkMs) ? armedPlayPulse : armedPlayColour));
 
     followPresetName();
-    cpuMeter->setLoad (zelvora.cpuLoadPercent.load (std::memory_order_relaxed));
-    spectrumDisplay->setLevels (zelvora.outputPeak[0].load (std::memory_order_relaxed),
-                                zelvora.outputPeak[1].load (std::memory_order_relaxed));
+    cpuMeter->setLoad (zelvora.meters.cpuLoadPercent.load (std::memory_order_relaxed));
+    spectrumDisplay->setLevels (zelvora.meters.outputPeak[0].load (std::memory_order_relaxed),
+                                zelvora.meters.outputPeak[1].load (std::memory_order_relaxed));
 }
 
 void ZelvoraAudioProcessorEditor::sequencerModelChanged (SequencerModel&, int changes)

@@ -2,8 +2,8 @@
 
 #include "core/PluginProcessor.h"
 
-// The factory presets as host programs: names in the preset box's order, loaded exactly as the
-// preset box loads them.
+// The factory presets as host programs: names in the preset box's order, made exactly as the
+// preset box makes them.
 namespace HostPrograms
 {
 ZelvoraAudioProcessor::ProgramSource source();

@@ -152,7 +152,8 @@ constexpr int resetLoopLength = 16;
 
 using Levels = std::array<float, FxBankSnapshot::numEffects>;
 
-void setPlain (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float value, bool snap)
+void setPlain (SessionReplacement& session, const juce::AudioProcessorValueTreeState& parameters,
+               const juce::String& id, float value, bool snap)
 {
     auto* p = parameters.getParameter (id);
     if (p == nullptr)
@@ -161,27 +162,27 @@ void setPlain (juce::AudioProcessorValueTreeState& parameters, const juce::Strin
     auto v = juce::jlimit (range.start, range.end, value);
     if (snap)
         v = range.snapToLegalValue (v);
-    p->setValueNotifyingHost (p->convertTo0to1 (v));
+    session.setParameter (id, p->convertTo0to1 (v));
 }
 
-void setParameters (int index, juce::AudioProcessorValueTreeState& parameters)
+void setParameters (int index, SessionReplacement& session, const juce::AudioProcessorValueTreeState& parameters)
 {
     const bool snap = index != FactoryPresets::initZero;
     for (const auto& row : parameterTable())
         if (! std::isnan (row.values[(size_t) index]))
-            setPlain (parameters, row.id, row.values[(size_t) index], snap);
+            setPlain (session, parameters, row.id, row.values[(size_t) index], snap);
 
     if (index == FactoryPresets::initZero)
     {
         // Every effect control to the low end of its range.
         for (int e = 0; e < FxBankSnapshot::numEffects; ++e)
             for (int c = 0; c < 4; ++c)
-                setPlain (parameters, "fx" + juce::String (e) + "_p" + juce::String (c), 0.0f, false);
+                setPlain (session, parameters, "fx" + juce::String (e) + "_p" + juce::String (c), 0.0f, false);
     }
     else if (index == FactoryPresets::zelvoraOne || index == FactoryPresets::zelvoraSeqTwo)
     {
         for (const auto& [id, value] : effectControls())
-            setPlain (parameters, id, value, true);
+            setPlain (session, parameters, id, value, true);
     }
 }
 
@@ -259,12 +260,12 @@ void setPatternFields (SeqStep& s, int note, int octave, bool on, int behaviour,
 }
 
 // Bank A gets the pattern (its ramps stay), banks B to D the default step.
-void writeSequenceBanks (int index, SequencerModel& model)
+void writeSequenceBanks (int index, SequencerStateFields& fields)
 {
-    SeqBank a = model.getBank (0);
-    for (size_t i = 0; i < a.steps.size(); ++i)
+    auto& a = fields.banks[0];
+    for (size_t i = 0; i < a.size(); ++i)
     {
-        auto& s = a.steps[i];
+        auto& s = a[i];
         if (index == FactoryPresets::zelvoraSeqOne)
         {
             const auto& r = seqOnePattern[i];
@@ -278,38 +279,47 @@ void writeSequenceBanks (int index, SequencerModel& model)
                 s.recordedValues[seqTwoKnobIds[k]] = r.knobs[k];
         }
     }
-    model.setBank (0, a);
 
-    for (int b = 1; b < numSeqBanks; ++b)
+    for (size_t b = 1; b < (size_t) numSeqBanks; ++b)
+        fields.banks[b].fill (SeqStep {});
+}
+
+// Step sounds and recorded knob values go: the pads' and every bank's.
+void clearAutomation (SequencerStateFields& fields)
+{
+    for (auto& bank : fields.banks)
+        for (auto& s : bank)
+        {
+            s.sound.stored = false;
+            s.recordedValues.clear();
+        }
+    auto& current = fields.automationBanks[(size_t) juce::jlimit (0, numAutomationBanks - 1, fields.currentAutomationBank)];
+    for (size_t i = 0; i < (size_t) numSeqSteps; ++i)
     {
-        SeqBank bank;
-        bank.loopLength = model.getBank (b).loopLength;
-        model.setBank (b, bank);
+        current.sounds[i].stored = false;
+        current.recordedValues[i].clear();
     }
 }
 
-void resetTransport (int index, SequencerModel& model)
+// Bank A current, its loop the full bar, the tempo and division reset; "Init (Zero)" also turns
+// off the pattern options and the bank automation.
+void resetTransport (int index, SequencerStateFields& f)
 {
-    auto settings = PresetDocument::currentSettings (model);
-    settings.bankLoopLengths[0] = resetLoopLength;
-    settings.bpm = resetBpm;
-    settings.noteDivision = resetDivision;
+    f.currentBank = 0;
+    f.bankLoopLengths[0] = resetLoopLength;
+    f.loopLength = resetLoopLength;
+    f.bpm = resetBpm;
+    f.noteDivision = resetDivision;
     if (index == FactoryPresets::initZero)
     {
-        settings.bankLoopEnabled = false;
-        settings.noteCutOnStep = false;
-        settings.noteCutOnLoopEnd = false;
-        settings.keyLockEnabled = false;
+        f.bankLoopEnabled = false;
+        f.noteCutOnStep = false;
+        f.noteCutOnLoopEnd = false;
+        f.keyLockEnabled = false;
+        f.autoAdvanceInterval = 0;
+        f.transitionByProbability = false;
+        f.timeSignature = 0;   // "4/4"
     }
-    model.applySettings (settings);
-
-    if (index == FactoryPresets::initZero)
-    {
-        model.setAutoAdvanceInterval (0);
-        model.setTransitionImmediate();
-        model.setTimeSignature (0);   // "4/4"
-    }
-    model.setLoopLength (resetLoopLength);
 }
 }
 
@@ -329,39 +339,45 @@ int FactoryPresets::indexOf (const juce::String& name)
     return -1;
 }
 
-bool FactoryPresets::apply (int index, SequencerModel& model, juce::AudioProcessorValueTreeState& parameters)
+bool FactoryPresets::buildSession (int index, SessionReplacement& session,
+                                   const juce::AudioProcessorValueTreeState& parameters)
 {
     if (index < 0 || index >= numPresets)
         return false;
 
-    model.clearAllAutomation();
-    setParameters (index, parameters);
+    auto& fields = session.sequencer;
+    clearAutomation (fields);
+    setParameters (index, session, parameters);
 
-    if (index == twangBass || index == superLead || index == zelvoraOne)
-    {
-        model.setFxMirror (fxSettings (index, model.getFxMirror()));
-        model.pushFxMirrorToEngine();
-        // Hand the FX settings over too, or a session saved now would keep the old ones.
-        model.commitPadsToBank();
-        model.pushSequencerState();
-        return true;
-    }
-
+    const bool writesPattern = index == initZero || index == zelvoraSeqOne || index == zelvoraSeqTwo;
     if (index == initZero)
     {
-        for (int b = 0; b < numSeqBanks; ++b)
-            model.setBank (b, SeqBank {});
+        for (size_t b = 0; b < (size_t) numSeqBanks; ++b)
+        {
+            fields.banks[b].fill (SeqStep {});
+            fields.bankLoopLengths[b] = SeqBank {}.loopLength;
+        }
     }
-    else
+    else if (writesPattern)
     {
-        model.commitPadsToBank();
-        writeSequenceBanks (index, model);
+        writeSequenceBanks (index, fields);
     }
+    if (writesPattern)
+        resetTransport (index, fields);
 
-    model.reloadBank (0);
-    model.setFxMirror (fxSettings (index, model.getFxMirror()));
-    model.pushFxMirrorToEngine();
-    resetTransport (index, model);
-    model.pushSequencerState();
+    // The FX web view's settings, kept as the current bank's set too.
+    session.fx = fxSettings (index, session.fx.clamped()).clamped();
+    const int set = juce::jlimit (0, 1, fields.activeFxSet);
+    const int bank = juce::jlimit (0, numSeqBanks - 1, fields.currentBank);
+    fields.fxBankSnapshots[(size_t) set][(size_t) bank] = session.fx;
+    return true;
+}
+
+bool FactoryPresets::apply (int index, SequencerModel& model, juce::AudioProcessorValueTreeState& parameters)
+{
+    auto session = model.captureSession();
+    if (! buildSession (index, session, parameters))
+        return false;
+    model.replaceSession (session);
     return true;
 }

@@ -3,7 +3,7 @@
 #include "presets/PresetDocument.h"
 
 SceneStore::SceneStore (SequencerModel& m, juce::AudioProcessorValueTreeState& p)
-    : model (m), parameters (p), slots (m.getSceneSlots())
+    : model (m), parameters (p)
 {
 }
 
@@ -19,10 +19,10 @@ void SceneStore::saveScene (int slotNumber)
 
 void SceneStore::loadScene (int slotIndex)
 {
-    if (! isFilled (slotIndex))
+    const auto slot = model.copyScene (slotIndex);
+    if (! slot.filled)
         return;
 
-    const auto& slot = slots[(size_t) slotIndex];
     model.clearAllAutomation();
     parameters.replaceState (slot.parameters.createCopy());
     // A scene holds no wiring: the web stays wired as it is.
@@ -32,7 +32,7 @@ void SceneStore::loadScene (int slotIndex)
 
 bool SceneStore::isFilled (int slotIndex) const
 {
-    return slotIndex >= 0 && slotIndex < numSlots && slots[(size_t) slotIndex].filled;
+    return model.isSceneFilled (slotIndex);
 }
 
 juce::String SceneStore::saveMenuItemText (int slotIndex, bool filled)

@@ -5,8 +5,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // Four in-memory snapshots of the parameter tree and the sequencer and FX web settings (without
-// step sounds and recorded knob values). The slots are the sequencer model's: they live as long
-// as the plug-in instance and are saved with the session.
+// step sounds and recorded knob values). The slots are kept with the processor's sequencer copy:
+// they live as long as the plug-in instance and are saved with the session.
 class SceneStore
 {
 public:
@@ -38,5 +38,4 @@ public:
 private:
     SequencerModel& model;
     juce::AudioProcessorValueTreeState& parameters;
-    SceneSlots& slots;   // the model's, so scenes outlive the window
 };

@@ -2,10 +2,10 @@
 
 #include "sequencer/FxBankSnapshot.h"
 #include "sequencer/SequencerState.h"
+#include "sequencer/SessionReplacement.h"
+#include "sequencer/StepPlayer.h"
 #include <juce_core/juce_core.h>
 #include <cstdint>
-
-class StepPlayer;
 
 // Everything the sequencer model needs from the processor. The plug-in implements it over the
 // processor (keyboard state, parameter tree, hand-over atomics); the tests and the offline
@@ -53,7 +53,9 @@ public:
     virtual bool takeMidiClockTick() = 0;                  // read and reset
     virtual bool takeMidiStartSeen() = 0;                  // read and reset (Start or Continue)
     virtual bool takeMidiStopSeen() = 0;                   // read and reset
-    virtual bool takeStateReplaced() = 0;                  // read and reset
+    // True once for each time a restore or program change replaced the sequencer copy since
+    // the model last took one.
+    virtual bool takeStateReplaced() = 0;
 
     // The processor's sequencer copy (guarded by its own lock, see SequencerState).
     virtual SequencerState& getSequencerState() = 0;
@@ -79,6 +81,19 @@ public:
     // parameter's normalised one (snapped to its legal values).
     virtual int getParameterIndex (const juce::String& /*id*/) const { return -1; }
     virtual float plainToNormalised (const juce::String& /*id*/, float /*plainValue*/) const { return 0.0f; }
+
+    // Hands the player a pattern the model built. False when a restore the model has not taken
+    // yet already handed the player a newer one: the model then takes the restore.
+    virtual bool publishPattern (const PlayerPattern& pattern)
+    {
+        if (auto* player = getStepPlayer())
+            player->publish (pattern);
+        return true;
+    }
+
+    // Replaces parameters, sequencer copy and FX settings at once (a program or preset load).
+    // The plug-in routes it through the processor, so a load from any thread takes one path.
+    virtual void replaceSession (const SessionReplacement& replacement) { replacement.applyThrough (*this); }
 
     // Effect mixes that MIDI controllers set since the last call: bit i of the result says
     // mixes[i] holds a new value. Read and reset.

@@ -163,15 +163,13 @@ void SequencerModel::reloadBank (int bank)
     switchToBank (bank);
 }
 
-void SequencerModel::pushSequencerState()
+SequencerStateFields SequencerModel::storedFields() const
 {
-    auto& state = host.getSequencerState();
-    const juce::ScopedLock sl (state.lock);
-
+    SequencerStateFields f;
     const int bank = clampBank (currentBank);
-    state.currentBank = bank;
+    f.currentBank = bank;
     for (int b = 0; b < numSeqBanks; ++b)
-        state.bankLoopLengths[(size_t) b] = clampLoopLength (banks[(size_t) b].loopLength);
+        f.bankLoopLengths[(size_t) b] = clampLoopLength (banks[(size_t) b].loopLength);
     if (isValidBank (currentBank))
         state.bankLoopLengths[(size_t) bank] = clampLoopLength (currentLoopLength);
     state.loopLength = state.bankLoopLengths[(size_t) bank];
@@ -190,16 +188,36 @@ void SequencerModel::pushSequencerState()
 
     for (size_t b = 0; b < banks.size(); ++b)
         for (size_t i = 0; i < pads.size(); ++i)
-            state.banks[b][i] = banks[b].steps[i];
+            f.banks[b][i] = banks[b].steps[i];
 
-    state.automationBanks = automation.banksWithPads (pads);
-    state.currentAutomationBank = automation.getCurrentAutomationBank();
+    f.fxBankSnapshots = fxSets;
+    if (isValidBank (currentBank))
+        f.fxBankSnapshots[(size_t) activeFxSet][(size_t) currentBank] = fxMirror;
+    f.activeFxSet = activeFxSet;
 
-    host.setFxSnapshot (fxMirror);
+    f.automationBanks = automation.banksWithPads (pads);
+    f.currentAutomationBank = automation.getCurrentAutomationBank();
+
+    f.autoAdvanceInterval = autoAdvanceInterval;
+    f.transitionByProbability = transitionMode == transitionProbability;
+    f.transitionProbability = transitionProbabilityValue;
+    f.midiSync = midiSync;
+    f.timeSignature = timeSignature;
+    return f;
+}
+
+void SequencerModel::pushSequencerState()
+{
     if (isValidBank (currentBank))
         storeFxBankSnapshot (activeFxSet, currentBank);
-    state.fxBankSnapshots = fxSets;
-    state.activeFxSet = activeFxSet;
+    auto fields = storedFields();
+
+    auto& state = host.getSequencerState();
+    const juce::ScopedLock sl (state.lock);
+    // The stored input mode changes only through the host (a choice, a restore).
+    fields.noteInputMode = state.noteInputMode;
+    state.assignFields (fields);
+    host.setFxSnapshot (fxMirror);
 }
 
 void SequencerModel::refreshFromSequencerState()
@@ -288,7 +306,10 @@ void SequencerModel::sendNoteOn (int note, float velocity)
         noteObserver ({ clock.nowMs(), true, sequencerMidiChannel, note, velocity });
 }
 
+    {
+        releaseRecorder();
 void SequencerModel::sendNoteOff (int note)
+    }
 {
     host.noteOff (sequencerMidiChannel, note);
     if (noteObserver)
@@ -359,13 +380,14 @@ void SequencerModel::startSequencer()
     {
         bankLoopStartBank = clampBank (bankLoopStartBank);
         bankLoopNumBanks = clampNumLoopBanks (bankLoopNumBanks);
+    // A restore not taken yet is what the sequence starts from.
+    takeRestoredState();
         bankLoopPosition = 0;
         if (bankLoopStartBank != currentBank)
             switchToBank (bankLoopStartBank);
     }
 
     pushSequencerState();
-    host.takeStateReplaced();
 
     playing = true;
     currentStep = 0;
@@ -417,8 +439,7 @@ void SequencerModel::takeOverBpm (double newBpm, bool writeParameter)
 
 void SequencerModel::timerTick()
 {
-    if (host.takeStateReplaced())
-        refreshFromSequencerState();
+    takeRestoredState();
     takeControllerMixes();
 
     // Bank requests, the host's transport and MIDI clock reach the player directly.

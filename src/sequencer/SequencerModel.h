@@ -11,6 +11,7 @@
 #include "sequencer/StepEventPlanner.h"
 #include "sequencer/StepMenu.h"
 #include "sequencer/StepPlayer.h"
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,7 +72,8 @@ public:
     static constexpr int recordingStopDelayMs = 50;
     static constexpr double minBpm = 20.0;
     static constexpr double maxBpm = 300.0;
-    static constexpr int numTimeSignatures = 6;   // "4/4", "3/4", "6/8", "5/4", "7/8", "3/8"
+    static constexpr int numTimeSignatures = 6;
+    static constexpr int maxAutoAdvanceLoops = 9;   // "4/4", "3/4", "6/8", "5/4", "7/8", "3/8"
     static constexpr int transitionImmediate = 0;
     static constexpr int transitionProbability = 2;
     // Edits reach the processor's copy this long after the first edit of a burst.
@@ -154,15 +156,16 @@ public:
     PatternTools& getPatternTools() { return tools; }
     const KnobAutomation& getKnobAutomation() const { return automation; }
     bool anyPadHasStepSound() const;   // the header's "AUTO"
-    // The user's scenes (saved and loaded by the scene store, stored with the session).
-    SceneSlots& getSceneSlots() { return sceneSlots; }
-    const SceneSlots& getSceneSlots() const { return sceneSlots; }
-    // Fills slot 0..3. A host may save the session on its own thread while the user saves a
-    // scene, so the slot changes under the lock the session writer holds.
+    // The user's scenes live in the processor's copy, stored with the session; a host may save
+    // or restore it on its own thread, so they are read and written under its lock.
+    // Fills slot 0..3.
     void storeScene (int slotIndex, juce::ValueTree parameters, std::unique_ptr<juce::XmlElement> editorState);
 
     //==============================================================================
     // Pattern store
+    bool isSceneFilled (int slotIndex) const;
+    // A copy of a filled slot (an empty slot for an index outside 0..3).
+    SceneSlot copyScene (int slotIndex) const;
     void commitPadsToBank();
     void loadBankIntoPads (int bank);
     void switchToBank (int bank);
@@ -218,8 +221,14 @@ public:
     bool hasStepPlayer() const { return player != nullptr; }
     // Takes a state the host restored now, if there is one (message thread).
     void takeRestoredState();
-    // Writes edits still waiting for their delayed push into the processor's copy now.
-    void flushEditsToSession() { flushSessionPush (false); }
+    // Loads replace the sound, the sequencer copy and the FX settings in one go, through the
+    // host (the processor's single path for restores and programs); the model then takes them.
+    // captureSession first hands the model's edits over, so the copy it returns is complete.
+    SessionReplacement captureSession();
+    void replaceSession (const SessionReplacement& replacement);
+    // Writes edits still waiting for their delayed push into the processor's copy now (or takes
+    // a restore that came after them).
+    void flushEditsToSession() { flushSessionPush (true); }
     void advanceStep();
     void triggerStep (int step);
     void allSequencerNotesOff();
@@ -377,7 +386,6 @@ private:
     // shows; the player plays and reports back.
     StepPlayer* player = nullptr;
     std::uint32_t reportsDroppedSeen = 0;
-    SceneSlots sceneSlots;
     std::uint32_t bankSelection = 1;   // counts the model's own bank choices for the player
     bool followingPlayer = false;       // a bank change that the player made
     PlayerPattern buildPlayerPattern() const;
@@ -396,7 +404,11 @@ private:
     void takeOverBpm (double newBpm, bool writeParameter);
     void afterPadEdit (int changes = padsChanged);
     void setMidiSyncFlag (bool on);
+    // The fields as the processor's copy keeps them (the store, without the pads' edits), and
+    // the pattern the player plays (the store with the pads' edits).
+    SequencerStateFields storedFields() const;
     void updateKeyScaleText();
+    bool handleSequencerOutputItem (int id);   // true when the id was one of them
     SequencerPanelMenus::BankLoopSettings bankLoopSettings() const;
 
     // Edits reach the processor's copy in one push per burst, after the burst.
@@ -407,3 +419,5 @@ private:
     void switchToNextBankForAutoAdvance();
     bool autoAdvanceDue();
 };
+    // A load replaces what the recorder and sound capture write into: both stop.
+    void releaseRecorder();

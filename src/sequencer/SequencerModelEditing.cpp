@@ -9,7 +9,6 @@ const juce::String bpmTextCharacters { "0123456789." };
 
 constexpr std::array<int, SequencerModel::numTimeSignatures> signatureNumerators { 4, 3, 6, 5, 7, 3 };
 constexpr std::array<bool, SequencerModel::numTimeSignatures> signatureInEighths { false, false, true, false, true, true };
-constexpr int maxAutoAdvanceLoops = 9;
 
 int clampLoopLength (int length) { return juce::jlimit (1, numSeqSteps, length); }
 int clampBank (int bank) { return juce::jlimit (0, numSeqBanks - 1, bank); }
@@ -32,11 +31,36 @@ void SequencerModel::storeScene (int slotIndex, juce::ValueTree parameters, std:
 {
     if (slotIndex < 0 || slotIndex >= numSceneSlots)
         return;
-    const juce::ScopedLock sl (host.getSequencerState().lock);
-    auto& slot = sceneSlots[(size_t) slotIndex];
+    auto& state = host.getSequencerState();
+    const juce::ScopedLock sl (state.lock);
+    auto& slot = state.scenes[(size_t) slotIndex];
     slot.parameters = std::move (parameters);
     slot.editorState = std::move (editorState);
     slot.filled = true;
+}
+
+bool SequencerModel::isSceneFilled (int slotIndex) const
+{
+    if (slotIndex < 0 || slotIndex >= numSceneSlots)
+        return false;
+    auto& state = host.getSequencerState();
+    const juce::ScopedLock sl (state.lock);
+    return state.scenes[(size_t) slotIndex].filled;
+}
+
+SceneSlot SequencerModel::copyScene (int slotIndex) const
+{
+    SceneSlot copy;
+    if (slotIndex < 0 || slotIndex >= numSceneSlots)
+        return copy;
+    auto& state = host.getSequencerState();
+    const juce::ScopedLock sl (state.lock);
+    const auto& slot = state.scenes[(size_t) slotIndex];
+    copy.filled = slot.filled && slot.editorState != nullptr;
+    copy.parameters = slot.parameters.createCopy();
+    if (slot.editorState != nullptr)
+        copy.editorState = std::make_unique<juce::XmlElement> (*slot.editorState);
+    return copy;
 }
 
 void SequencerModel::afterPadEdit (int changes)
@@ -474,6 +498,8 @@ void SequencerModel::randomisePans()
 {
     tools.takeUndoSnapshot (pads);
     tools.randomisePans (pads, -1.0f, 1.0f);
+    if (handleSequencerOutputItem (itemId))
+        return StepMenu::Result::none;
     afterPadEdit();
 }
 
@@ -615,7 +641,7 @@ void SequencerModel::clearStepSounds()
     notify (automationChanged | padsChanged);
 }
 
-void SequencerModel::clearAllAutomation()
+void SequencerModel::releaseRecorder()
 {
     const bool recorderBusy = automation.isArmed() || automation.isCountingIn() || automation.isRecording();
     automation.disarm();
@@ -633,9 +659,13 @@ void SequencerModel::clearAllAutomation()
         p.sound.stored = false;
         p.recordedValues.clear();
     }
-
+    notify (automationChanged | padsChanged | transportChanged);
+}
     // The PLAY button stops showing the recorder once it is idle again.
     if (recorderBusy)
         playLook = playing ? PlayButtonLook { "STOP", playRunningColour } : PlayButtonLook { "PLAY", playIdleColour };
-    notify (automationChanged | padsChanged | transportChanged);
 }
+
+void SequencerModel::clearAllAutomation()
+{
+    releaseRecorder();

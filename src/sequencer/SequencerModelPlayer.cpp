@@ -1,5 +1,7 @@
 #include "sequencer/SequencerModel.h"
 
+#include "sequencer/PlayerPatternBuilder.h"
+
 #include <cmath>
 
 // The model's side of the audio-thread step player: what it publishes after an edit and how
@@ -9,88 +11,67 @@ namespace
 {
 constexpr double followedBpmTolerance = 0.1;
 constexpr int reportsPerTick = 256;
-
-PlayerStep toPlayerStep (const SeqStep& s)
-{
-    PlayerStep p;
-    p.active = s.active;
-    p.note = s.soundingNote();
-    p.behaviour = s.behaviour;
-    p.stutterCount = s.stutterCount;
-    p.pan = std::isfinite (s.pan) ? juce::jlimit (-1.0f, 1.0f, s.pan) : 0.0f;
-    p.velocity = s.velocity;
-    p.envelope = { s.attack, s.decay, s.sustain, s.release };
-    p.ramps = s.ramps;
-    return p;
-}
 }
 
 PlayerPattern SequencerModel::buildPlayerPattern() const
 {
-    PlayerPattern p;
-    const int shownBank = isValidBank (currentBank) ? currentBank : -1;
-
-    for (int b = 0; b < numSeqBanks; ++b)
+    auto fields = storedFields();
+    // The pads are the working copy of the current bank.
+    if (isValidBank (currentBank))
     {
-        for (int i = 0; i < numSeqSteps; ++i)
+        auto& shown = fields.banks[(size_t) currentBank];
+        for (size_t i = 0; i < pads.size(); ++i)
         {
-            // The pads are the working copy of the current bank; step sounds stay at pad places.
-            const SeqStep& s = b == shownBank ? pads[(size_t) i] : banks[(size_t) b].steps[(size_t) i];
-            auto& out = p.banks[(size_t) b][(size_t) i];
-            out = toPlayerStep (s);
-
-            auto addWrite = [&out] (int index, float normalised) {
-                if (index >= 0 && out.numWrites < PlayerStep::maxWrites && std::isfinite (normalised))
-                    out.writes[(size_t) out.numWrites++] = { index, juce::jlimit (0.0f, 1.0f, normalised) };
-            };
-            for (const auto& [id, value] : s.recordedValues)
-                addWrite (host.getParameterIndex (id), value);
-
-            const auto& sound = pads[(size_t) i].sound;
-            if (sound.stored)
-            {
-                const auto& ids = StepSound::parameterIds();
-                for (int k = 0; k < StepSound::numValues; ++k)
-                {
-                    const juce::String id (ids[(size_t) k]);
-                    const float v = sound.values[(size_t) k];
-                    addWrite (host.getParameterIndex (id), k == StepSound::gainIndex ? v : host.plainToNormalised (id, v));
-                }
-            }
+            shown[i].copyPatternFrom (pads[i]);
+            shown[i].recordedValues = pads[i].recordedValues;
         }
-        p.loopLengths[(size_t) b] = juce::jlimit (1, numSeqSteps, b == shownBank ? currentLoopLength
-                                                                                  : banks[(size_t) b].loopLength);
     }
-
-    p.bpm = bpm;
-    p.noteDivision = noteDivision;
-    p.noteCutOnStep = noteCutOnStep;
-    p.noteCutOnLoopEnd = noteCutOnLoopEnd;
-    p.bankLoopEnabled = bankLoopEnabled;
-    p.bankLoopStartBank = juce::jlimit (0, numSeqBanks - 1, bankLoopStartBank);
-    p.bankLoopNumBanks = juce::jlimit (2, numSeqBanks, bankLoopNumBanks);
-    p.autoAdvanceInterval = autoAdvanceInterval;
-    p.transitionByProbability = transitionMode == transitionProbability;
-    p.transitionProbability = transitionProbabilityValue;
-    p.dawSync = dawSync;
-    p.midiSync = midiSync;
-    p.seqMode = host.getNoteInputMode() == SequencerHost::seqMode;
-    p.soundCaptureOn = automation.isSoundCaptureOn();
-    p.currentBank = juce::jlimit (0, numSeqBanks - 1, currentBank);
-    p.bankSelection = bankSelection;
-    return p;
+    PlayerPatternBuilder::Context context;
+    context.seqMode = host.getNoteInputMode() == SequencerHost::seqMode;
+    context.soundCaptureOn = automation.isSoundCaptureOn();
+    context.bankSelection = bankSelection;
+    return PlayerPatternBuilder::build (fields, context, host);
 }
 
 void SequencerModel::publishToPlayer()
 {
-    if (player != nullptr)
-        player->publish (buildPlayerPattern());
+    if (player == nullptr)
+        return;
+    // A restore already handed the player its pattern: take it instead of playing over it.
+    if (! host.publishPattern (buildPlayerPattern()))
+        takeRestoredState();
 }
 
 void SequencerModel::takeRestoredState()
 {
-    if (host.takeStateReplaced())
-        refreshFromSequencerState();
+    if (! host.takeStateReplaced())
+        return;
+    releaseRecorder();
+    refreshFromSequencerState();
+}
+
+SessionReplacement SequencerModel::captureSession()
+{
+    // A restore not taken yet is what the edits were made over.
+    takeRestoredState();
+    commitPadsToBank();
+    pushSequencerState();
+    sessionPushPending = false;
+
+    SessionReplacement r;
+    auto& state = host.getSequencerState();
+    const juce::ScopedLock sl (state.lock);
+    r.sequencer = state.copyFields();
+    r.fx = host.getFxSnapshot();
+    return r;
+}
+
+void SequencerModel::replaceSession (const SessionReplacement& replacement)
+{
+    host.replaceSession (replacement);
+    host.takeStateReplaced();
+    releaseRecorder();
+    refreshFromSequencerState();
 }
 
 void SequencerModel::showStep (int step)

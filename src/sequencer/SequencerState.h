@@ -2,7 +2,11 @@
 
 #include "sequencer/AutomationBank.h"
 #include "sequencer/FxBankSnapshot.h"
+#include "sequencer/SceneSlots.h"
 #include "sequencer/SeqStep.h"
+
+#include <atomic>
+#include <cstdint>
 
 // The sequencer settings and patterns as the processor keeps them for the session and presets.
 // Values are stored as written; readers clamp them.
@@ -41,10 +45,18 @@ struct SequencerStateFields
     int currentAutomationBank = 0;
 };
 
-// The processor's copy. setStateInformation may run on any thread while the editor's model
-// pushes or refreshes on the message thread: both sides hold `lock` while they touch the fields.
-// The lock is re-entrant, and the model also holds it while it reads or writes the processor's
-// FX snapshot, so the processor can guard that snapshot with the same lock.
+// The processor's copy. A restore or program change may run on any thread while the model
+// pushes or refreshes on the message thread: both sides hold `lock` while they touch the fields,
+// the scenes or the processor's FX snapshot. The audio thread never takes it. The lock is
+// re-entrant.
+
+    // Playback settings the session does not store. They are kept here too, so that a restore
+    // or a program change on the host's thread can hand the player a whole pattern.
+    int autoAdvanceInterval = 0;            // loops, 0 = off
+    bool transitionByProbability = false;
+    float transitionProbability = 0.5f;
+    bool midiSync = false;
+    int timeSignature = 0;                  // "4/4"
 struct SequencerState : SequencerStateFields
 {
     mutable juce::CriticalSection lock;
@@ -55,6 +67,13 @@ struct SequencerState : SequencerStateFields
 
     SequencerStateFields copyFields() const
     {
+    // Counts the restores and program changes written here (raised under the lock). The model
+    // compares it with the count it last took to know that it must reload.
+    std::atomic<std::uint32_t> restoreGeneration { 0 };
+
+    // The user's scenes, stored with the session (guarded by the lock).
+    SceneSlots scenes;
+
         const juce::ScopedLock sl (lock);
         return static_cast<const SequencerStateFields&> (*this);
     }

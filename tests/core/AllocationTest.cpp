@@ -115,10 +115,10 @@ protected:
         fx.distortionOversample4x = true;
         processor->setFxSnapshot (fx);
 
-        processor->deClickOn = true;
-        processor->safeOn = true;
-        processor->deZipOn = true;
-        processor->limiterMode = 2;
+        processor->switches.deClickOn = true;
+        processor->switches.safeOn = true;
+        processor->switches.deZipOn = true;
+        processor->switches.limiterMode = 2;
     }
 
     long countedRun (juce::MidiBuffer& midi, int numSamples = blockSize)
@@ -170,8 +170,8 @@ TEST_F (Allocation, ProcessBlockAllocatesNothingWhilePlaying)
         if (b == 100)
             processor->requestOversample (true);
         if (b == 150)
-            processor->limiterMode = 0;
-        processor->clickRequest = (b % 50 == 0);
+            processor->switches.limiterMode = 0;
+        processor->sequencerLink.clickRequest = (b % 50 == 0);
         total += countedRun (midi);
     }
     EXPECT_EQ (total, 0);
@@ -180,7 +180,7 @@ TEST_F (Allocation, ProcessBlockAllocatesNothingWhilePlaying)
 TEST_F (Allocation, SequencerModeAndKeyboardNotesAllocateNothing)
 {
     loadBusyPatch();
-    processor->noteInputMode = 1;
+    processor->sequencerLink.noteInputMode = 1;
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
     for (int b = 0; b < 20; ++b)

@@ -1,5 +1,7 @@
 #include "ProcessorFixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -24,12 +26,13 @@ protected:
         return calls;
     }
 
-    static void recordLoad (ZelvoraAudioProcessor& p, int index)
+    static bool recordLoad (int index, SessionReplacement& session, const juce::AudioProcessorValueTreeState& tree)
     {
         loads().push_back (index);
         // What a preset does: set parameters.
-        auto* cutoff = p.getParameterTree().getParameter (ParamIDs::cutoff);
-        cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (1000.0f * (float) (index + 1)));
+        auto* cutoff = tree.getParameter (ParamIDs::cutoff);
+        session.setParameter (ParamIDs::cutoff, cutoff->convertTo0to1 (1000.0f * (float) (index + 1)));
+        return true;
     }
 };
 

@@ -166,9 +166,9 @@ TEST_F (IdleSkip, MetersFallToSilence)
         return juce::MidiBuffer {};
     });
     ASSERT_TRUE (r.idle.back());
-    EXPECT_EQ (processor->outputPeak[0].load(), 0.0f);
-    EXPECT_EQ (processor->outputPeak[1].load(), 0.0f);
-    EXPECT_EQ (processor->preLimiterPeak.load(), 0.0f);
+    EXPECT_EQ (processor->meters.outputPeak[0].load(), 0.0f);
+    EXPECT_EQ (processor->meters.outputPeak[1].load(), 0.0f);
+    EXPECT_EQ (processor->meters.preLimiterPeak.load(), 0.0f);
     EXPECT_EQ (processor->getHealthMonitor().getHealthScore(), reference->getHealthMonitor().getHealthScore());
 }
 
@@ -215,8 +215,8 @@ TEST_F (IdleSkip, AnythingThatCouldChangeTheSoundWakesIt)
           } },
         { "FX web enable", [] (auto& p, auto&) { p.getFxWeb().setEffectEnabled (FxWeb::delay, true); } },
         { "FX web wire", [] (auto& p, auto&) { p.getFxWeb().setConnection (FxWeb::delay, FxWeb::reverb, true); } },
-        { "Safe switch", [] (auto& p, auto&) { p.safeOn.store (true); } },
-        { "limiter mode", [] (auto& p, auto&) { p.limiterMode.store (MasterLimiter::truePeak); } },
+        { "Safe switch", [] (auto& p, auto&) { p.switches.safeOn.store (true); } },
+        { "limiter mode", [] (auto& p, auto&) { p.switches.limiterMode.store (MasterLimiter::truePeak); } },
     };
 
     for (const auto& c : cases)

@@ -41,7 +41,7 @@ TEST_F (MidiRouting, SeqModeCapturesBankNotesAndStopGestures)
 
 TEST_F (MidiRouting, SeqModeKeepsPitchBendAndPlaysSequencerNotes)
 {
-    processor->noteInputMode = 1;
+    processor->sequencerLink.noteInputMode = 1;
     processor->getKeyboardState().noteOn (16, 57, 0.8f);
     run();
     juce::MidiBuffer m;
@@ -141,31 +141,43 @@ TEST_F (MidiRouting, MidiClockMeasuresTempoFromGroupsOf24)
 
     fakeNow = 1000.0;
     sendClocks (24);
-    EXPECT_TRUE (processor->midiClockTick.load());
-    EXPECT_FALSE (processor->midiClockBpmFresh.load()); // the first group only stores the time
-    EXPECT_DOUBLE_EQ (processor->midiClockBpm.load(), 120.0);
+    EXPECT_TRUE (processor->transport.midiClockTick.load());
+    EXPECT_FALSE (processor->transport.midiClockBpmFresh.load()); // the first group only stores the time
+    EXPECT_DOUBLE_EQ (processor->transport.midiClockBpm.load(), 120.0);
 
     fakeNow = 1500.0;
     sendClocks (24);
-    EXPECT_TRUE (processor->midiClockBpmFresh.load());
-    EXPECT_DOUBLE_EQ (processor->midiClockBpm.load(), 120.0);
+    EXPECT_TRUE (processor->transport.midiClockBpmFresh.load());
+    EXPECT_DOUBLE_EQ (processor->transport.midiClockBpm.load(), 120.0);
 
     fakeNow = 1750.0;
     sendClocks (24);
-    EXPECT_DOUBLE_EQ (processor->midiClockBpm.load(), 240.0);
+    EXPECT_DOUBLE_EQ (processor->transport.midiClockBpm.load(), 240.0);
 
     // Zero and negative intervals keep the previous tempo.
     sendClocks (24);
     fakeNow = 1000.0;
     sendClocks (24);
-    EXPECT_DOUBLE_EQ (processor->midiClockBpm.load(), 240.0);
+    EXPECT_DOUBLE_EQ (processor->transport.midiClockBpm.load(), 240.0);
 
     juce::MidiBuffer transport;
     transport.addEvent (juce::MidiMessage::midiStart(), 0);
     transport.addEvent (juce::MidiMessage::midiStop(), 1);
     run (transport);
-    EXPECT_TRUE (processor->midiStartSeen.load());
-    EXPECT_TRUE (processor->midiStopSeen.load());
-    EXPECT_EQ (processor->midiClockCount, 0);
+    EXPECT_TRUE (processor->transport.midiStartSeen.load());
+    EXPECT_TRUE (processor->transport.midiStopSeen.load());
+
+    // Start begins a fresh group: clocks sent before it do not count towards the next 24.
+    fakeNow = 1250.0;
+    sendClocks (24);   // measures nothing new: 1250 - 1000 = 250 ms gives 240 again
+    sendClocks (10);
+    juce::MidiBuffer start;
+    start.addEvent (juce::MidiMessage::midiStart(), 0);
+    run (start);
+    fakeNow = 1750.0;
+    sendClocks (23);
+    EXPECT_DOUBLE_EQ (processor->transport.midiClockBpm.load(), 240.0) << "10 + 23 clocks would have measured";
+    sendClocks (1);
+    EXPECT_DOUBLE_EQ (processor->transport.midiClockBpm.load(), 120.0);
 }
 }

@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "core/SwitchParameter.h"
 
 #include <map>
 #include <set>
@@ -86,7 +87,7 @@ TEST (ParameterDefaults, ModSectionParametersHaveTheirKindsRangesAndNeutralDefau
     EXPECT_EQ (destB->getIndex(), 0);
     for (const char* id : { "modSync", "modPoly" })
     {
-        auto* b = dynamic_cast<juce::AudioParameterBool*> (tree.getParameter (id));
+        auto* b = dynamic_cast<SwitchParameter*> (tree.getParameter (id));
         ASSERT_NE (b, nullptr) << id;
         EXPECT_FALSE (b->get()) << id;
     }
@@ -113,7 +114,7 @@ TEST (ParameterRanges, KindsRangesAndSkewsFollowTheTable)
     EXPECT_FLOAT_EQ (division->get(), std::round (division->get()));
 
     EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (tree.getParameter ("unisonCount")), nullptr);
-    EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (tree.getParameter ("oscSync")), nullptr);
+    EXPECT_NE (dynamic_cast<SwitchParameter*> (tree.getParameter ("oscSync")), nullptr);
     auto* osc = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter ("osc1Wave"));
     ASSERT_NE (osc, nullptr);
     EXPECT_EQ (osc->choices, juce::StringArray ({ "Sine", "Saw", "Square", "Triangle", "Noise", "Sub", "PWM" }));

@@ -36,7 +36,7 @@ TEST_F (Pipeline, DeZipFollowsABlockRateOnePoleFromTheBackgroundState)
 
     // Switching DZip on mid-play hands the voices the smoothed state, which keeps gliding.
     setParam (ParamIDs::cutoff, 4000.0f);
-    processor->deZipOn = true;
+    processor->switches.deZipOn = true;
     run();
     expected += c * (4000.0f - expected);
     EXPECT_NEAR (processor->getRawParams().cutoff, expected, 0.05f);
@@ -53,9 +53,9 @@ TEST_F (Pipeline, DeZipFollowsABlockRateOnePoleFromTheBackgroundState)
 
 TEST_F (Pipeline, ClickAddsA3msTickAfterTheOutputStages)
 {
-    processor->clickRequest = true;
+    processor->sequencerLink.clickRequest = true;
     auto out = run();
-    EXPECT_FALSE (processor->clickRequest.load());
+    EXPECT_FALSE (processor->sequencerLink.clickRequest.load());
     const int length = (int) (sampleRate * 0.003);
     const float* data = out.getReadPointer (1);
     EXPECT_GT (testsupport::peak (out, 1, 0, length), 0.2f);
@@ -79,9 +79,9 @@ TEST_F (Pipeline, OutputPeaksFollowEachChannel)
     setParam (ParamIDs::modPan, 0.0f);
     run (noteOn (60));
     auto out = run();
-    EXPECT_FLOAT_EQ (processor->outputPeak[0].load(), out.getMagnitude (0, 0, blockSize));
-    EXPECT_FLOAT_EQ (processor->outputPeak[1].load(), out.getMagnitude (1, 0, blockSize));
-    EXPECT_GT (processor->outputPeak[0].load(), 0.01f);
+    EXPECT_FLOAT_EQ (processor->meters.outputPeak[0].load(), out.getMagnitude (0, 0, blockSize));
+    EXPECT_FLOAT_EQ (processor->meters.outputPeak[1].load(), out.getMagnitude (1, 0, blockSize));
+    EXPECT_GT (processor->meters.outputPeak[0].load(), 0.01f);
 }
 
 TEST_F (Pipeline, VoiceSafetyClipOnlyTouchesSamplesAbove07)
@@ -103,9 +103,9 @@ TEST_F (Pipeline, PrepareKeepsTheUsersLimiterMode)
     // Many hosts prepare again on every transport start.
     for (int mode : { 0, 2, 3 })
     {
-        processor->limiterMode = mode;
+        processor->switches.limiterMode = mode;
         processor->prepareToPlay (sampleRate, blockSize);
-        EXPECT_EQ (processor->limiterMode.load(), mode);
+        EXPECT_EQ (processor->switches.limiterMode.load(), mode);
     }
 }
 
@@ -197,7 +197,7 @@ TEST_F (Pipeline, ReportsTheLimiterLookAheadAsLatencyAtEveryRate)
     for (int mode : { 0, 1, 2, 3 })
     {
         SetUp();
-        processor->limiterMode = mode;
+        processor->switches.limiterMode = mode;
         setParam (ParamIDs::transientGravity, 1.0f);
         std::vector<float> out;
         for (auto block : { run (noteOn (69)), run() })

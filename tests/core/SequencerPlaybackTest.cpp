@@ -310,7 +310,7 @@ TEST_F (SequencerPlayback, SessionSavedWithDawOnAndScenesPlaysWithTheHostAndNoWi
     render (512);
 
     // Scenes 1 and 3: the user's work, kept with the session.
-    auto& slots = model().getSceneSlots();
+    auto& slots = processor->getSequencerState().scenes;
     for (const int slot : { 0, 2 })
     {
         slots[(size_t) slot].filled = true;
@@ -326,7 +326,7 @@ TEST_F (SequencerPlayback, SessionSavedWithDawOnAndScenesPlaysWithTheHostAndNoWi
     SetUp();
     processor->setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_TRUE (model().isDawSyncOn());
-    const auto& restored = model().getSceneSlots();
+    const auto& restored = processor->getSequencerState().scenes;
     EXPECT_TRUE (restored[0].filled);
     EXPECT_FALSE (restored[1].filled);
     EXPECT_TRUE (restored[2].filled);

@@ -59,9 +59,9 @@ protected:
             state.activeFxSet = 1;
         }
         processor->getFxWeb().setConnection (2, 10, true);
-        processor->limiterMode = 2;
-        processor->deClickOn = true;
-        processor->safeOn = true;
+        processor->switches.limiterMode = 2;
+        processor->switches.deClickOn = true;
+        processor->switches.safeOn = true;
 
         juce::MidiBuffer cc;
         cc.addEvent (juce::MidiMessage::controllerEvent (1, reverbController, 64), 0);
@@ -85,10 +85,10 @@ TEST_F (SessionKeepsWork, ASavedSessionRestoresEverythingIntoAFreshProcessor)
     auto& tree = fresh.getParameterTree();
     EXPECT_FLOAT_EQ (tree.getRawParameterValue (ParamIDs::masterVolume)->load(), 37.0f);
     EXPECT_TRUE (fresh.getFxWeb().getConnection (2, 10));
-    EXPECT_EQ (fresh.limiterMode.load(), 2) << "prepareToPlay after the restore keeps the mode";
-    EXPECT_TRUE (fresh.deClickOn.load());
-    EXPECT_TRUE (fresh.safeOn.load());
-    EXPECT_FALSE (fresh.deZipOn.load());
+    EXPECT_EQ (fresh.switches.limiterMode.load(), 2) << "prepareToPlay after the restore keeps the mode";
+    EXPECT_TRUE (fresh.switches.deClickOn.load());
+    EXPECT_TRUE (fresh.switches.safeOn.load());
+    EXPECT_FALSE (fresh.switches.deZipOn.load());
     const float mix = fresh.getFxSnapshot().effects[reverb].mix;
     EXPECT_NEAR (mix, 64.0f / 127.0f, 1.0e-6f) << "the controller's mix was saved";
     EXPECT_NEAR (fresh.getFxWeb().getEffectMix (reverb), mix, 1.0e-6f);
@@ -108,7 +108,7 @@ TEST_F (SessionKeepsWork, ASavedSessionRestoresEverythingIntoAFreshProcessor)
     }
 
     // With no window the stored input mode applies: the processor's sequencer needs none.
-    EXPECT_EQ (fresh.noteInputMode.load(), SequencerHost::seqMode);
+    EXPECT_EQ (fresh.sequencerLink.noteInputMode.load(), SequencerHost::seqMode);
     EXPECT_FLOAT_EQ (fresh.getSequencerModel().getBank (0).steps[4].recordedValues.at ("resonance"), 0.25f);
 
     // An editor opens: SEQ again, and its store holds the step's sound, values and ramp.
@@ -116,7 +116,7 @@ TEST_F (SessionKeepsWork, ASavedSessionRestoresEverythingIntoAFreshProcessor)
     VirtualClock clock (0);
     {
         SequencerModel editorModel (host, clock);
-        EXPECT_EQ (fresh.noteInputMode.load(), SequencerHost::seqMode);
+        EXPECT_EQ (fresh.sequencerLink.noteInputMode.load(), SequencerHost::seqMode);
         const auto& step = editorModel.getBank (0).steps[4];
         EXPECT_TRUE (step.sound.stored);
         EXPECT_EQ (step.recordedValues.size(), 1u);
@@ -124,7 +124,7 @@ TEST_F (SessionKeepsWork, ASavedSessionRestoresEverythingIntoAFreshProcessor)
         EXPECT_NEAR (editorModel.getFxMirror().level[reverb], mix, 1.0e-6f);
         EXPECT_TRUE (editorModel.getFxConnections()[2][10]);
     }
-    EXPECT_EQ (fresh.noteInputMode.load(), SequencerHost::freeMode) << "closing the editor hands notes back";
+    EXPECT_EQ (fresh.sequencerLink.noteInputMode.load(), SequencerHost::freeMode) << "closing the editor hands notes back";
     EXPECT_EQ (fresh.getSequencerState().copyFields().noteInputMode, SequencerHost::seqMode);
 }
 
@@ -161,8 +161,8 @@ TEST_F (SessionKeepsWork, ARestoreReplacesMixesControllersSetBeforeIt)
 TEST_F (SessionKeepsWork, OlderDocumentsLeaveWhatTheyNeverHeld)
 {
     processor->getFxWeb().setConnection (3, 4, true);
-    processor->limiterMode = 3;
-    processor->deZipOn = true;
+    processor->switches.limiterMode = 3;
+    processor->switches.deZipOn = true;
     {
         auto& state = processor->getSequencerState();
         const juce::ScopedLock sl (state.lock);
@@ -176,8 +176,8 @@ TEST_F (SessionKeepsWork, OlderDocumentsLeaveWhatTheyNeverHeld)
 
     EXPECT_FLOAT_EQ (param (ParamIDs::masterVolume), 64.0f) << "the stored volume, not a forced 100";
     EXPECT_TRUE (processor->getFxWeb().getConnection (3, 4));
-    EXPECT_EQ (processor->limiterMode.load(), 3);
-    EXPECT_TRUE (processor->deZipOn.load());
+    EXPECT_EQ (processor->switches.limiterMode.load(), 3);
+    EXPECT_TRUE (processor->switches.deZipOn.load());
     const auto step = processor->getSequencerState().copyFields().banks[0][1];
     EXPECT_EQ (step.note, 50);
     EXPECT_EQ (step.ramps[StepRamp::release], (OverTimeRamp { 5, 95, 0.25f, true }));
@@ -199,7 +199,7 @@ TEST_F (SessionKeepsWork, HostileValuesInTheNewElementsAreLimitedOrIgnored)
            "<Effect index=\"40\" mix=\"1\"/><Effect index=\"2\" mix=\"-5\" pitch=\"1e9\"/></Bank></Set></FxBankSnapshots>"
            "<AutomationBanks current=\"77\"><AutomationBank index=\"-1\"/></AutomationBanks></ZelvoraState>";
 
-    processor->limiterMode = 1;
+    processor->switches.limiterMode = 1;
     restore (*processor, wrap (doc));
 
     const auto state = processor->getSequencerState().copyFields();
@@ -224,8 +224,8 @@ TEST_F (SessionKeepsWork, HostileValuesInTheNewElementsAreLimitedOrIgnored)
             EXPECT_EQ (processor->getFxWeb().getConnection (from, to), expected[(size_t) from][(size_t) to])
                 << from << " -> " << to;
 
-    EXPECT_EQ (processor->limiterMode.load(), 1) << "an unknown mode is ignored";
-    EXPECT_FALSE (processor->deClickOn.load());
+    EXPECT_EQ (processor->switches.limiterMode.load(), 1) << "an unknown mode is ignored";
+    EXPECT_FALSE (processor->switches.deClickOn.load());
     EXPECT_TRUE (processor->isOversampleRequested());
     EXPECT_EQ (state.activeFxSet, 0);
     EXPECT_FLOAT_EQ (state.fxBankSnapshots[0][1].masterMix, 1.0f);

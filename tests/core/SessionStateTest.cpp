@@ -163,7 +163,6 @@ TEST_F (SessionStateTest, RoundTripRestoresParametersPatternsSettingsFxWebAndCon
     EXPECT_TRUE (fresh.getFxWeb().getConnection (1, 0));
     EXPECT_FALSE (fresh.getFxWeb().getConnection (0, 1)) << "a connection has a direction";
     // The processor's own sequencer took the restore at once.
-    EXPECT_FALSE (fresh.stateReplaced.load());
     EXPECT_EQ (fresh.getSequencerModel().getBpm(), fresh.getSequencerState().bpm);
 }
 
@@ -356,12 +355,10 @@ TEST_F (SessionStateTest, OlderParameterElementsAreAccepted)
 {
     loadText ("<ZelvoraState><Other/><PARAMETERS><PARAM id=\"cutoff\" value=\"500\"/></PARAMETERS></ZelvoraState>");
     EXPECT_FLOAT_EQ (param (ParamIDs::cutoff), 500.0f);
-    EXPECT_FALSE (processor->stateReplaced.exchange (false)) << "taken by the processor's sequencer";
 
     loadText ("<PARAMS><PARAM id=\"cutoff\" value=\"700\"/></PARAMS>");
     EXPECT_FLOAT_EQ (param (ParamIDs::cutoff), 700.0f);
     EXPECT_FLOAT_EQ (param (ParamIDs::modLevel), 0.0f) << "parameters missing from the tree take their defaults";
-    EXPECT_FALSE (processor->stateReplaced.load()) << "a bare parameter tree carries no sequencer data";
 }
 
 TEST_F (SessionStateTest, UnreadableParameterValuesTakeDefaults)
@@ -420,12 +417,12 @@ TEST_F (SessionStateTest, UnreadableDataChangesNothing)
     for (size_t k = 0; k < blobs.size(); ++k)
     {
         setMasterVolume (7.0f);
-        processor->stateReplaced.store (false);
+        const auto restores = processor->getSequencerState().restoreGeneration.load();
         load (blobs[k]);
         EXPECT_FLOAT_EQ (masterVolume(), 7.0f) << "blob " << k;
         EXPECT_FLOAT_EQ (param (ParamIDs::cutoff), 3000.0f) << "blob " << k;
         EXPECT_EQ (processor->getSequencerState().copyFields().loopLength, 16) << "blob " << k;
-        EXPECT_FALSE (processor->stateReplaced.load()) << "blob " << k;
+        EXPECT_EQ (processor->getSequencerState().restoreGeneration.load(), restores) << "blob " << k;
     }
 
     processor->setStateInformation (nullptr, 0);

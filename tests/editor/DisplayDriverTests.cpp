@@ -144,7 +144,7 @@ protected:
 
 TEST_F (EditorRepaint, NothingPaintsForASecondWhenNothingChanges)
 {
-    processor->cpuLoadPercent = 3.4;
+    processor->meters.cpuLoadPercent = 3.4;
     show();
     waitUntilAtRest();
 
@@ -207,14 +207,14 @@ TEST_F (EditorRepaint, CpuMeterRepaintsAtMostEveryQuarterSecondAndOnlyForAVisibl
 
     // A visible change: repainted within a quarter of a second, the meter alone.
     holder->recorder.clear();
-    processor->cpuLoadPercent = 12.7;
+    processor->meters.cpuLoadPercent = 12.7;
     UiDriver::pump (300);
     EXPECT_GE (holder->recorder.paints, 1);
     EXPECT_TRUE (holder->recorder.allWithin ({ meter })) << holder->recorder.paintedBounds().toString();
 
     // Jitter below a quarter of a pixel of bar and within the same whole percent shows nothing new.
     holder->recorder.clear();
-    processor->cpuLoadPercent = 12.72;
+    processor->meters.cpuLoadPercent = 12.72;
     UiDriver::pump (300);
     EXPECT_EQ (holder->recorder.paints, 0);
 
@@ -222,7 +222,7 @@ TEST_F (EditorRepaint, CpuMeterRepaintsAtMostEveryQuarterSecondAndOnlyForAVisibl
     holder->recorder.clear();
     for (int i = 0; i < 50; ++i)
     {
-        processor->cpuLoadPercent = 20.0 + (double) (i % 2) * 30.0;
+        processor->meters.cpuLoadPercent = 20.0 + (double) (i % 2) * 30.0;
         UiDriver::pump (20);
     }
     EXPECT_GE (holder->recorder.paints, 2);

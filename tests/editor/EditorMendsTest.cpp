@@ -67,12 +67,12 @@ TEST_F (EditorMends, TheHealthTooltipHoldsItsTextWhileTheTipIsDueThenFollowsTheF
     UiDriver::Window on (*editor);
     auto& health = editor->getHealthMeter();
     auto dclk = [&health] { return health.getTooltip().fromFirstOccurrenceOf ("DClk: ", false, false).upToFirstOccurrenceOf (" ", false, false); };
-    processor->deClickOn = false;
+    processor->switches.deClickOn = false;
     health.refresh();
     ASSERT_EQ (dclk(), "off");
 
     on.move (health.getBounds().getCentre());
-    processor->deClickOn = true;
+    processor->switches.deClickOn = true;
     health.refresh();
     EXPECT_EQ (dclk(), "off");   // held while the tip is due
 
@@ -80,13 +80,13 @@ TEST_F (EditorMends, TheHealthTooltipHoldsItsTextWhileTheTipIsDueThenFollowsTheF
     health.refresh();
     EXPECT_EQ (dclk(), "ON");    // the tip is up: it shows the figures of now
 
-    processor->deClickOn = false;
+    processor->switches.deClickOn = false;
     health.refresh();
     EXPECT_EQ (dclk(), "off");
 
     // Away from the meter the text follows at once.
     on.move ({ 500, 30 });
-    processor->deClickOn = true;
+    processor->switches.deClickOn = true;
     health.refresh();
     EXPECT_EQ (dclk(), "ON");
 }

@@ -54,9 +54,9 @@ TEST_F (EditorMeters, CpuMeterTextColourAndBarFollowTheLoad)
 TEST_F (EditorMeters, EditorCopiesTheLoadWithoutRepaintingTheMeter)
 {
     auto& meter = editor->getCpuMeter();
-    processor->cpuLoadPercent = 42.0;
-    processor->outputPeak[0] = 0.25f;
-    processor->outputPeak[1] = 0.5f;
+    processor->meters.cpuLoadPercent = 42.0;
+    processor->meters.outputPeak[0] = 0.25f;
+    processor->meters.outputPeak[1] = 0.5f;
     editor->runDisplayFrame();
     EXPECT_DOUBLE_EQ (meter.getLoad(), 42.0);
     EXPECT_FLOAT_EQ (editor->getSpectrumDisplay().getLeftLevel(), 0.25f);
@@ -89,7 +89,7 @@ TEST_F (EditorMeters, HealthTooltipListsEveryFigure)
                "Click=export | Right-click=save | Double-click=toggle logging");
 
     // The live meter shows the processor's switches.
-    processor->safeOn = true;
+    processor->switches.safeOn = true;
     auto& meter = editor->getHealthMeter();
     meter.refresh();
     EXPECT_TRUE (meter.getTooltip().contains ("Safe: ON (clamps 0)"));

@@ -97,7 +97,7 @@ TEST_F (EditorScaleSnapshot, TheMeterWhilePlaying)
         if (b % 4 == 0)
             editor->getOutputMeter().displayFrame ({ (juce::uint32) (1000 + 16 * b), true });
     }
-    processor->cpuLoadPercent = 12.7;
+    processor->meters.cpuLoadPercent = 12.7;
     editor->getCpuMeter().setLoad (12.7);
 
     const auto row = editor->getLayout().tools.withTrimmedTop (100);

@@ -61,7 +61,7 @@ TEST_F (EditorSequencerPanel, FreeWhileStoppedDisablesPlayAndReleasesTheSequence
     control<juce::TextButton> ("free").triggerClick();
     UiDriver::pump (10);
     EXPECT_FALSE (control ("play").isEnabled());
-    EXPECT_EQ (processor->noteInputMode.load(), SequencerHost::freeMode);
+    EXPECT_EQ (processor->sequencerLink.noteInputMode.load(), SequencerHost::freeMode);
     EXPECT_FALSE (anySequencerNoteOn());
 }
 
@@ -85,7 +85,7 @@ TEST_F (EditorSequencerPanel, KeyLockShowsTheKeyScaleButtonAndALoadedKey)
         state.keyLockEnabled = true;
         state.selectedKey = 3;
         state.selectedScale = 4;
-        processor->stateReplaced = true;
+        state.restoreGeneration.fetch_add (1);
     }
     UiDriver::pump (120);
     EXPECT_TRUE (keyScale.isVisible());

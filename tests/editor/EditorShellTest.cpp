@@ -301,10 +301,10 @@ TEST_F (EditorShell, KnobsMoveOnlyTheirOwnParameter)
 TEST_F (EditorShell, SwitchesOpenShowingWhatTheProcessorRuns)
 {
     editor.reset();
-    processor->deClickOn = true;
-    processor->deZipOn = false;
-    processor->safeOn = true;
-    processor->limiterMode = 3;
+    processor->switches.deClickOn = true;
+    processor->switches.deZipOn = false;
+    processor->switches.safeOn = true;
+    processor->switches.limiterMode = 3;
     processor->requestOversample (true);
     processor->setDistortionOversample4x (true);
     // The processor's sequencer runs in SEQ with no window; one that opens shows it.
@@ -326,10 +326,10 @@ TEST_F (EditorShell, SwitchesOpenShowingWhatTheProcessorRuns)
     control<juce::TextButton> ("deZip").triggerClick();
     control<juce::TextButton> ("safe").triggerClick();
     UiDriver::pump (10);
-    EXPECT_TRUE (processor->deZipOn.load());
-    EXPECT_FALSE (processor->safeOn.load());
+    EXPECT_TRUE (processor->switches.deZipOn.load());
+    EXPECT_FALSE (processor->switches.safeOn.load());
     control<juce::ComboBox> ("limiterBox").setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_EQ (processor->limiterMode.load(), 1);
+    EXPECT_EQ (processor->switches.limiterMode.load(), 1);
 }
 
 TEST_F (EditorShell, ClosingWhileTheSequencerPlaysChangesNothingThatPlays)
@@ -337,7 +337,7 @@ TEST_F (EditorShell, ClosingWhileTheSequencerPlaysChangesNothingThatPlays)
     auto& model = editor->getModel();
     control<juce::TextButton> ("seq").triggerClick();
     UiDriver::pump (10);
-    ASSERT_EQ (processor->noteInputMode.load(), SequencerHost::seqMode);
+    ASSERT_EQ (processor->sequencerLink.noteInputMode.load(), SequencerHost::seqMode);
     for (int i = 0; i < numSeqSteps; ++i)
         model.setStepActive (i, true);
     model.playButtonClicked();
@@ -345,7 +345,7 @@ TEST_F (EditorShell, ClosingWhileTheSequencerPlaysChangesNothingThatPlays)
     ASSERT_TRUE (anySequencerNoteOn());
 
     editor.reset();
-    EXPECT_EQ (processor->noteInputMode.load(), SequencerHost::seqMode);
+    EXPECT_EQ (processor->sequencerLink.noteInputMode.load(), SequencerHost::seqMode);
     EXPECT_TRUE (processor->getStepPlayer().isPlaying());
     EXPECT_TRUE (processor->getSequencerModel().isPlaying());
 
@@ -369,7 +369,7 @@ TEST_F (EditorShell, FreeDisablesPlayAndSeqEnablesIt)
     control<juce::TextButton> ("free").triggerClick();
     UiDriver::pump (10);
     EXPECT_FALSE (control ("play").isEnabled());
-    EXPECT_EQ (processor->noteInputMode.load(), SequencerHost::freeMode);
+    EXPECT_EQ (processor->sequencerLink.noteInputMode.load(), SequencerHost::freeMode);
 }
 
 TEST_F (EditorShell, FactoryPresetBoxLoadsAndShowsThePresetsName)

@@ -32,7 +32,7 @@ TEST_F (EditorSnapshot, WholeWindowAtDefaultSizeAndAt125Percent)
     UiDriver::pump (20);
     editor->getModel().playButtonClicked();
     UiDriver::pump (300);
-    processor->cpuLoadPercent = 12.7;
+    processor->meters.cpuLoadPercent = 12.7;
     editor->runDisplayFrame();
     UiDriver::pump (300);
 

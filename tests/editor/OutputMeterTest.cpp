@@ -85,14 +85,14 @@ TEST_F (OutputMeterTest, ThePeakHoldWaitsOneAndAHalfSecondsThenFollowsThePeakDow
     silent.clear();
     loud.clear();
     loud.setSample (0, 10, 0.5f);   // -6 dB
-    processor->outputMeter.publish (loud, 48000.0);
+    processor->meters.outputMeter.publish (loud, 48000.0);
     frameAt (10000);
     EXPECT_NEAR (meter().getHoldDb(), -6.02f, 0.01f);
 
     juce::uint32 t = 10000;
     for (; t < 10000 + OutputMeter::holdMs - 20; t += 16)
     {
-        processor->outputMeter.publish (silent, 48000.0);
+        processor->meters.outputMeter.publish (silent, 48000.0);
         frameAt (t);
     }
     EXPECT_NEAR (meter().getHoldDb(), -6.02f, 0.01f);   // still held at 1.48 s
@@ -109,14 +109,14 @@ TEST_F (OutputMeterTest, TheClipLampStaysLitUntilTheMeterIsClicked)
     juce::AudioBuffer<float> buffer (2, 512);
     buffer.clear();
     buffer.setSample (1, 200, 1.3f);
-    processor->outputMeter.publish (buffer, 48000.0);
+    processor->meters.outputMeter.publish (buffer, 48000.0);
     frameAt (5000);
     EXPECT_TRUE (meter().isClipLit());
 
     buffer.clear();
     for (juce::uint32 t = 5016; t < 8000; t += 16)
     {
-        processor->outputMeter.publish (buffer, 48000.0);
+        processor->meters.outputMeter.publish (buffer, 48000.0);
         frameAt (t);
     }
     EXPECT_TRUE (meter().isClipLit());

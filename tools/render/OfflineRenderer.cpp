@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "core/PluginProcessor.h"
+#include "core/SwitchParameter.h"
 #include "core/ProcessorSequencerHost.h"
 #include "presets/PresetManager.h"
 #include "sequencer/NoteEventLog.h"
@@ -66,7 +67,7 @@ juce::String OfflineRenderer::applyPlainValue (ZelvoraAudioProcessor& processor,
         *choice = index;
         return {};
     }
-    if (auto* flag = dynamic_cast<juce::AudioParameterBool*> (param))
+    if (auto* flag = dynamic_cast<SwitchParameter*> (param))
     {
         const auto lower = trimmed.toLowerCase();
         if (lower == "1" || lower == "on" || lower == "true")
@@ -267,6 +268,7 @@ juce::String OfflineRenderer::run()
 
     if (options.sequence && options.midiOut != juce::File())
     {
+        noteLog.finish ((double) totalSamples * 1000.0 / sr);
         options.midiOut.getParentDirectory().createDirectory();
         juce::TemporaryFile temp (options.midiOut);
         {

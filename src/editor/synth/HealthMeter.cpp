@@ -68,9 +68,9 @@ ZelvoraAudioProcessorEditor::HealthMeter::Figures ZelvoraAudioProcessorEditor::H
     f.heavyLimiting = monitor.getHeavyLimitingCount();
     f.peakSpikes = monitor.getPeakSpikeCount();
     f.potentialClips = monitor.getPotentialClipCount();
-    f.deClickOn = processor.deClickOn.load();
-    f.deZipOn = processor.deZipOn.load();
-    f.safeOn = processor.safeOn.load();
+    f.deClickOn = processor.switches.deClickOn.load();
+    f.deZipOn = processor.switches.deZipOn.load();
+    f.safeOn = processor.switches.safeOn.load();
     f.repairs = processor.getOutputSafety().getRepairCount();
     f.clamps = processor.getOutputSafety().getClampCount();
     f.logEntries = monitor.getNumEvents();

@@ -36,7 +36,7 @@ void check (ZelvoraAudioProcessor& p)
     require (within (s.loopLength, 1, 16) && within (s.bankLoopNumBanks, 2, 4) && within (s.bankLoopStartBank, 0, 3),
              "sequencer limits");
     require (std::isfinite (s.bpm), "bpm");
-    require (within (p.noteInputMode.load(), 0, 1), "note input mode");
+    require (within (p.sequencerLink.noteInputMode.load(), 0, 1), "note input mode");
     FuzzInvariants::checkEngine (p);
 
     juce::MemoryBlock written;
