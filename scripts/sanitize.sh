@@ -3,11 +3,41 @@
 # (build-sanitize/) and runs the whole test suite under Xvfb with leak detection.
 # Too slow for CI on two cores: run it by hand before merging audio-thread or lifetime changes.
 #   scripts/sanitize.sh [ctest arguments, e.g. -L sequencer]
+# With "thread" first, it builds the tests that drive the plug-in from several threads with
+# ThreadSanitizer instead (build-tsan/) and runs those: the host-chaos tests, the sequencer's
+# hand-over tests and the plug-in hosting tests (VST3 and LV2 ports).
+#   scripts/sanitize.sh thread [ctest arguments]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${ZELVORA_SANITIZE_DIR:-$root/build-sanitize}"
 
 "$root/scripts/install-deps.sh"
+
+if [ "${1:-}" = thread ]; then
+    shift
+    build="${ZELVORA_TSAN_DIR:-$root/build-tsan}"
+    flags="-fsanitize=thread -fno-omit-frame-pointer"
+    flock /tmp/zelvora-build.lock bash -c '
+        cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DCMAKE_C_FLAGS="$3" -DCMAKE_CXX_FLAGS="$3" \
+            -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
+            -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
+            -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+        cmake --build "$2" -j"$(nproc)" --target zelvora_tests_core zelvora_tests_sequencer zelvora_tests_plugin
+    ' _ "$root" "$build" "$flags"
+
+    # Each suppression names one function inside JUCE or a system library, with the reason it is
+    # benign (scripts/tsan-suppressions.txt). The tests of our own code are never suppressed.
+    export TSAN_OPTIONS="suppressions=$root/scripts/tsan-suppressions.txt:halt_on_error=1:second_deadlock_stack=1:history_size=4"
+    cd "$build"
+    start=$(date +%s)
+    status=0
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 3600 \
+        -R 'HostChaos|Handover|LatestSnapshot|StepPlayerThreads|Lv2|Vst3' "$@" || status=$?
+    echo "thread-sanitized tests: $(( $(date +%s) - start )) s"
+    exit $status
+fi
+
+build="${ZELVORA_SANITIZE_DIR:-$root/build-sanitize}"
 
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 # The build runs the plug-in once to write its LV2 description; leaks are judged in the tests, not

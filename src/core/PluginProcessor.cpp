@@ -454,6 +454,7 @@ void ZelvoraAudioProcessor::setFxSnapshot (const FxSnapshot& snapshot)
 
 void ZelvoraAudioProcessor::setDistortionOversample4x (bool on)
 {
+    const juce::ScopedLock sl (sequencerState.lock);
     fxSnapshot.distortionOversample4x = on;
     fxWeb.setDistortionOversample4x (on);
 }

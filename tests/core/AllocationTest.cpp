@@ -1,5 +1,6 @@
 // processBlock allocates nothing once prepared: this test binary replaces the global operator
 // new and counts the calls made on the audio thread (here, the test's own thread) while it runs.
+#include "AllocationCounter.h"
 #include "ProcessorFixture.h"
 #include "sequencer/SequencerModel.h"
 
@@ -23,6 +24,11 @@ inline void noteAllocation() noexcept
     }
 }
 }
+
+void allocationcounter::reset() noexcept { allocations = 0; }
+void allocationcounter::begin() noexcept { countingOnThisThread = true; }
+void allocationcounter::end() noexcept { countingOnThisThread = false; }
+long allocationcounter::total() noexcept { return allocations.load(); }
 
 // JUCE's containers allocate with malloc and realloc, the standard library with operator new:
 // count them all by wrapping glibc's allocator.

@@ -1,0 +1,107 @@
+// The factory presets as host programs, picked the way hosts pick them: from a thread of the
+// host's own, with no window, and played at once without the message thread's help.
+#include <gtest/gtest.h>
+
+#include "core/PluginProcessor.h"
+#include "presets/FactoryPresets.h"
+#include "sequencer/SequencerModel.h"
+
+#include <set>
+#include <thread>
+
+namespace
+{
+class PlayingHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (true);
+        return info;
+    }
+    double ppq = 0.0;
+};
+
+class HostProgram : public ::testing::Test
+{
+protected:
+    static constexpr double rate = 48000.0;
+    static constexpr int block = 512;
+
+    void SetUp() override
+    {
+        juce::StringArray names;
+        for (const char* name : FactoryPresets::names())
+            names.add (name);
+        ZelvoraAudioProcessor::setProgramSource ({ names, &FactoryPresets::buildSession });
+        processor = std::make_unique<ZelvoraAudioProcessor>();
+        processor->setPlayHead (&head);
+        processor->setPlayConfigDetails (0, 2, rate, block);
+        processor->prepareToPlay (rate, block);
+    }
+
+    void TearDown() override
+    {
+        processor.reset();
+        ZelvoraAudioProcessor::setProgramSource ({});
+    }
+
+    // Renders and returns the note numbers the step player played (its own report).
+    std::multiset<int> playNotes (double seconds)
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        for (int b = 0; b < (int) (seconds * rate / block); ++b)
+        {
+            juce::MidiBuffer midi;
+            processor->processBlock (buffer, midi);
+            head.ppq += block / rate * 2.0;
+        }
+        std::multiset<int> notes;
+        std::array<PlayedNote, 256> read {};
+        while (const int n = processor->getStepPlayer().readNotes (read.data(), (int) read.size()))
+            for (int i = 0; i < n; ++i)
+                if (read[(size_t) i].isNoteOn)
+                    notes.insert (read[(size_t) i].note);
+        return notes;
+    }
+
+    // A message thread exists but is never run here: what plays must not need it.
+    juce::ScopedJuceInitialiser_GUI juce;
+    PlayingHead head;
+    std::unique_ptr<ZelvoraAudioProcessor> processor;
+};
+
+TEST_F (HostProgram, APatternProgramPickedOnAHostThreadPlaysItsOwnPatternFromTheNextBlock)
+{
+    // SEQ mode following the host's transport, with the default (silent) pads.
+    auto& model = processor->getSequencerModel();
+    model.setInputMode (SequencerHost::seqMode);
+    model.setDawSync (true);
+    EXPECT_TRUE (playNotes (0.5).empty());
+
+    for (const int program : { (int) FactoryPresets::zelvoraSeqOne, (int) FactoryPresets::zelvoraSeqTwo })
+    {
+        SCOPED_TRACE (FactoryPresets::names()[(size_t) program]);
+        std::thread host ([this, program] { processor->setCurrentProgram (program); });
+        host.join();
+        EXPECT_EQ (processor->getCurrentProgram(), program);
+
+        // The notes the preset's bank A plays: its active steps that are not Skip.
+        std::set<int> patternNotes;
+        const auto bankA = processor->getSequencerState().copyFields().banks[0];
+        for (const auto& step : bankA)
+            if (step.active && step.behaviour != StepBehaviour::skip)
+                patternNotes.insert (step.soundingNote());
+        ASSERT_FALSE (patternNotes.empty());
+
+        playNotes (0.05);   // what the step before the change left ringing
+        const auto played = playNotes (2.0);
+        EXPECT_GE (played.size(), 4u);
+        for (const int note : played)
+            EXPECT_EQ (patternNotes.count (note), 1u) << "note " << note << " is not in the preset's pattern";
+    }
+}
+}
