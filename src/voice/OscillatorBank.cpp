@@ -443,10 +443,13 @@ void OscillatorBank::runSpan (int group, float f, const float* pulseWidthIn, int
                 if constexpr (shape == oscshape::sub)
                     out = oscshape::sin2Pi (selectPhase (on[r], sub[r], heldSubOut[r]));
                 else if constexpr (isBandLimited (shape))
-                    out = bandLimited<shape> (table, selectPhase (on[r], t, heldPhase[r]), inc[r], invInc[r], reachPhase[r], pulseWidth, on[r]);
+                {
+                    const Lane evaluated = selectPhase (on[r], t, heldPhase[r]);
+                    out = oscshape::naive<shape> (evaluated, Lane (pulseWidth));
+                    if (keepPhases || hasBreaks (shape))
+                        evaluated.copyToRawArray (g.evaluatedAt[i] + at);
+                }
                 out.copyToRawArray (g.out[i] + at);
-                if (keepPhases)
-                    t.copyToRawArray (g.evaluatedAt[i] + at);
             }
 
             if constexpr (shape == oscshape::noise)
@@ -457,6 +460,16 @@ void OscillatorBank::runSpan (int group, float f, const float* pulseWidthIn, int
             const int at = r * laneWidth;
             selectPhase (on[r], phase[r], heldPhase[r]).copyToRawArray (g.phase + at);
             selectPhase (on[r], sub[r], heldSub[r]).copyToRawArray (g.subPhase + at);
+        }
+        if constexpr (hasBreaks (shape))
+        {
+            alignas (32) float incs[maxUnison], invIncs[maxUnison];
+            for (int r = 0; r < registers; ++r)
+            {
+                inc[r].copyToRawArray (incs + r * laneWidth);
+                invInc[r].copyToRawArray (invIncs + r * laneWidth);
+            }
+            addResiduals<shape> (group, incs, invIncs, registers * laneWidth, pulseWidthIn, start, end);
         }
     }
     else
@@ -511,6 +524,54 @@ void OscillatorBank::runSpan (int group, float f, const float* pulseWidthIn, int
             phase[r].copyToRawArray (g.phase + at);
             sub[r].copyToRawArray (g.subPhase + at);
             smoothed[r].copyToRawArray (g.antiAliasState + at);
+        }
+    }
+}
+
+// The residuals of the steps and corners, lane by lane, on the samples near a break point:
+// from each such sample the walk jumps straight to the next one, so a low note costs little.
+template <int shape>
+void OscillatorBank::addResiduals (int group, const float* incs, const float* invIncs, int lanes, const float* pulseWidthIn,
+                                   int start, int end) noexcept
+{
+    auto& g = groups[(size_t) group];
+    const auto& table = *residuals;
+    constexpr float reach = (float) oscshape::ResidualTable::reach;
+    // A moving pulse width moves the falling edge: then no sample is skipped.
+    bool widthHolds = true;
+    for (int i = start + 1; i < end && widthHolds; ++i)
+        widthHolds = pulseWidthIn[i] == pulseWidthIn[start];
+    const bool mayJump = shape != oscshape::pwm || widthHolds;
+
+    for (int l = 0; l < lanes; ++l)
+    {
+        if (laneActive[group][l] == 0)
+            continue;
+        const float d = incs[l], invD = invIncs[l];
+        const float reachPhase = reach * d;
+        const bool jumps = mayJump && reachPhase < 0.5f;
+        for (int i = start; i < end;)
+        {
+            const float t = g.evaluatedAt[i][l];
+            const float width = std::clamp (pulseWidthIn[i], oscshape::minPulseWidth, oscshape::maxPulseWidth);
+            if (jumps)
+            {
+                // How far (in phase) until the sample is within reach of a break point ahead.
+                float ahead = t < reachPhase ? 0.0f : 1.0f - reachPhase - t;
+                if constexpr (shape != oscshape::saw)
+                {
+                    const float second = oscshape::wrapUnit (t - oscshape::secondBreak<shape> (width) + 1.0f);
+                    ahead = std::min (ahead, second < reachPhase ? 0.0f : 1.0f - reachPhase - second);
+                }
+                if (ahead > 0.0f)
+                {
+                    // Rounded down and one short, so no near sample is passed over.
+                    i += std::max (1, (int) (ahead * invD) - 1);
+                    continue;
+                }
+            }
+            g.out[i][l] += oscshape::correction<shape> (table, t, d, invD, width);
+            ++i;
         }
     }
 }

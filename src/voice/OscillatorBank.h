@@ -105,6 +105,9 @@ private:
     template <int shape, int registers, int path>
     void runSpan (int group, float frequency, const float* pulseWidth, int start, int end) noexcept;
     template <int shape>
+    void addResiduals (int group, const float* incs, const float* invIncs, int lanes, const float* pulseWidth, int start,
+                       int end) noexcept;
+    template <int shape>
     void runSynced (const float* frequency, const float* pulseWidth, int numSamples) noexcept;
     void lockSyncedPhases (float frequency) noexcept;
     float syncRatio (int lane, float frequency) const noexcept;
