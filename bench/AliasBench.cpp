@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../tests/voice/AliasFigure.h"
+#include "voice/OscillatorBank.h"
 #include "voice/OversampledSynth.h"
 
 namespace
@@ -68,6 +69,27 @@ double figureFor (const Shape& s, int note, bool sync)
     const double f0 = 440.0 * std::pow (2.0, (note - 69) / 12.0) * (s.wave == 5 ? 0.5 : 1.0);
     return aliasfigure::aliasDb (left.data() + from, rate, f0);
 }
+// The oscillators alone (a held note of osc 1, or of osc 2 under sync), before drive and filter.
+double oscillatorFigure (const Shape& s, int note, bool sync)
+{
+    OscillatorBank bank;
+    bank.setSampleRate (rate);
+    OscillatorBank::Settings settings;
+    settings.wave1 = settings.wave2 = s.wave;
+    settings.sync = sync;
+    settings.detuneCents = sync ? 25.0f : 0.0f;
+    bank.configure (settings);
+    const int from = (int) (aliasfigure::startSeconds * rate);
+    std::vector<float> out ((size_t) (from + aliasfigure::length));
+    const float hz = (float) (440.0 * std::pow (2.0, (note - 69) / 12.0));
+    for (auto& x : out)
+    {
+        float l = 0.0f, r = 0.0f;
+        bank.process (hz, s.width, sync ? 1.0f : 0.0f, l, r);
+        x = l;
+    }
+    return aliasfigure::aliasDb (out.data() + from, rate, hz * (s.wave == 5 ? 0.5 : 1.0));
+}
 } // namespace
 
 void runAliasBench()
@@ -75,17 +97,21 @@ void runAliasBench()
     const Shape shapes[] = { { "saw", 1, 0.5f },      { "square", 2, 0.5f },  { "PWM 0.1", 6, 0.1f }, { "PWM 0.3", 6, 0.3f },
                              { "PWM 0.75", 6, 0.75f }, { "triangle", 3, 0.5f }, { "sub", 5, 0.5f },    { "sine", 0, 0.5f } };
     const int notes[] = { 36, 48, 60, 72, 84, 96, 103 };
-    std::printf ("Folded partials of a held note, dB under the fundamental (energy below 20 kHz more than 25 Hz off the harmonics)\n");
-    for (bool sync : { false, true })
+    for (int table = 0; table < 2; ++table)
     {
-        std::printf ("%-22s %7s %7s %7s %7s %7s %7s %7s\n", sync ? "hard sync, osc 2 +25c" : "", "C2", "C3", "C4", "C5", "C6", "C7", "G7");
-        for (const auto& s : shapes)
+        std::printf (table == 0 ? "Oscillators alone: folded partials of a held note, dB under the fundamental\n"
+                                : "Voice pool (drive 0 dB, filter open): folded partials of a held note, dB under the fundamental\n");
+        for (bool sync : { false, true })
         {
-            std::printf ("%-22s", s.name);
-            for (int note : notes)
-                std::printf (" %7.1f", figureFor (s, note, sync));
-            std::printf ("\n");
-            std::fflush (stdout);
+            std::printf ("%-22s %7s %7s %7s %7s %7s %7s %7s\n", sync ? "hard sync, osc 2 +25c" : "", "C2", "C3", "C4", "C5", "C6", "C7", "G7");
+            for (const auto& s : shapes)
+            {
+                std::printf ("%-22s", s.name);
+                for (int note : notes)
+                    std::printf (" %7.1f", table == 0 ? oscillatorFigure (s, note, sync) : figureFor (s, note, sync));
+                std::printf ("\n");
+                std::fflush (stdout);
+            }
         }
     }
 }

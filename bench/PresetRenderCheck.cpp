@@ -3,7 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PresetManager.h"
 #include "voice/OversampledSynth.h"
+#include "../tests/voice/AliasFigure.h"
 
 namespace
 {
@@ -80,6 +83,38 @@ std::vector<float> render (int preset, int shortcuts)
     }
     return out;
 }
+// Energy of an interleaved stereo render in octave bands (centres 31.5 Hz .. 8 kHz, the top
+// band stopping at 10 kHz), in dB: Hann-windowed transforms of the mono sum, averaged.
+constexpr int numOctaves = 9;
+std::array<double, numOctaves> octaveBandsDb (const std::vector<float>& interleaved)
+{
+    constexpr int n = aliasfigure::length;
+    const double pi = 3.14159265358979323846;
+    std::array<double, numOctaves> energy {};
+    const size_t frames = interleaved.size() / 2;
+    std::vector<std::complex<double>> data ((size_t) n);
+    for (size_t start = 0; start + (size_t) n <= frames; start += (size_t) n / 2)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double w = 0.5 - 0.5 * std::cos (2.0 * pi * i / n);
+            data[(size_t) i] = w * 0.5 * (interleaved[2 * (start + (size_t) i)] + interleaved[2 * (start + (size_t) i) + 1]);
+        }
+        aliasfigure::transform (data);
+        for (int bin = 1; bin < n / 2; ++bin)
+        {
+            const double hz = bin * rate / n;
+            const int band = (int) std::floor (std::log2 (hz / 31.25 * std::sqrt (2.0)));
+            if (band >= 0 && band < numOctaves && hz < 10000.0)
+                energy[(size_t) band] += std::norm (data[(size_t) bin]);
+        }
+    }
+    std::array<double, numOctaves> db {};
+    for (int b = 0; b < numOctaves; ++b)
+        db[(size_t) b] = 10.0 * std::log10 (std::max (energy[(size_t) b], 1e-30));
+    return db;
+}
+
 // Saves each preset's render (all shortcuts on) or compares it with one saved earlier.
 void compareWithEarlierRenders (const juce::String& mode, const juce::File& dir)
 {
@@ -116,6 +151,13 @@ void compareWithEarlierRenders (const juce::String& mode, const juce::File& dir)
         }
         std::printf ("  %-16s peak %7.1f dB, largest difference %7.1f dB\n", FactoryPresets::names()[(size_t) preset],
                      peak > 0.0f ? 20.0 * std::log10 ((double) peak) : -999.0, d > 0.0f ? 20.0 * std::log10 ((double) d) : -999.0);
+        // What a changed engine did to the tone: each octave band's energy now against before.
+        const std::vector<float> earlier (b, b + now.size());
+        const auto bandsNow = octaveBandsDb (now), bandsBefore = octaveBandsDb (earlier);
+        std::printf ("  %-16s octave bands 31.5 Hz .. 8 kHz (to 10 kHz), dB now against before:", "");
+        for (int band = 0; band < numOctaves; ++band)
+            std::printf (" %+5.2f", bandsNow[(size_t) band] - bandsBefore[(size_t) band]);
+        std::printf ("\n");
     }
 }
 } // namespace
