@@ -38,7 +38,7 @@ run_one() {
         target="urn:zelvora:zelvora"
     fi
     # The window tests need a display.
-    if HOME="$home" xvfb-run -a -s "-screen 0 1280x1024x24" \
+    if HOME="$home" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
         "$pluginval" --strictness-level 10 --random-seed "$seed" --timeout-ms 120000 \
         --validate "$target" > "$log" 2>&1; then
         return 0

@@ -31,7 +31,7 @@ if [ "${1:-}" = thread ]; then
     cd "$build"
     start=$(date +%s)
     status=0
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 3600 \
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --timeout 3600 \
         -R 'HostChaos|Handover|LatestSnapshot|StepPlayerThreads|Lv2|Vst3' "$@" || status=$?
     echo "thread-sanitized tests: $(( $(date +%s) - start )) s"
     exit $status
@@ -69,6 +69,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
 start=$(date +%s)
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 3600 "$@" || status=$?
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --timeout 3600 "$@" || status=$?
 echo "sanitized suite: $(( $(date +%s) - start )) s"
 exit $status

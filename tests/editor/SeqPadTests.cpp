@@ -5,6 +5,9 @@
 #include "editor/sequencer/SequencerPopups.h"
 #include "editor/sequencer/StepPadButton.h"
 
+#include <cctype>
+#include <string>
+
 namespace
 {
 // Counts the pad's paints.
@@ -118,7 +121,15 @@ INSTANTIATE_TEST_SUITE_P (
                        WheelCase { "locked shift up", 64, true, 0.2f, true, 76 },
                        WheelCase { "locked shift up past the top stays", 125, true, 0.2f, true, 125 },
                        WheelCase { "locked up with no scale note above stays", 127, true, 0.2f, false, 127 },
-                       WheelCase { "locked shift down past the bottom stays", 4, true, -0.2f, true, 4 }));
+                       WheelCase { "locked shift down past the bottom stays", 4, true, -0.2f, true, 4 }),
+    // Named after the case: the default name prints the struct's bytes, a pointer among them, so
+    // each build of the tests listed the cases under new names.
+    [] (const ::testing::TestParamInfo<WheelCase>& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c != 0; ++c)
+            name += std::isalnum ((unsigned char) *c) ? *c : '_';
+        return name;
+    });
 
 TEST_F (SeqPadTest, PadRepaintsOnModelChanges)
 {
