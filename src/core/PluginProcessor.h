@@ -12,6 +12,9 @@
 #include "core/LoadedPresetName.h"
 #include "core/MessageThreadHandover.h"
 #include "core/OutputMeterFigures.h"
+#include "core/PatternHandover.h"
+#include "core/ProcessorThreadSurface.h"
+#include "core/SequencerMidiOut.h"
 #include "core/VoiceParamsBinding.h"
 #include "fxweb/FxWeb.h"
 #include "master/GlobalFxChain.h"
@@ -20,10 +23,10 @@
 #include "master/MasterLimiter.h"
 #include "master/OutputSafety.h"
 #include "sequencer/SequencerState.h"
+#include "sequencer/SessionReplacement.h"
 #include "sequencer/StepPlayer.h"
 #include "voice/StepShape.h"
 #include "voice/OversampledSynth.h"
-#include "sequencer/SessionReplacement.h"
 
 class SequencerModel;
 class ProcessorSequencerHost;
@@ -42,11 +45,14 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     // The longest the current settings can ring after the last note, capped (ProcessorHostInfo.cpp).
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
+    // The sequencer's notes go out to the host (SequencerMidiOut).
+    bool producesMidi() const override { return true; }
     bool isMidiEffect() const override { return false; }
     bool supportsMPE() const override { return false; }
 
@@ -78,12 +84,6 @@ public:
     };
     static void setProgramSource (ProgramSource source);
 
-    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
-    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
-    OversampledSynth& getSynth() noexcept { return synth; }
-    const VoiceParams& getRawParams() const noexcept { return rawParams; }
-    const VoiceParams& getSmoothedParams() const noexcept { return smoothedParams; }
-
     //==============================================================================
     // Restores and program changes, from any thread, whether a window is open or not. They take
     // one path: the current session is captured, the document or program changes it, and
@@ -97,6 +97,12 @@ public:
     {
         return patternHandover.publishFromModel (pattern, takenRestore);
     }
+
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+    OversampledSynth& getSynth() noexcept { return synth; }
+    const VoiceParams& getRawParams() const noexcept { return rawParams; }
+    const VoiceParams& getSmoothedParams() const noexcept { return smoothedParams; }
 
     // "2x HQ": taken by the audio thread at the start of its next block.
     void requestOversample (bool on) noexcept { switches.oversample2x.store (on, std::memory_order_relaxed); }
@@ -229,18 +235,19 @@ private:
     int preparedBlockSize = 512;
     MillisecondClock millisecondClock = &juce::Time::getMillisecondCounterHiRes;
     juce::MidiBuffer seqCaptureBuffer;
+    // MIDI clock measurement (audio thread only).
+    int midiClockCount = 0;
+    double midiClockLastMs = 0.0;
 
     std::atomic<int> currentProgram { 0 };
 
     // Sequencer: the player and what it hands the voices; the model last, so it goes first.
     StepPlayer stepPlayer;
     PlayerTiming playerTiming;
-    // MIDI clock measurement (audio thread only).
-    int midiClockCount = 0;
-    double midiClockLastMs = 0.0;
     PlayerEvents playerEvents;
     StepShapeEvents shapeEvents;
     juce::MidiBuffer sequencedMidi;
+    SequencerMidiOut sequencerMidiOut;
     std::array<juce::RangedAudioParameter*, StepShape::numFields> shapeParameters {};
     std::atomic<float>* midiDelaySource = nullptr;
     int clickOffset = -1, clickPosition = 0;

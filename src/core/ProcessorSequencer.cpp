@@ -41,6 +41,8 @@ void ZelvoraAudioProcessor::readPlayHead (int numSamples) noexcept
     t.hasHostTempo = false;
     t.hasHostPosition = false;
     t.hostPlaying = false;
+    t.hostLooping = false;
+    t.latencySamples = getLatencySamples();
 
     if (auto* playHead = getPlayHead())
     {
@@ -57,8 +59,6 @@ void ZelvoraAudioProcessor::readPlayHead (int numSamples) noexcept
                 t.hostPpq = *ppq;
             }
             t.hostPlaying = position->getIsPlaying();
-        }
-    }
             if (const auto loop = position->getLoopPoints(); loop.hasValue() && position->getIsLooping()
                                                                 && std::isfinite (loop->ppqStart) && std::isfinite (loop->ppqEnd))
             {
@@ -66,6 +66,8 @@ void ZelvoraAudioProcessor::readPlayHead (int numSamples) noexcept
                 t.loopStartPpq = loop->ppqStart;
                 t.loopEndPpq = loop->ppqEnd;
             }
+        }
+    }
 
     t.midiDelayAmount = midiDelaySource != nullptr ? midiDelaySource->load (std::memory_order_relaxed) : 0.0f;
     t.midiClockBpmFresh = transport.midiClockBpmFresh.load (std::memory_order_relaxed);
@@ -80,6 +82,7 @@ void ZelvoraAudioProcessor::runStepPlayer (juce::MidiBuffer& midi, int numSample
     playerTiming.numClockTicks = 0;
     playerTiming.midiStartAt = -1;
     playerTiming.midiStopAt = -1;
+    sequencerMidiOut.beginBlock (playerEvents.midiOutChannel);
 
     // Recorded values and step sounds move the knobs from the start of the block, except a
     // knob being held.
@@ -110,9 +113,11 @@ void ZelvoraAudioProcessor::runStepPlayer (juce::MidiBuffer& midi, int numSample
         {
             case PlayerEvents::Type::noteOn:
                 sequencedMidi.addEvent (juce::MidiMessage::noteOn (sequencerMidiChannel, e.note, e.velocity), at);
+                sequencerMidiOut.noteOn (e.note, e.velocity, at);
                 break;
             case PlayerEvents::Type::noteOff:
                 sequencedMidi.addEvent (juce::MidiMessage::noteOff (sequencerMidiChannel, e.note), at);
+                sequencerMidiOut.noteOff (e.note, at);
                 break;
             case PlayerEvents::Type::shape:
             case PlayerEvents::Type::shapeField:
@@ -149,6 +154,18 @@ void ZelvoraAudioProcessor::returnHostMidi (juce::MidiBuffer& midi) noexcept
     if (captureSwapped)
         midi.swapWith (seqCaptureBuffer);
     sequencedSwapped = captureSwapped = false;
+    // What goes back out is the sequencer's notes alone: never the host's own, nor the
+    // keyboard's or the voices' private events.
+    sequencerMidiOut.writeTo (midi);
+}
+
+void ZelvoraAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // No input to pass through; the host's notes do not come out as ours, and every note the
+    // sequencer sent is ended.
+    buffer.clear();
+    sequencerMidiOut.beginBlock (0);
+    sequencerMidiOut.writeTo (midi);
 }
 
 void ZelvoraAudioProcessor::addSequencerClick (juce::AudioBuffer<float>& buffer) noexcept

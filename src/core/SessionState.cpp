@@ -438,7 +438,8 @@ void StoredXml::readStepFields (const juce::XmlElement& e, SeqStep& s)
 //                                                         documents; a bare tree is read as well)
 //   <Sequencer currentBank loopLength loopLengthA..loopLengthD bpm noteDivision keyLockEnabled
 //              selectedKey selectedScale noteCutOnStep noteCutOnLoopEnd bankLoopEnabled
-//              bankLoopStartBank bankLoopNumBanks noteInputMode>
+//              bankLoopStartBank bankLoopNumBanks noteInputMode dawSync
+//              alignHostLatency midiOut midiOutChannel>    the last three default to on, on, 1
 //     <Bank index="0..3">                                 four, found by "index"
 //       <Step index note octave toggled behavior stutter pan velocity attack decay sustain release>
 //         <Automation .../> <KnobAutomation .../> <Ramp .../> x5    (version 4, see StepXml.h)
@@ -506,6 +507,9 @@ void writeSequencer (juce::XmlElement& seq, const SequencerState& state)
     seq.setAttribute ("bankLoopNumBanks", state.bankLoopNumBanks);
     seq.setAttribute ("noteInputMode", state.noteInputMode);
     seq.setAttribute ("dawSync", flag (state.dawSync));
+    seq.setAttribute ("alignHostLatency", flag (state.alignWithHostLatency));
+    seq.setAttribute ("midiOut", flag (state.midiOut));
+    seq.setAttribute ("midiOutChannel", state.midiOutChannel);
 
     for (int b = 0; b < numSeqBanks; ++b)
     {
@@ -614,6 +618,9 @@ void readSequencer (const juce::XmlElement& seq, SequencerStateFields& state)
     state.bankLoopNumBanks = readInt (seq, "bankLoopNumBanks", 2, 2, numSeqBanks);
     state.noteInputMode = readInt (seq, "noteInputMode", 1, 0, 1);
     state.dawSync = readFlag (seq, "dawSync", false);
+    state.alignWithHostLatency = readFlag (seq, "alignHostLatency", true);
+    state.midiOut = readFlag (seq, "midiOut", true);
+    state.midiOutChannel = readInt (seq, "midiOutChannel", 1, 1, 16);
 
     state.loopLength = state.bankLoopLengths[(size_t) juce::jlimit (0, numSeqBanks - 1, state.currentBank)];
 
@@ -745,6 +752,7 @@ void readParameters (const juce::ValueTree& stored, const juce::AudioProcessorVa
 void applyDocument (ZelvoraAudioProcessor& processor, const juce::XmlElement& xml)
 {
     auto& tree = processor.getParameterTree();
+    auto replacement = processor.captureSession();
 
     // A bare parameter tree from an older version. Foreign documents are not taken: they would
     // reset every parameter to its default.
@@ -755,7 +763,6 @@ void applyDocument (ZelvoraAudioProcessor& processor, const juce::XmlElement& xm
             readParameters (StoredXml::sanitisedParameterState (xml, tree), tree, replacement);
             processor.replaceSession (replacement);
         }
-    auto replacement = processor.captureSession();
         return;
     }
 
@@ -778,24 +785,27 @@ void applyDocument (ZelvoraAudioProcessor& processor, const juce::XmlElement& xm
             replacement.replacesConnections = true;
             replacement.connections = StoredXml::readConnections (*web);
         }
-
-        if (auto* switches = xml.getChildByName (switchesType))
-            readSwitches (*switches, processor);
-        if (auto* sets = xml.getChildByName (fxSetsType))
-            readFxSets (*sets, state);
-        if (auto* automation = xml.getChildByName (automationBanksType))
-            readAutomationBanks (*automation, state);
     }
-        if (auto* scenes = xml.getChildByName (SessionScenes::elementName))
-            SessionScenes::read (*scenes, processor.getSequencerModel().getSceneSlots(), tree);
-        if (auto* window = xml.getChildByName (EditorWindowSettings::elementName))
-            processor.editorWindow.readFrom (*window);
-        processor.loadedPreset.readFrom (xml.getChildByName (LoadedPresetName::elementName));
 
-        // Raised under the lock: an editor push that takes the lock next sees the restore and
-        // reloads it instead of writing over it.
-        processor.stateReplaced.store (true);
+    if (auto* switches = xml.getChildByName (switchesType))
+        readSwitches (*switches, processor);
+    if (auto* sets = xml.getChildByName (fxSetsType))
+        readFxSets (*sets, replacement.sequencer);
+    if (auto* automation = xml.getChildByName (automationBanksType))
+        readAutomationBanks (*automation, replacement.sequencer);
+    if (auto* scenes = xml.getChildByName (SessionScenes::elementName))
+    {
+        SceneSlots slots;
+        SessionScenes::read (*scenes, slots, tree);
+        auto& state = processor.getSequencerState();
+        const juce::ScopedLock sl (state.lock);
+        std::swap (state.scenes, slots);
     }
+    if (auto* window = xml.getChildByName (EditorWindowSettings::elementName))
+        processor.editorWindow.readFrom (*window);
+    processor.loadedPreset.readFrom (xml.getChildByName (LoadedPresetName::elementName));
+
+    processor.replaceSession (replacement);
 }
 }
 

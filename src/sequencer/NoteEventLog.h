@@ -3,6 +3,7 @@
 #include "sequencer/SequencerModel.h"
 #include "sequencer/StepPlayer.h"
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <optional>
 #include <vector>
 
 // Every note the sequencer sent, with the millisecond at which it sent it, and its export as a
@@ -19,12 +20,17 @@ public:
         events.push_back (e);
         exactMs.push_back ((double) e.timeMs);
     }
-    // A note the audio-thread player sent, kept at its exact time.
-    void addPlayed (const PlayedNote& n, double sampleRate);
+    // A note the audio-thread player sent, kept at its exact time on the host's timeline, on
+    // the given channel.
+    void addPlayed (const PlayedNote& n, double sampleRate, int channel);
+    // The log ends at `endMs`: notes still sounding end there, and so does the track.
+    void finish (double endMs);
     void clear()
     {
         events.clear();
         exactMs.clear();
+        endMs.reset();
+        sounding.fill (false);
     }
     const std::vector<SequencerModel::NoteEvent>& getEvents() const { return events; }
 
@@ -36,4 +42,6 @@ public:
 private:
     std::vector<SequencerModel::NoteEvent> events;
     std::vector<double> exactMs;
+    std::optional<double> endMs;
+    std::array<bool, 128> sounding {};   // notes added by addPlayed and not ended yet
 };

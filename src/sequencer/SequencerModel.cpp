@@ -171,20 +171,24 @@ SequencerStateFields SequencerModel::storedFields() const
     for (int b = 0; b < numSeqBanks; ++b)
         f.bankLoopLengths[(size_t) b] = clampLoopLength (banks[(size_t) b].loopLength);
     if (isValidBank (currentBank))
-        state.bankLoopLengths[(size_t) bank] = clampLoopLength (currentLoopLength);
-    state.loopLength = state.bankLoopLengths[(size_t) bank];
+        f.bankLoopLengths[(size_t) bank] = clampLoopLength (currentLoopLength);
+    f.loopLength = f.bankLoopLengths[(size_t) bank];
 
-    state.bpm = bpm;
-    state.noteDivision = noteDivision;
-    state.keyLockEnabled = keyLock.enabled;
-    state.selectedKey = keyLock.key;
-    state.selectedScale = keyLock.scale;
-    state.noteCutOnStep = noteCutOnStep;
-    state.noteCutOnLoopEnd = noteCutOnLoopEnd;
-    state.bankLoopEnabled = bankLoopEnabled;
-    state.bankLoopStartBank = clampBank (bankLoopStartBank);
-    state.bankLoopNumBanks = clampNumLoopBanks (bankLoopNumBanks);
-    state.dawSync = dawSync;
+    f.bpm = bpm;
+    f.noteDivision = noteDivision;
+    f.keyLockEnabled = keyLock.enabled;
+    f.selectedKey = keyLock.key;
+    f.selectedScale = keyLock.scale;
+    f.noteCutOnStep = noteCutOnStep;
+    f.noteCutOnLoopEnd = noteCutOnLoopEnd;
+    f.bankLoopEnabled = bankLoopEnabled;
+    f.bankLoopStartBank = clampBank (bankLoopStartBank);
+    f.bankLoopNumBanks = clampNumLoopBanks (bankLoopNumBanks);
+    f.noteInputMode = host.getNoteInputMode();
+    f.dawSync = dawSync;
+    f.alignWithHostLatency = alignWithHostLatency;
+    f.midiOut = midiOutOn;
+    f.midiOutChannel = midiOutChannel;
 
     for (size_t b = 0; b < banks.size(); ++b)
         for (size_t i = 0; i < pads.size(); ++i)
@@ -240,8 +244,15 @@ void SequencerModel::refreshFromSequencerState()
 
     applySettings (s);
     dawSync = s.dawSync;
-    if (dawSync)
-        midiSync = false;
+    setMidiSyncFlag (s.midiSync && ! dawSync);
+    alignWithHostLatency = s.alignWithHostLatency;
+    midiOutOn = s.midiOut;
+    midiOutChannel = juce::jlimit (1, maxMidiChannel, s.midiOutChannel);
+    autoAdvanceInterval = juce::jlimit (0, maxAutoAdvanceLoops, s.autoAdvanceInterval);
+    loopsSinceAdvance = 0;
+    transitionMode = s.transitionByProbability ? transitionProbability : transitionImmediate;
+    transitionProbabilityValue = std::isfinite (s.transitionProbability) ? juce::jlimit (0.0f, 1.0f, s.transitionProbability) : 0.5f;
+    timeSignature = juce::jlimit (0, numTimeSignatures - 1, s.timeSignature);
 
     for (size_t b = 0; b < banks.size(); ++b)
         for (size_t i = 0; i < pads.size(); ++i)
@@ -295,7 +306,10 @@ void SequencerModel::flushSessionPush (bool mayReloadState)
     }
 
     if (replaced && mayReloadState)
+    {
+        releaseRecorder();
         refreshFromSequencerState();
+    }
 }
 
 //==============================================================================
@@ -306,10 +320,7 @@ void SequencerModel::sendNoteOn (int note, float velocity)
         noteObserver ({ clock.nowMs(), true, sequencerMidiChannel, note, velocity });
 }
 
-    {
-        releaseRecorder();
 void SequencerModel::sendNoteOff (int note)
-    }
 {
     host.noteOff (sequencerMidiChannel, note);
     if (noteObserver)
@@ -369,6 +380,8 @@ void SequencerModel::restartStepTimer()
 
 void SequencerModel::startSequencer()
 {
+    // A restore not taken yet is what the sequence starts from.
+    takeRestoredState();
     ++runGeneration;
 
     if (host.getNoteInputMode() != SequencerHost::seqMode)
@@ -380,8 +393,6 @@ void SequencerModel::startSequencer()
     {
         bankLoopStartBank = clampBank (bankLoopStartBank);
         bankLoopNumBanks = clampNumLoopBanks (bankLoopNumBanks);
-    // A restore not taken yet is what the sequence starts from.
-    takeRestoredState();
         bankLoopPosition = 0;
         if (bankLoopStartBank != currentBank)
             switchToBank (bankLoopStartBank);

@@ -136,6 +136,9 @@ public:
     bool isDawSyncOn() const { return dawSync; }
     void setDawSyncStored (bool on) { dawSync = on; }
     bool isMidiSyncOn() const { return midiSync; }
+    bool isAlignWithHostLatencyOn() const { return alignWithHostLatency; }
+    bool isMidiOutOn() const { return midiOutOn; }
+    int getMidiOutChannel() const { return midiOutChannel; }   // kept while the output is off
     bool isPlayEnabled() const { return host.getNoteInputMode() == SequencerHost::seqMode; }
     PlayButtonLook getPlayButtonLook() const { return playLook; }
     bool isNoteCutOnStep() const { return noteCutOnStep; }
@@ -160,12 +163,12 @@ public:
     // or restore it on its own thread, so they are read and written under its lock.
     // Fills slot 0..3.
     void storeScene (int slotIndex, juce::ValueTree parameters, std::unique_ptr<juce::XmlElement> editorState);
-
-    //==============================================================================
-    // Pattern store
     bool isSceneFilled (int slotIndex) const;
     // A copy of a filled slot (an empty slot for an index outside 0..3).
     SceneSlot copyScene (int slotIndex) const;
+
+    //==============================================================================
+    // Pattern store
     void commitPadsToBank();
     void loadBankIntoPads (int bank);
     void switchToBank (int bank);
@@ -206,6 +209,15 @@ public:
     void applyTimeSignature();
     void setDawSync (bool on);
     void setMidiSync (bool on);
+    // "Align with host latency compensation" (on: the host sends its own notes early by the
+    // plug-in's latency and reports an unshifted position; off: the position is already shifted).
+    void setAlignWithHostLatency (bool on);
+    // The sequencer's notes out to the host on `channel` 1..16, or none with 0.
+    void setMidiOutChannel (int channel);
+    // One pass of the current bank's loop (with bank looping on, the whole chain) at the current
+    // tempo, on the output's channel: what the renderer's MIDI export writes for this pattern.
+    juce::MidiFile loopAsMidiFile() const;
+    juce::String loopMidiFileName() const;
     void setInputMode (int mode);                     // SequencerHost::seqMode or freeMode
     // Nothing will clock the sequencer any more: stop it, release its notes and hand note input
     // back to the host, keeping the user's choice for the next editor.
@@ -367,6 +379,10 @@ private:
     PatternRandom transitionRandom;
     bool dawSync = false;
     bool midiSync = false;
+    bool alignWithHostLatency = true;
+    bool midiOutOn = true;
+    int midiOutChannel = 1;
+    static constexpr int maxMidiChannel = 16;
 
     // Transport
     bool playing = false;
@@ -388,7 +404,11 @@ private:
     std::uint32_t reportsDroppedSeen = 0;
     std::uint32_t bankSelection = 1;   // counts the model's own bank choices for the player
     bool followingPlayer = false;       // a bank change that the player made
+    // The fields as the processor's copy keeps them (the store, without the pads' edits), and
+    // the pattern the player plays (the store with the pads' edits).
+    SequencerStateFields storedFields() const;
     PlayerPattern buildPlayerPattern() const;
+    bool handleSequencerOutputItem (int id);   // true when the id was one of them
     void publishToPlayer();
     void followPlayer();
     void handlePlayerReport (const StepReport& r);
@@ -404,11 +424,9 @@ private:
     void takeOverBpm (double newBpm, bool writeParameter);
     void afterPadEdit (int changes = padsChanged);
     void setMidiSyncFlag (bool on);
-    // The fields as the processor's copy keeps them (the store, without the pads' edits), and
-    // the pattern the player plays (the store with the pads' edits).
-    SequencerStateFields storedFields() const;
+    // A load replaces what the recorder and sound capture write into: both stop.
+    void releaseRecorder();
     void updateKeyScaleText();
-    bool handleSequencerOutputItem (int id);   // true when the id was one of them
     SequencerPanelMenus::BankLoopSettings bankLoopSettings() const;
 
     // Edits reach the processor's copy in one push per burst, after the burst.
@@ -419,5 +437,3 @@ private:
     void switchToNextBankForAutoAdvance();
     bool autoAdvanceDue();
 };
-    // A load replaces what the recorder and sound capture write into: both stop.
-    void releaseRecorder();

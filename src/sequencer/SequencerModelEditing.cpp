@@ -249,6 +249,26 @@ void SequencerModel::setDawSync (bool on)
     notify (settingsChanged);
 }
 
+void SequencerModel::setAlignWithHostLatency (bool on)
+{
+    if (alignWithHostLatency == on)
+        return;
+    alignWithHostLatency = on;
+    notify (settingsChanged);
+}
+
+void SequencerModel::setMidiOutChannel (int channel)
+{
+    const bool on = channel >= 1 && channel <= maxMidiChannel;
+    if (on == midiOutOn && (! on || channel == midiOutChannel))
+        return;
+    midiOutOn = on;
+    if (on)
+        midiOutChannel = channel;
+    // The player ends the notes it sent on the old channel when it takes this.
+    notify (settingsChanged);
+}
+
 void SequencerModel::setMidiSync (bool on)
 {
     if (on)
@@ -478,6 +498,8 @@ StepMenu::Result SequencerModel::applyStepMenuResult (int i, int itemId)
     auto* p = padAt (i);
     if (p == nullptr)
         return StepMenu::Result::none;
+    if (handleSequencerOutputItem (itemId))
+        return StepMenu::Result::none;
     const auto result = StepMenu::apply (itemId, *p, stepClipboard);
     if (result == StepMenu::Result::changed)
         afterPadEdit();
@@ -498,8 +520,6 @@ void SequencerModel::randomisePans()
 {
     tools.takeUndoSnapshot (pads);
     tools.randomisePans (pads, -1.0f, 1.0f);
-    if (handleSequencerOutputItem (itemId))
-        return StepMenu::Result::none;
     afterPadEdit();
 }
 
@@ -647,6 +667,14 @@ void SequencerModel::releaseRecorder()
     automation.disarm();
     if (automation.isSoundCaptureOn())
         stopSoundCapture();
+    // The PLAY button stops showing the recorder once it is idle again.
+    if (recorderBusy)
+        playLook = playing ? PlayButtonLook { "STOP", playRunningColour } : PlayButtonLook { "PLAY", playIdleColour };
+}
+
+void SequencerModel::clearAllAutomation()
+{
+    releaseRecorder();
 
     for (auto& bank : banks)
         for (auto& s : bank.steps)
@@ -661,11 +689,3 @@ void SequencerModel::releaseRecorder()
     }
     notify (automationChanged | padsChanged | transportChanged);
 }
-    // The PLAY button stops showing the recorder once it is idle again.
-    if (recorderBusy)
-        playLook = playing ? PlayButtonLook { "STOP", playRunningColour } : PlayButtonLook { "PLAY", playIdleColour };
-}
-
-void SequencerModel::clearAllAutomation()
-{
-    releaseRecorder();

@@ -40,7 +40,22 @@ MenuDescription SequencerModel::describeStepMenu (int step) const
 {
     if (! isValidStep (step))
         return {};
-    return StepMenu::describe (pads[(size_t) step], keyLock, stepClipboard.valid);
+    // The pad's own items, then the sequencer's settings that reach the host.
+    auto menu = StepMenu::describe (pads[(size_t) step], keyLock, stepClipboard.valid);
+    for (auto& item : Ids::sequencerOutputItems (alignWithHostLatency, midiOutOn ? midiOutChannel : 0).items)
+        menu.items.push_back (std::move (item));
+    return menu;
+}
+
+bool SequencerModel::handleSequencerOutputItem (int id)
+{
+    if (id == Ids::alignWithHostLatency)
+        setAlignWithHostLatency (! alignWithHostLatency);
+    else if (id >= Ids::midiOutOff && id <= Ids::midiOutChannelBase + maxMidiChannel)
+        setMidiOutChannel (id - Ids::midiOutChannelBase);
+    else
+        return false;
+    return true;
 }
 
 MenuDescription SequencerModel::describeBankPadMenu (int bank) const

@@ -9,6 +9,7 @@ constexpr std::array<const char*, numSeqBanks> letters { "A", "B", "C", "D" };
 constexpr std::array<int, 5> autoAdvanceChoices { 0, 1, 2, 4, 8 };
 constexpr int minChainBanks = 2;
 constexpr int stepsPerBank = 16;
+constexpr int numMidiChannels = 16;
 
 // Probability bands that tick the three transition items.
 constexpr float lowProbabilityBelow = 0.3f;
@@ -35,6 +36,22 @@ MenuDescription loopBanksMenu (int startBank, const BankLoopSettings& s)
     m.addSeparator();
     for (int n = minChainBanks; n <= numSeqBanks; ++n)
         m.add (loopChainText (startBank, n), loopChainBase + n, s.enabled && s.startBank == startBank && s.numBanks == n);
+    return m;
+}
+
+MenuDescription sequencerOutputItems (bool alignOn, int midiOutChannel)
+{
+    MenuDescription channels;
+    channels.add ("Off", midiOutOff, midiOutChannel == 0);
+    channels.addSeparator();
+    for (int c = 1; c <= numMidiChannels; ++c)
+        channels.add ("Channel " + juce::String (c), midiOutChannelBase + c, midiOutChannel == c);
+
+    MenuDescription m;
+    m.addSeparator();
+    m.add ("Align with host latency compensation", alignWithHostLatency, alignOn);
+    m.addSubmenu ("MIDI Out [" + (midiOutChannel == 0 ? juce::String ("Off") : "Ch " + juce::String (midiOutChannel)) + "]",
+                  std::move (channels));
     return m;
 }
 

@@ -31,6 +31,12 @@ namespace SequencerPanelMenus
     inline constexpr int keyBase = 100;     // + key 0..11
     inline constexpr int scaleBase = 200;   // + scale 0..13
 
+    // The sequencer's settings at the end of the step menu: the latency switch and the MIDI
+    // output ("Off", then channels 1..16 at base + channel).
+    inline constexpr int alignWithHostLatency = 13000;
+    inline constexpr int midiOutOff = 13100;
+    inline constexpr int midiOutChannelBase = 13100;
+
     // Knob menu
     inline constexpr int recordAutomation = 1;
     inline constexpr int clearAutomation = 2;
@@ -64,6 +70,9 @@ namespace SequencerPanelMenus
     MenuDescription bankKnobMenu (int bank, const BankLoopSettings& settings);
     MenuDescription loopKnobMenu (bool cutOnStep, bool cutAtEnd);
     MenuDescription keyScaleMenu (const KeyLock& keyLock);
+    // A separator, "Align with host latency compensation" and the "MIDI Out" submenu;
+    // `midiOutChannel` 0 means the output is off.
+    MenuDescription sequencerOutputItems (bool alignOn, int midiOutChannel);
 
     // The knob menu for a parameter id: recording always, clearing when some pad holds a
     // recorded value for it, and the LP / HP mode switch for the four filter-band ids.

@@ -32,6 +32,12 @@ struct SequencerStateFields
 
     // "DAW": the host's tempo and transport drive the sequencer.
     bool dawSync = false;
+    // "Align with host latency compensation": with "DAW" on, steps sound with the host's own
+    // notes of the same beat.
+    bool alignWithHostLatency = true;
+    // The sequencer's notes out to the host: on or off, and the channel 1..16.
+    bool midiOut = true;
+    int midiOutChannel = 1;
 
     // Whole steps: pattern fields, ramps, step sounds and recorded values.
     std::array<std::array<SeqStep, numSeqSteps>, numSeqBanks> banks {};
@@ -43,12 +49,6 @@ struct SequencerStateFields
     // The knob automation layer's four banks; the current one holds what the pads hold.
     std::array<AutomationBank, numAutomationBanks> automationBanks {};
     int currentAutomationBank = 0;
-};
-
-// The processor's copy. A restore or program change may run on any thread while the model
-// pushes or refreshes on the message thread: both sides hold `lock` while they touch the fields,
-// the scenes or the processor's FX snapshot. The audio thread never takes it. The lock is
-// re-entrant.
 
     // Playback settings the session does not store. They are kept here too, so that a restore
     // or a program change on the host's thread can hand the player a whole pattern.
@@ -57,16 +57,16 @@ struct SequencerStateFields
     float transitionProbability = 0.5f;
     bool midiSync = false;
     int timeSignature = 0;                  // "4/4"
+};
+
+// The processor's copy. A restore or program change may run on any thread while the model
+// pushes or refreshes on the message thread: both sides hold `lock` while they touch the fields,
+// the scenes or the processor's FX snapshot. The audio thread never takes it. The lock is
+// re-entrant.
 struct SequencerState : SequencerStateFields
 {
     mutable juce::CriticalSection lock;
 
-    SequencerState() = default;
-    SequencerState (const SequencerState&) = delete;
-    SequencerState& operator= (const SequencerState&) = delete;
-
-    SequencerStateFields copyFields() const
-    {
     // Counts the restores and program changes written here (raised under the lock). The model
     // compares it with the count it last took to know that it must reload.
     std::atomic<std::uint32_t> restoreGeneration { 0 };
@@ -74,6 +74,12 @@ struct SequencerState : SequencerStateFields
     // The user's scenes, stored with the session (guarded by the lock).
     SceneSlots scenes;
 
+    SequencerState() = default;
+    SequencerState (const SequencerState&) = delete;
+    SequencerState& operator= (const SequencerState&) = delete;
+
+    SequencerStateFields copyFields() const
+    {
         const juce::ScopedLock sl (lock);
         return static_cast<const SequencerStateFields&> (*this);
     }

@@ -79,10 +79,10 @@ void StepPlayer::process (const PlayerTiming& timing, PlayerEvents& events) noex
 {
     out = &events;
     const int n = juce::jmax (0, timing.numSamples);
-    events.midiOutChannel = midiOutChannel;
     sampleRate = timing.sampleRate > 0.0 ? timing.sampleRate : sampleRate;
 
     takePattern();
+    events.midiOutChannel = midiOutChannel;
     if (! playing && hasIncoming)
         applyIncoming();
 

@@ -31,7 +31,9 @@ void allocationcounter::end() noexcept { countingOnThisThread = false; }
 long allocationcounter::total() noexcept { return allocations.load(); }
 
 // JUCE's containers allocate with malloc and realloc, the standard library with operator new:
-// count them all by wrapping glibc's allocator.
+// count them all by wrapping glibc's allocator. ThreadSanitizer needs its own allocator, so its
+// build (which runs only the thread tests) counts nothing.
+#ifndef __SANITIZE_THREAD__
 extern "C"
 {
 void* __libc_malloc (std::size_t);
@@ -88,6 +90,7 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#endif
 
 namespace
 {
@@ -272,6 +275,50 @@ TEST_F (Allocation, APlayingPatternWithEveryBehaviourEchoesRampsAndStepSoundsAll
             model.stopSequencer();
         if (b == 210)
             model.startSequencer();
+        total += countedRun (midi);
+    }
+    EXPECT_EQ (total, 0);
+}
+
+TEST_F (Allocation, NotesOutToTheHostAllocateNothingAcrossChannelChangesAndBypass)
+{
+    // Every step sends a note out; the channel changes, the output goes off and on, and the
+    // host bypasses the plug-in now and then, each ending the notes sent.
+    loadBusyPatch();
+    auto& model = processor->getSequencerModel();
+    model.setInputMode (1);
+    for (int i = 0; i < numSeqSteps; ++i)
+    {
+        model.setStepNote (i, 40 + i);
+        model.setStepActive (i, true);
+        if (i % 3 == 0)
+            model.setStepBehaviour (i, StepBehaviour::snag);
+    }
+    model.setNoteDivision (3);   // "1/32": a note or two in most blocks
+    model.startSequencer();
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    for (int b = 0; b < 20; ++b)
+        countedRun (midi);
+
+    long total = 0;
+    for (int b = 0; b < 300; ++b)
+    {
+        if (b % 40 == 10)
+            model.setMidiOutChannel (1 + b % 16);
+        if (b % 40 == 30)
+            model.setMidiOutChannel (0);
+        midi.clear();
+        if (b % 50 == 45)
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            allocations = 0;
+            countingOnThisThread = true;
+            processor->processBlockBypassed (buffer, midi);
+            countingOnThisThread = false;
+            total += allocations.load();
+            continue;
+        }
         total += countedRun (midi);
     }
     EXPECT_EQ (total, 0);

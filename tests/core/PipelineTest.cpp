@@ -165,7 +165,7 @@ TEST (Identity, ReportsTheInstrumentsIdentity)
     ZelvoraAudioProcessor p;
     EXPECT_EQ (p.getName(), "ZELVORA");
     EXPECT_TRUE (p.acceptsMidi());
-    EXPECT_FALSE (p.producesMidi());
+    EXPECT_TRUE (p.producesMidi());   // the sequencer's notes go out to the host
     EXPECT_FALSE (p.isMidiEffect());
     // Nothing but a 1 ms release rings after the last note of a fresh instance.
     EXPECT_NEAR (p.getTailLengthSeconds(), 0.001, 1e-9);

@@ -101,11 +101,13 @@ TEST_F (SequencerPlayback, HostStartMidBarJoinsTheBarGrid)
     const auto notes = t.noteOnNotes();
     const auto on = t.noteOnSamples();
     ASSERT_GE (notes.size(), 2u);
-    // Nothing before beat 2.75 (position 1.75), then the pad of beat 3 on beat 3.
+    // Nothing before beat 2.75 (position 1.75), then the pad of beat 3 on beat 3; each early by
+    // the latency, as a compensating host sends its own notes.
+    const juce::int64 latency = processor->getLatencySamples();
     EXPECT_EQ (notes[0], 40 + 7);
-    EXPECT_EQ (on[0], (juce::int64) std::llround (0.15 * quarterAt128));
+    EXPECT_EQ (on[0], (juce::int64) std::llround (0.15 * quarterAt128) - latency);
     EXPECT_EQ (notes[1], 40 + 8);
-    EXPECT_EQ (on[1], (juce::int64) std::llround (0.4 * quarterAt128));
+    EXPECT_EQ (on[1], (juce::int64) std::llround (0.4 * quarterAt128) - latency);
 }
 
 TEST_F (SequencerPlayback, SwitchingDawOnWhileTheHostPlaysJoinsItsGridAtTheNextStep)
@@ -126,11 +128,12 @@ TEST_F (SequencerPlayback, SwitchingDawOnWhileTheHostPlaysJoinsItsGridAtTheNextS
     ASSERT_GE (on.size(), 4u);
     EXPECT_EQ (on[0], 0);
     EXPECT_EQ (on[1], 24000);   // its own quarter at 120 BPM
-    // Then the host's quarters: position 2.0 is (2.0 - 0.3) quarters after the start.
+    // Then the host's quarters: position 2.0 is (2.0 - 0.3) quarters after the start, less the latency.
+    const juce::int64 latency = processor->getLatencySamples();
     const auto firstOnGrid = std::find_if (on.begin(), on.end(), [&] (auto s) { return s > switchAt; });
     ASSERT_NE (firstOnGrid, on.end());
-    EXPECT_EQ (*firstOnGrid, (juce::int64) std::llround (1.7 * quarterAt128));
-    EXPECT_EQ (*std::next (firstOnGrid), (juce::int64) std::llround (2.7 * quarterAt128));
+    EXPECT_EQ (*firstOnGrid, (juce::int64) std::llround (1.7 * quarterAt128) - latency);
+    EXPECT_EQ (*std::next (firstOnGrid), (juce::int64) std::llround (2.7 * quarterAt128) - latency);
 }
 
 TEST_F (SequencerPlayback, HostLoopFromBarFourToBarOneRealignsAtTheNextStep)
@@ -143,13 +146,16 @@ TEST_F (SequencerPlayback, HostLoopFromBarFourToBarOneRealignsAtTheNextStep)
             playHead.ppq = 0.0;   // the host loops back to bar 1
     });
 
+    // Early by the latency (the first step, passed by that much at the start, plays at once);
+    // the step of bar 5 comes before the loop, on the loop's first index, and is not repeated.
+    const juce::int64 latency = processor->getLatencySamples();
     const auto notes = t.noteOnNotes();
     const auto on = t.noteOnSamples();
-    ASSERT_EQ (notes.size(), 32u);
+    ASSERT_EQ (notes.size(), 33u);
     for (size_t k = 0; k < notes.size(); ++k)
     {
         EXPECT_EQ (notes[k], 40 + (int) (k % 16)) << k;
-        EXPECT_EQ (on[k], (juce::int64) k * quarterAt128 / 4) << k;
+        EXPECT_EQ (on[k], k == 0 ? 0 : (juce::int64) k * quarterAt128 / 4 - latency) << k;
     }
 }
 
@@ -170,18 +176,24 @@ TEST_F (SequencerPlayback, TempoRampIsFollowedWithinEachBlock)
         blocks.push_back ({ sample, playHead.ppq, playHead.bpm });
     });
 
+    // Each note sits on a beat of the host's position plus the latency (the first, passed by
+    // the latency at the start, plays at once).
+    const juce::int64 latency = processor->getLatencySamples();
     const auto on = t.noteOnSamples();
     ASSERT_GE (on.size(), 9u);
     for (const auto s : on)
     {
+        if (s == 0)
+            continue;
         auto b = blocks.begin();
         while (std::next (b) != blocks.end() && std::next (b)->sample <= s)
             ++b;
         const double perSample = b->bpm / 60.0 / sampleRate;
-        const double ppq = b->ppq + (double) (s - b->sample) * perSample;
+        const double ppq = b->ppq + (double) (s + latency - b->sample) * perSample;
         EXPECT_NEAR (ppq, std::round (ppq), perSample) << "note-on at " << s;
     }
-    EXPECT_EQ ((double) on.size(), std::ceil (playHead.ppq)) << "end position " << playHead.ppq;
+    const double endPosition = playHead.ppq + (double) latency * playHead.bpm / 60.0 / sampleRate;
+    EXPECT_EQ ((double) on.size(), std::ceil (endPosition)) << "end position " << endPosition;
 }
 
 TEST_F (SequencerPlayback, HostStopReleasesEverySequencerNote)
@@ -255,7 +267,7 @@ TEST_F (SequencerPlayback, PreRollWaitsForBeatZero)
     followHost (128.0, -1.0);
     const auto on = render (barAt128).noteOnSamples();
     ASSERT_FALSE (on.empty());
-    EXPECT_EQ (on[0], quarterAt128);
+    EXPECT_EQ (on[0], quarterAt128 - processor->getLatencySamples());
 }
 
 TEST_F (SequencerPlayback, BadHostInputFallsBackToTheInternalClock)
@@ -338,10 +350,12 @@ TEST_F (SequencerPlayback, SessionSavedWithDawOnAndScenesPlaysWithTheHostAndNoWi
     playHead.bpm = 128.0;
     playHead.ppq = 0.0;
     playHead.playing = true;
+    // On the host's beats, early by the latency (the first at once); the fifth beat's step
+    // falls inside the bar.
     const auto on = render (barAt128).noteOnSamples (50);
-    ASSERT_EQ (on.size(), 4u);
+    ASSERT_EQ (on.size(), 5u);
     for (size_t k = 0; k < on.size(); ++k)
-        EXPECT_EQ (on[k], (juce::int64) k * quarterAt128);
+        EXPECT_EQ (on[k], k == 0 ? 0 : (juce::int64) k * quarterAt128 - processor->getLatencySamples());
 }
 
 TEST_F (SequencerPlayback, WithinStepTimingsAt120Bpm)

@@ -190,7 +190,8 @@ TEST_F (SessionStateTest, DocumentHasTheStoredLayoutInOrder)
     const juce::StringArray seqOrder { "currentBank", "loopLength", "loopLengthA", "loopLengthB", "loopLengthC",
                                        "loopLengthD", "bpm", "noteDivision", "keyLockEnabled", "selectedKey",
                                        "selectedScale", "noteCutOnStep", "noteCutOnLoopEnd", "bankLoopEnabled",
-                                       "bankLoopStartBank", "bankLoopNumBanks", "noteInputMode", "dawSync" };
+                                       "bankLoopStartBank", "bankLoopNumBanks", "noteInputMode", "dawSync",
+                                       "alignHostLatency", "midiOut", "midiOutChannel" };
     ASSERT_EQ (seq->getNumAttributes(), seqOrder.size());
     for (int a = 0; a < seqOrder.size(); ++a)
         EXPECT_EQ (seq->getAttributeName (a), seqOrder[a]);

@@ -247,7 +247,7 @@ juce::String OfflineRenderer::run()
         processor.processBlock (buffer, midi);
         for (int got; (got = processor.getStepPlayer().readNotes (played.data(), (int) played.size())) > 0;)
             for (int i = 0; i < got; ++i)
-                noteLog.addPlayed (played[(size_t) i], sr);
+                noteLog.addPlayed (played[(size_t) i], sr, model.getMidiOutChannel());
         lowestScore = std::min (lowestScore, health.getHealthScore());
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
             return "write failed: " + options.out.getFullPathName();
