@@ -35,6 +35,7 @@ const std::array<VoiceParamsBinding::Field, VoiceParams::numFields>& VoiceParams
         Field { &ParamIDs::lfoRate, Kind::real, &VoiceParams::lfoRate, nullptr, nullptr },
         Field { &ParamIDs::lfoDepth, Kind::real, &VoiceParams::lfoDepth, nullptr, nullptr },
         Field { &ParamIDs::lfoTarget, Kind::integer, nullptr, &VoiceParams::lfoTarget, nullptr },
+        Field { &ParamIDs::lfoWave, Kind::integer, nullptr, &VoiceParams::lfoWave, nullptr },
         Field { &ParamIDs::accentAmt, Kind::real, &VoiceParams::accentAmt, nullptr, nullptr },
         Field { &ParamIDs::chorusMix, Kind::real, &VoiceParams::chorusMix, nullptr, nullptr },
         Field { &ParamIDs::chorusRate, Kind::real, &VoiceParams::chorusRate, nullptr, nullptr },

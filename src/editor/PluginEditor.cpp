@@ -300,7 +300,17 @@ void ZelvoraAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 
 juce::String ZelvoraAudioProcessorEditor::getTooltip()
 {
-    return layout.titleBox.contains (getMouseXYRelative()) ? juce::String (logoTooltip) : juce::String();
+    return mouseOverLogo ? juce::String (logoTooltip) : juce::String();
+}
+
+void ZelvoraAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
+{
+    mouseOverLogo = layout.titleBox.toFloat().contains (e.position);
+}
+
+void ZelvoraAudioProcessorEditor::mouseExit (const juce::MouseEvent&)
+{
+    mouseOverLogo = false;
 }
 
 MenuDescription ZelvoraAudioProcessorEditor::uiScaleMenu (float s)

@@ -48,6 +48,8 @@ public:
     void paint (juce::Graphics&) override;
     // The window's own tip: over the logo it says where the UI scale is.
     juce::String getTooltip() override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     static constexpr const char* logoTooltip = "Right-click: UI Scale (75% to 150%)";
     ZelvoraTooltipWindow& getTooltipWindow() noexcept { return *tooltipWindow; }
     bool keyPressed (const juce::KeyPress&) override;
@@ -231,6 +233,7 @@ private:
 
     // Display state the timer only touches when it changes
     bool recBlinkOn = false;
+    bool mouseOverLogo = false;
     int shownPresetVersion = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelvoraAudioProcessorEditor)

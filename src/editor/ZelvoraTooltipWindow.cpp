@@ -11,6 +11,17 @@ ZelvoraTooltipWindow::~ZelvoraTooltipWindow()
     ticker.stopTimer();
 }
 
+juce::String ZelvoraTooltipWindow::tipFor (juce::Component& c)
+{
+    // Unlike the framework's own rule this does not ask whether the process has the keyboard
+    // focus: a plug-in's window in a host seldom has it, and the framework then shows no tips at
+    // all on Linux. The mouse resting on the control is what counts.
+    if (auto* client = dynamic_cast<juce::TooltipClient*> (&c))
+        if (! c.isCurrentlyBlockedByAnotherModalComponent())
+            return client->getTooltip();
+    return {};
+}
+
 void ZelvoraTooltipWindow::look()
 {
     const auto source = juce::Desktop::getInstance().getMainMouseSource();
@@ -22,11 +33,12 @@ void ZelvoraTooltipWindow::look()
     TooltipTiming::Look l;
     l.nowMs = juce::Time::getMillisecondCounter();
     l.control = under;
-    l.tip = under != nullptr ? getTipFor (*under) : juce::String();
+    l.tip = under != nullptr ? tipFor (*under) : juce::String();
     l.mouse = source.getScreenPosition();
     l.buttonDown = source.isDragging() || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
 
-    switch (timing.update (l))
+    const auto action = timing.update (l);
+    switch (action)
     {
         case TooltipTiming::Action::show:
             shownAt = l.mouse.roundToInt();

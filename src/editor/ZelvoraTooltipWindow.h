@@ -18,6 +18,8 @@ public:
 
     // One look at the mouse now (the window's own timer calls it; tests may too).
     void look();
+    // The control's tip, if it has one and no modal window blocks it.
+    static juce::String tipFor (juce::Component& c);
 
 private:
     // The framework's timing is replaced by ours.

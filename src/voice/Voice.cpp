@@ -358,6 +358,7 @@ void SynthVoice::computeBlockValues() noexcept
     b.stereoImage = p.unisonCount >= 2 && p.unisonSpread != 0.0f;
 
     modOsc.setShape (p.modWaveform);
+    lfo.setShape (p.lfoWave);
     modOsc.setRate (p.modSpeed, rate);
     const float keyFollow = std::clamp (p.modKeyFollow, 0.0f, 1.0f);
     const bool synced = p.modSync && p.bpm > 0.0f;

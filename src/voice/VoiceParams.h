@@ -33,6 +33,7 @@ struct VoiceParams
     float lfoRate = 0.5f;
     float lfoDepth = 0.0f;
     int lfoTarget = 0;
+    int lfoWave = 0;          // ModOscillator shape: sine, triangle, saw, square, sample and hold
     float accentAmt = 0.8f;
     float chorusMix = 0.0f;
     float chorusRate = 0.4f;
@@ -74,5 +75,5 @@ struct VoiceParams
     bool modSync = false;    // Speed picks a division of the tempo (bpm)
     bool modPoly = false;    // restart the mod oscillator at modPhase on every note
 
-    static constexpr int numFields = 67;
+    static constexpr int numFields = 68;
 };

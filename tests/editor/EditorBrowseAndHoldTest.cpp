@@ -16,7 +16,12 @@ protected:
     juce::ComboBox& box() { return control<juce::ComboBox> ("presetBox"); }
     juce::String shown() { return box().getTextWhenNothingSelected(); }
 
-    void choose (int factoryIndex) { box().setSelectedId (factoryIndex + 2, juce::sendNotificationSync); }
+    void choose (int factoryIndex)
+    {
+        box().setSelectedId (factoryIndex + 2, juce::sendNotificationSync);
+        UiDriver::pump (20);   // the model takes the loaded pattern on the message thread
+        editor->runDisplayFrame();
+    }
 
     // What the box lists, in order: the factory presets, then the folder's files.
     juce::StringArray listed()
@@ -95,6 +100,7 @@ TEST_F (EditorBrowseAndHold, AHeldKnobKeepsItsValueWhileRecordedValuesPlay)
     choose (FactoryPresets::zelvoraSeqTwo);
     auto& model = editor->getModel();
     control<juce::TextButton> ("seq").triggerClick();
+    UiDriver::pump (10);
     model.playButtonClicked();
     renderBlocks (40);
     ASSERT_TRUE (model.isPlaying());
@@ -144,27 +150,36 @@ TEST_F (EditorBrowseAndHold, AHeldKnobKeepsItsValueWhileRecordedValuesPlay)
 
 TEST_F (EditorBrowseAndHold, ACapturedStepSoundMarksItsKnobsAndTheirMenuClearsIt)
 {
-    // The musician's case: a captured sound holds Release at 1 ms on every step.
+    // The musician's case: Release at 1 ms is captured into the steps (Ctrl+A), then the hand
+    // sets it to 47 ms while the pattern plays.
     auto& model = editor->getModel();
-    SeqBank bank = model.getBank (0);
-    for (auto& s : bank.steps)
+    const auto ctrl = juce::ModifierKeys::ctrlModifier;
+    for (int i = 0; i < numSeqSteps; ++i)
+        if (! model.getPad (i).active)
+            model.toggleStep (i);
+    control<juce::TextButton> ("seq").triggerClick();
+    UiDriver::pump (10);
+    parameter (ParamIDs::ampRelease).setValueNotifyingHost (parameter (ParamIDs::ampRelease).convertTo0to1 (1.0f));
+    ASSERT_TRUE (editor->keyPressed (juce::KeyPress ('A', ctrl, 0)));
+    ASSERT_TRUE (model.getKnobAutomation().isSoundCaptureOn());
+    for (int k = 0; k < 20 && model.getKnobAutomation().isSoundCaptureOn(); ++k)
     {
-        s.active = true;
-        s.sound.stored = true;
-        s.sound.values[13] = 1.0f;   // ampRelease, plain ms
+        renderBlocks (12);
+        UiDriver::pump (5);
     }
-    ASSERT_EQ (juce::String (StepSound::parameterIds()[13]), ParamIDs::ampRelease);
-    model.setBank (0, bank);
-    model.reloadBank (0);
+    if (model.getKnobAutomation().isSoundCaptureOn())
+        editor->keyPressed (juce::KeyPress ('A', ctrl, 0));
+    ASSERT_TRUE (model.anyPadHasStepSound());
     UiDriver::pump (5);
 
     auto& release = control<juce::Slider> ("knob:ampRelease");
     EXPECT_TRUE (RecordedMark::isMarked (release));
-    EXPECT_TRUE (RecordedMark::isMarked (control<juce::Slider> ("knob:cutoff")));
+    EXPECT_TRUE (RecordedMark::isMarked (control<juce::Slider> ("knob:cutoff")));   // a step sound holds cutoff too
     EXPECT_FALSE (RecordedMark::isMarked (control<juce::Slider> ("knob:modDepth")));
 
-    control<juce::TextButton> ("seq").triggerClick();
-    model.playButtonClicked();
+    if (! model.isPlaying())
+        model.playButtonClicked();
+    ASSERT_TRUE (model.isPlaying());
     UiDriver::Window window (*editor);
     const auto centre = window.centreOf (release);
     window.move (centre);
@@ -174,10 +189,11 @@ TEST_F (EditorBrowseAndHold, ACapturedStepSoundMarksItsKnobsAndTheirMenuClearsIt
     const float held = plain (ParamIDs::ampRelease);
     ASSERT_GT (held, 10.0f);
     renderBlocks (60);
-    EXPECT_EQ (plain (ParamIDs::ampRelease), held);
+    EXPECT_EQ (plain (ParamIDs::ampRelease), held) << "the captured 1 ms does not overrule the hand";
     window.up (centre.translated (0, -40));
+    UiDriver::pump (5);
     renderBlocks (30);
-    EXPECT_NEAR (plain (ParamIDs::ampRelease), 1.0f, 0.01f);
+    EXPECT_NEAR (plain (ParamIDs::ampRelease), 1.0f, 0.01f) << "let go, the capture plays again";
 
     UiDriver::MenuRecorder menus;
     window.rightClick (centre);

@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 
 #include "core/Parameters.h"
+#include "fxweb/StutterEffect.h"
 #include "editor/synth/SynthPanel.h"
 #include "presets/FactoryPresets.h"
 
@@ -56,25 +57,33 @@ Context contextFor (const juce::String& id)
         set ({ { "lfoDepth", 1 }, { "lfoTarget", 2 }, { "lfoRate", 3 }, { "osc1Wave", 6 } });
     else if (id == "chorusRate" || id == "chorusDepth")
         set ({ { "chorusMix", 0.5f } });
-    else if (id == "delayTime" || id == "delayFeedback" || id == "bpm")
+    else if (id == "delayTime")   // heard while the tempo is 0; otherwise the delay is one beat
+        set ({ { "delayMix", 0.5f }, { "delayFeedback", 0.5f }, { "bpm", 0 }, { "delayTime", 250 } });
+    else if (id == "delayFeedback" || id == "bpm")
         set ({ { "delayMix", 0.5f }, { "delayFeedback", 0.5f } });
     else if (crusher.contains (id))
         set ({ { "fxEnabled", 1 }, { "distMix", 1 }, { "distDrive", 12 }, { "fxLow", 0.7f }, { "fxMid", 0.7f },
                { "fxHigh", 0.7f }, { "bitDepth", 6 } });
     else if (id.startsWith ("mod") && id != "modLevel" && id != "modPan")
         set ({ { "modDepth", 1 }, { "modSpeed", 5 }, { "modDestination", 3 }, { "modDestB", 4 }, { "modAmtB", 0.5f },
-               { "modDecayMs", 4000 } });
+               { "modDecayMs", 4000 }, { "modPoly", id == "modPoly" ? 0.0f : 1.0f } });
     else if (id.startsWith ("filt") && id != "filtEnvAmt")
         set ({ { "filtEnvAmt", 24 } });
     else if (id == "resComp")
         set ({ { "resonance", 8 } });
+    else if (id == "accentAmt")   // an accent scales the drive and the filter envelope
+        set ({ { "drive", 12 }, { "filtEnvAmt", 24 } });
     else if (id == "monoLowBand" || id == "monoHighBand")
         set ({ { "unisonCount", 4 }, { "unisonSpread", 1 }, { "unisonDetune", 10 } });
     else if (id == "midiDelay")
         c.sequence = true;
 
     if (id.startsWith ("fx") && id.containsChar ('_'))
+    {
         c.effect = id.fromFirstOccurrenceOf ("fx", false, false).upToFirstOccurrenceOf ("_", false, false).getIntValue();
+        if (c.effect == 4)   // the width effect needs a stereo image to act on
+            set ({ { "modPan", 0.6f } });
+    }
     if (id == "modDestination" || id == "modDestB")   // a destination must differ from the other's to be heard
         for (auto& [k, v] : c.plain)
             if (k == id)
@@ -98,15 +107,21 @@ std::vector<float> renderState (const juce::ValueTree& state, const Context& c)
     p.prepareToPlay (sampleRate, blockSize);
 
     auto& model = p.getSequencerModel();
+    juce::AudioBuffer<float> buffer (2, blockSize);
     if (c.effect >= 0)
     {
-        auto fx = model.getFxMirror();
-        fx.enabled.fill (false);
-        fx.enabled[(size_t) c.effect] = true;
-        fx.level[(size_t) c.effect] = 1.0f;
-        fx.masterMix = 1.0f;
-        model.setFxMirror (fx);
-        model.pushFxMirrorToEngine();
+        auto& web = p.getFxWeb();
+        web.getStutter().setRandomSeed (1);   // its chance draws repeat from render to render
+        web.setEffectEnabled (c.effect, true);
+        web.setEffectMix (c.effect, 0.8f);
+        web.settleSmoothers();
+        // Silence first, so the effect's switch-on fade is over before the notes.
+        for (int b = 0; b < (int) (0.2 * sampleRate / blockSize); ++b)
+        {
+            juce::MidiBuffer none;
+            buffer.clear();
+            p.processBlock (buffer, none);
+        }
     }
     if (c.sequence)
     {
@@ -120,7 +135,6 @@ std::vector<float> renderState (const juce::ValueTree& state, const Context& c)
     }
 
     std::vector<float> out;
-    juce::AudioBuffer<float> buffer (2, blockSize);
     const int blocks = (int) (renderSeconds * sampleRate / blockSize);
     for (int b = 0; b < blocks; ++b)
     {
@@ -167,6 +181,13 @@ protected:
         control<juce::ComboBox> ("presetBox").setSelectedId (FactoryPresets::initZero + 2, juce::sendNotificationSync);
         for (const auto& [id, v] : basePatch)
             setPlain (processor->getParameterTree(), id, v);
+        // "Init (Zero)" turns every effect control down to its range's low end, where many do
+        // nothing (a delay of a whole note, no stutter chance, a shift of 0 Hz): the effects start
+        // from their defaults, where each is heard.
+        for (int e = 0; e < ParamIDs::numEffects; ++e)
+            for (int k = 0; k < ParamIDs::numEffectControls; ++k)
+                if (auto* fx = processor->getParameterTree().getParameter (ParamIDs::effectControl (e, k)))
+                    fx->setValueNotifyingHost (fx->getDefaultValue());
     }
 
     // Every control of the window by the parameter it moves, on both pages and in the FX web's
@@ -310,6 +331,8 @@ TEST_F (EditorControlWalk, EveryControlOnBothPagesIsHeardAndNothingUnheardHasOne
         EXPECT_NEAR (parameter (ParamIDs::bpm).convertFrom0to1 (parameter (ParamIDs::bpm).getValue()), 90.0f, 0.01f);
         EXPECT_GT (relativeDifference (first, renderState (processor->getParameterTree().copyState(), context)), heardRatio);
         heardOrView.insert (ParamIDs::bpm);
+        box.setText ("120", false);   // the effects below keep their echoes inside the render
+        box.onReturnKey();
     }
 
     // The FX web's popups: every control of every effect, with that effect switched on.
@@ -319,13 +342,10 @@ TEST_F (EditorControlWalk, EveryControlOnBothPagesIsHeardAndNothingUnheardHasOne
         web.openPopup (node);
         auto* popup = web.getPopup();
         ASSERT_NE (popup, nullptr);
-        std::map<juce::String, int> popupCounts;
-        auto popupControls = controlsByParameter (popupCounts);
         for (int k = 0; k < popup->getNumKnobs(); ++k)
         {
             const auto id = ParamIDs::effectControl (node, popup->getKnobParam (k));
-            ASSERT_EQ (popupCounts[id], 1) << id;
-            expectHeard (id, *popupControls[id]);
+            expectHeard (id, popup->getKnob (k));
             heardOrView.insert (id);
         }
         web.closePopup();

@@ -69,12 +69,16 @@ TEST (TooltipTimingRule, AMovingMouseAClickAndAChangingTextEachBehaveAsAMusician
 class EditorMusicianLook : public EditorFixture
 {
 protected:
+    // The X server's own pointer rests off the window, so only the test's mouse moves count.
+    static void parkRealPointer() { juce::Desktop::setMousePosition ({ 1275, 1019 }); }
+
     float plain (const juce::String& id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); }
 };
 }
 
 TEST_F (EditorMusicianLook, TheTooltipComesAfterARestAndGoesWhenTheMouseLeavesTheControl)
 {
+    parkRealPointer();
     UiDriver::Window window (*editor);
     auto& tip = editor->getTooltipWindow();
     const auto play = window.centreOf (control ("play"));
@@ -100,9 +104,13 @@ TEST_F (EditorMusicianLook, TheTooltipComesAfterARestAndGoesWhenTheMouseLeavesTh
 
 TEST_F (EditorMusicianLook, TheLogoSaysWhereTheUiScaleIs)
 {
+    parkRealPointer();
     UiDriver::Window window (*editor);
     const auto logo = editor->getLayout().titleBox.getCentre();
     window.move (logo);
+    UiDriver::pump (20);
+    auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    EXPECT_EQ (under, editor.get()) << (under != nullptr ? under->getComponentID() + " " + under->getName() : juce::String ("none"));
     EXPECT_EQ (editor->getTooltip(), ZelvoraAudioProcessorEditor::logoTooltip);
     EXPECT_TRUE (juce::String (ZelvoraAudioProcessorEditor::logoTooltip).contains ("UI Scale"));
     UiDriver::pump (900);
@@ -154,9 +162,9 @@ TEST_F (EditorMusicianLook, LfoRateSpreadsItsUsefulRangeEvenlyAndReadsInHertz)
 {
     editor->showPage (EditorWindowSettings::morePage);
     auto& rate = control<juce::Slider> ("knob:lfoRate");
-    // 0.05 Hz to 20 Hz fill the travel between 5 % and 95 %, an equal distance per octave.
+    // 0.05 Hz to 20 Hz (the LFO's fastest) fill the travel above 5 %, an equal distance per octave.
     EXPECT_NEAR (rate.valueToProportionOfLength (0.05), 0.05, 1.0e-6);
-    EXPECT_NEAR (rate.valueToProportionOfLength (20.0), 0.95, 1.0e-6);
+    EXPECT_NEAR (rate.valueToProportionOfLength (20.0), 1.0, 1.0e-6);
     const double octave = rate.valueToProportionOfLength (2.0) - rate.valueToProportionOfLength (1.0);
     for (double f : { 0.1, 0.4, 2.5, 8.0 })
         EXPECT_NEAR (rate.valueToProportionOfLength (2.0 * f) - rate.valueToProportionOfLength (f), octave, 1.0e-6) << f;
@@ -169,10 +177,10 @@ TEST_F (EditorMusicianLook, LfoRateSpreadsItsUsefulRangeEvenlyAndReadsInHertz)
     rate.setValue (0.05, juce::sendNotificationSync);
     EXPECT_EQ (rate.getTextFromValue (rate.getValue()), "0.05 Hz");
 
-    // A drag of a quarter of the knob's travel from the bottom stays below 1 Hz, and half the
-    // travel lands on a musical middle, about 1 Hz, not above 10 Hz.
+    // A quarter of the travel stays below half a hertz, and the middle of the useful travel is
+    // 1 Hz, the geometric middle of 0.05 and 20 Hz, not above 10 Hz.
     EXPECT_LT (rate.proportionOfLengthToValue (0.25), 0.5);
-    EXPECT_NEAR (rate.proportionOfLengthToValue (0.5), 1.0, 0.01);
+    EXPECT_NEAR (rate.proportionOfLengthToValue (0.525), 1.0, 0.001);
 }
 
 TEST (PadNoteNames, ReadAtLeastFourAndAHalfToOneOnEveryPadBody)
@@ -244,6 +252,7 @@ TEST_F (EditorMusicianLook, QualitySwitchesReadClearlyOnOrOffAndAreIndependent)
     EXPECT_TRUE (processor->getFxWeb().getDistortionOversample4x());
     EXPECT_TRUE (processor->isOversampleRequested());
     hq2.triggerClick();
+    UiDriver::pump (5);
     EXPECT_TRUE (os4.getToggleState());
     EXPECT_FALSE (processor->isOversampleRequested());
 }
@@ -258,8 +267,8 @@ TEST_F (EditorMusicianLook, TheCrusherSwitchSaysWhatItSwitchesAndItsKnobsShowWhe
 
     const char* crusher[] = { "knob:distMix", "knob:bitDepth", "knob:bitRateDivide", "knob:fxLow", "knob:fxMid",
                               "knob:fxHigh", "knob:fxLowXover", "knob:fxHighXover", "knob:distDrive" };
-    const char* alwaysOn[] = { "knob:chorusMix", "knob:chorusRate", "knob:chorusDepth", "knob:delayTime",
-                               "knob:delayFeedback", "knob:delayMix" };
+    const char* alwaysOn[] = { "knob:chorusMix", "knob:chorusRate", "knob:chorusDepth", "knob:delayFeedback",
+                               "knob:delayMix" };
     for (const char* id : crusher)
         EXPECT_LT (control (id).getAlpha(), 0.6f) << id;
     for (const char* id : alwaysOn)
@@ -271,6 +280,12 @@ TEST_F (EditorMusicianLook, TheCrusherSwitchSaysWhatItSwitchesAndItsKnobsShowWhe
     EXPECT_EQ (sw.getButtonText(), "Crusher on");
     for (const char* id : crusher)
         EXPECT_EQ (control (id).getAlpha(), 1.0f) << id;
+
+    // The delay's time knob is heard only without a tempo (the delay is one beat otherwise).
+    EXPECT_LT (control ("knob:delayTime").getAlpha(), 0.6f);
+    parameter (ParamIDs::bpm).setValueNotifyingHost (0.0f);
+    UiDriver::pump (10);
+    EXPECT_EQ (control ("knob:delayTime").getAlpha(), 1.0f);
 
     // The host or a preset switching it shows the same way.
     parameter (ParamIDs::fxEnabled).setValueNotifyingHost (0.0f);

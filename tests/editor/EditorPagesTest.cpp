@@ -104,12 +104,13 @@ TEST_F (EditorPages, AKnobOnTheMorePageTurnsItsParameterAndHasTheKnobMenu)
     auto& knob = control<juce::Slider> ("knob:filtEnvAmt");
     const auto centre = knob.getBounds().getCentre() + knob.getParentComponent()->getPosition() + juce::Point<int> (0, -6);
 
-    // Dragging up raises the filter envelope amount.
+    // Dragging up raises the filter envelope amount (a bipolar knob: fine steps near zero, so
+    // a longer drag than the first 40 pixels).
     const float before = parameter (ParamIDs::filtEnvAmt).getValue();
     on.move (centre);
     on.down (centre);
-    on.drag (centre + juce::Point<int> (0, -40));
-    on.up (centre + juce::Point<int> (0, -40));
+    on.drag (centre + juce::Point<int> (0, -80));
+    on.up (centre + juce::Point<int> (0, -80));
     EXPECT_GT (parameter (ParamIDs::filtEnvAmt).getValue(), before + 0.05f);
     EXPECT_EQ (knob.getTooltip(), "Filter envelope amount (st)");
     EXPECT_EQ (control<juce::Label> ("caption:filtEnvAmt").getText(), "F.Amount");

@@ -29,13 +29,11 @@ double bipolarProportion (double value, double minimum, double maximum, double s
     return clamp01 ((d + 1.0) * 0.5);
 }
 
-double lfoRateValue (double proportion, double minimum, double maximum)
+double lfoRateValue (double proportion, double minimum, double)
 {
     const double p = clamp01 (proportion);
     if (p < lfoUsefulStart)
         return logBetween (p / lfoUsefulStart, minimum, lfoUsefulLow);
-    if (p > lfoUsefulEnd)
-        return logBetween ((p - lfoUsefulEnd) / (1.0 - lfoUsefulEnd), lfoUsefulHigh, maximum);
     return logBetween ((p - lfoUsefulStart) / (lfoUsefulEnd - lfoUsefulStart), lfoUsefulLow, lfoUsefulHigh);
 }
 
@@ -44,8 +42,8 @@ double lfoRateProportion (double value, double minimum, double maximum)
     const double v = juce::jlimit (minimum, maximum, value);
     if (v < lfoUsefulLow)
         return clamp01 (lfoUsefulStart * logPosition (v, minimum, lfoUsefulLow));
-    if (v > lfoUsefulHigh)
-        return clamp01 (lfoUsefulEnd + (1.0 - lfoUsefulEnd) * logPosition (v, lfoUsefulHigh, maximum));
+    if (v >= lfoUsefulHigh)
+        return 1.0;
     return clamp01 (lfoUsefulStart + (lfoUsefulEnd - lfoUsefulStart) * logPosition (v, lfoUsefulLow, lfoUsefulHigh));
 }
 

@@ -7,8 +7,9 @@
 // sessions and recorded automation see the parameter exactly as before.
 //  - Bipolar controls (a range from below zero to above it) put zero at twelve o'clock; each
 //    half keeps the parameter's skew, measured from zero outwards.
-//  - LFO rate spreads 0.05 .. 20 Hz evenly (logarithmically) over all but the two ends of the
-//    travel, which reach down to 0.01 Hz and up to 100 Hz, and reads in Hz.
+//  - LFO rate spreads 0.05 .. 20 Hz evenly (logarithmically) over the travel above its first
+//    twentieth, which reaches down to 0.01 Hz, and reads in Hz. The LFO runs at 20 Hz at most,
+//    so a higher value (from the host or an old session) shows at the end of the travel.
 namespace KnobTravel
 {
     // Travel proportion (0 .. 1) to value and back, for a bipolar range.
@@ -17,7 +18,7 @@ namespace KnobTravel
 
     // The LFO rate's travel.
     inline constexpr double lfoUsefulLow = 0.05, lfoUsefulHigh = 20.0;
-    inline constexpr double lfoUsefulStart = 0.05, lfoUsefulEnd = 0.95;   // where they sit on the travel
+    inline constexpr double lfoUsefulStart = 0.05, lfoUsefulEnd = 1.0;   // where they sit on the travel
     double lfoRateValue (double proportion, double minimum, double maximum);
     double lfoRateProportion (double value, double minimum, double maximum);
     juce::String lfoRateText (double hz);

@@ -35,7 +35,7 @@ const KnobRow knobRows[] = {
     { ParamIDs::chorusMix, "Ch.Mix", "Chorus mix" },
     { ParamIDs::chorusRate, "Ch.Rate", "Chorus rate (Hz)" },
     { ParamIDs::chorusDepth, "Ch.Depth", "Chorus depth (ms)" },
-    { ParamIDs::delayTime, "Dl.Time", "Delay time (ms)" },
+    { ParamIDs::delayTime, "Dl.Time", "Delay time (ms): heard while BPM is 0; otherwise each echo is one beat of the tempo" },
     { ParamIDs::delayFeedback, "Dl.Fdbk", "Delay feedback" },
     { ParamIDs::delayMix, "Dl.Mix", "Delay mix" },
     { ParamIDs::distMix, "Crush Mix", "Band crusher mix" },
@@ -93,6 +93,18 @@ MorePage::MorePage (juce::AudioProcessorValueTreeState& p) : parameters (p)
                 c->setAlpha (on ? 1.0f : bypassedAlpha);
     };
     fxOn.button.onStateChange();
+
+    // The delay follows the tempo whenever there is one: its time knob reads as bypassed then.
+    if (auto* bpm = parameters.getParameter (ParamIDs::bpm))
+    {
+        tempoFollower = std::make_unique<juce::ParameterAttachment> (*bpm, [this] (float tempo) {
+            for (auto& k : knobs)
+                if (k->slider.getComponentID() == "knob:" + ParamIDs::delayTime)
+                    for (juce::Component* c : { (juce::Component*) &k->slider, (juce::Component*) &k->caption })
+                        c->setAlpha (tempo > 0.0f ? bypassedAlpha : 1.0f);
+        });
+        tempoFollower->sendInitialUpdate();
+    }
 }
 
 MorePage::~MorePage() = default;

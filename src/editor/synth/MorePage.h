@@ -43,6 +43,7 @@ private:
     std::vector<std::unique_ptr<Knob>> knobs;   // in layout order, group by group
     std::vector<std::unique_ptr<Box>> boxes;    // the three LFO boxes
     Switch oscSync, fxOn;
+    std::unique_ptr<juce::ParameterAttachment> tempoFollower;
 
     // Painted headings, in page coordinates.
     std::vector<std::pair<juce::String, juce::Rectangle<int>>> headings;
