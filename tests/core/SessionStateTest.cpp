@@ -179,7 +179,7 @@ TEST_F (SessionStateTest, DocumentHasTheStoredLayoutInOrder)
     EXPECT_TRUE (xml->hasTagName ("ZelvoraState"));
     EXPECT_EQ (xml->getIntAttribute ("version"), 4);
     const juce::StringArray order { "PARAMS", "Sequencer", "FXWeb", "Switches", "FxBankSnapshots", "AutomationBanks",
-                                    "Scenes", "EditorState" };
+                                    "Scenes", "EditorState", "LoadedPreset" };
     ASSERT_EQ (xml->getNumChildElements(), order.size());
     for (int c = 0; c < order.size(); ++c)
         EXPECT_TRUE (xml->getChildElement (c)->hasTagName (order[c])) << c;

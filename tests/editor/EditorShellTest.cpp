@@ -61,8 +61,8 @@ TEST_F (EditorShell, HeaderAndToolsShowTheirTextsAndTooltips)
     const std::tuple<const char*, const char*, const char*> table[] = {
         { "save", "Save", "Save preset to file (Right-click: save to Scene 1-4)" },
         { "load", "Load", "Load preset from file (Right-click: load Scene 1-4)" },
-        { "previous", "<", "Previous preset in folder" },
-        { "next", ">", "Next preset in folder" },
+        { "previous", "<", "Previous preset" },
+        { "next", ">", "Next preset" },
         { "automationBank2", "A2", "Automation Bank 2 (independent automation layer)" },
         { "daw", "DAW", "Sync BPM to DAW tempo" },
         { "sync", "SYNC", "Sync sequencer to external MIDI clock" },
@@ -73,7 +73,8 @@ TEST_F (EditorShell, HeaderAndToolsShowTheirTextsAndTooltips)
         { "seq", "SEQ", "SEQ: DAW notes trigger sequencer banks (C4=A, C#4=B, D4=C, D#4=D)" },
         { "free", "FREE", "FREE: DAW notes play synth directly (standard VST)" },
         { "render2x", "2x HQ", "Global 2x oversampling - Maximum quality at higher CPU cost" },
-        { "oversample4x", "4x OS", "" },
+        { "oversample4x", "4x OS", "4x OS: the FX web's Distortion runs 4x oversampled (less aliasing from its drive); "
+                                   "on or off independently of 2x HQ" },
         { "fxSave", "FX Save", "" },
         { "fxLoad", "FX Load", "" },
         { "fxCompare", "A", "" },
