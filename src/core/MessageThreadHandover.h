@@ -6,17 +6,16 @@
 #include <cstdint>
 #include <functional>
 
-// Work that a host thread asks for but that belongs to the message thread: the sequencer model
-// taking a restore, and telling the host that the program changed. Requests gather in one word
-// and run together on the message thread; one still waiting when the instance goes is cancelled
-// with it. Never from the audio thread: posting a message takes the message queue's lock.
+// Work that a host thread asks for but that belongs to the message thread (the sequencer model
+// taking a restore). Requests gather in one word and run together on the message thread; one
+// still waiting when the instance goes is cancelled with it. Never from the audio thread:
+// posting a message takes the message queue's lock.
 class MessageThreadHandover : private juce::AsyncUpdater
 {
 public:
     enum Request : std::uint32_t
     {
-        modelTakesRestore = 1u << 0,
-        programChanged = 1u << 1
+        modelTakesRestore = 1u << 0
     };
 
     // Runs on the message thread with the requests raised since the last run.
@@ -42,8 +41,6 @@ public:
         auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
         return messageManager == nullptr || messageManager->isThisTheMessageThread();
     }
-
-    static bool messageThreadExists() { return juce::MessageManager::getInstanceWithoutCreating() != nullptr; }
 
 private:
     void handleAsyncUpdate() override

@@ -304,6 +304,12 @@ void ZelvoraAudioProcessor::handleMidiClock()
 
 void ZelvoraAudioProcessor::takeParameterSnapshot (int numSamples)
 {
+    // Nothing moved since the last block and its de-zip stood still: the snapshot, the de-zip
+    // and the voices' settings would all come out as they are (IdleGate).
+    idleGate.followSettings (idleSwitches());
+    if (idleGate.mayKeepSettings (numSamples))
+        return;
+
     const VoiceParams snapshot = voiceParamsBinding.read();
     // The master chain seeds its own de-zipped master values after each prepare.
     if (! smoothingPrimed)
@@ -313,10 +319,11 @@ void ZelvoraAudioProcessor::takeParameterSnapshot (int numSamples)
     }
 
     const float coeff = 1.0f - (float) std::exp (-numSamples / (std::max (currentSampleRate, 1.0) * deZipSeconds));
-    VoiceParamsBinding::smoothToward (smoothedParams, snapshot, coeff);
+    const bool deZipMoved = VoiceParamsBinding::smoothToward (smoothedParams, snapshot, coeff);
 
     rawParams = switches.deZipOn.load (std::memory_order_relaxed) ? smoothedParams : snapshot;
     synth.setVoiceParams (rawParams);
+    idleGate.settingsBuilt (numSamples, ! deZipMoved);
 }
 
 void ZelvoraAudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -553,6 +560,4 @@ void ZelvoraAudioProcessor::runMessageThreadRequests (std::uint32_t requests)
 {
     if ((requests & MessageThreadHandover::modelTakesRestore) != 0 && sequencerModel != nullptr)
         sequencerModel->takeRestoredState();
-    if ((requests & MessageThreadHandover::programChanged) != 0)
-        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }

@@ -86,14 +86,11 @@ void ZelvoraAudioProcessor::setCurrentProgram (int index)
 
     currentProgram.store (index, std::memory_order_relaxed);
     loadedPreset.set (source.names[index]);
-
-    // The host hears of it from the message thread, and only after this call has returned: a
-    // host that set the program through its "Program" parameter has stored the new value by
-    // then, so the wrapper sees nothing to correct and asks the host for no restart.
-    if (MessageThreadHandover::messageThreadExists())
-        messageThreadHandover.request (MessageThreadHandover::programChanged);
-    else
-        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    // No program-changed notice goes back: the host asked for this program and knows it. (A
+    // notice from here reached the VST3 wrapper before it had stored the host's new "Program"
+    // value, so the wrapper sent the old value back as an edit and asked the host for a restart,
+    // from whatever thread this is; a host that ran that restart after closing the instance
+    // crashed.)
 }
 
 //==============================================================================
