@@ -776,7 +776,8 @@ void applyDocument (ZelvoraAudioProcessor& processor, const juce::XmlElement& xm
 
     if (auto* web = xml.getChildByName (fxWebType))
     {
-        auto fx = ProcessorSequencerHost::toEngineSnapshot (replacement.fx, processor.getFxSnapshot().distortionOversample4x);
+        // The element carries the 4x flag itself (off when missing).
+        auto fx = ProcessorSequencerHost::toEngineSnapshot (replacement.fx, false);
         readFxWeb (*web, fx);
         replacement.fx = ProcessorSequencerHost::toBankSnapshot (fx);
         processor.setDistortionOversample4x (fx.distortionOversample4x);
