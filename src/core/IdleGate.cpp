@@ -13,7 +13,21 @@ void IdleGate::watch (const std::atomic<float>* value)
 void IdleGate::prepare (double sampleRate) noexcept
 {
     holdSamples = (juce::int64) (holdSeconds * (sampleRate > 0.0 ? sampleRate : 44100.0));
+    settledLength = 0;
+    followed = false;
     leaveIdle();
+}
+
+bool IdleGate::followSettings (std::uint64_t switches) noexcept
+{
+    movedNow = settingsChanged (switches);
+    followed = true;
+    return movedNow;
+}
+
+bool IdleGate::mayKeepSettings (int numSamples) const noexcept
+{
+    return followed && ! movedNow && settledLength == numSamples && numSamples > 0 && isEnabled();
 }
 
 void IdleGate::leaveIdle() noexcept
@@ -66,14 +80,16 @@ void IdleGate::trackSequencerNotes (const juce::MidiBuffer& midi) noexcept
     }
 }
 
-bool IdleGate::beginBlock (const juce::MidiBuffer& midi, bool sequencerSilent, std::uint64_t switches) noexcept
+bool IdleGate::beginBlock (const juce::MidiBuffer& midi, bool sequencerSilent) noexcept
 {
+    jassert (followed);
     const bool events = ! midi.isEmpty();
     if (events)
         trackSequencerNotes (midi);
     // Settings are followed in every block, so a change made while sound plays is not taken
     // for one made while idle.
-    const bool changed = settingsChanged (switches);
+    const bool changed = movedNow;
+    followed = false;
 
     blockWoke = events || changed || ! sequencerSilent || ! isEnabled();
     if (blockWoke)

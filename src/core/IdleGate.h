@@ -36,10 +36,28 @@ public:
     // Whether the last block skipped the chain. Any thread.
     bool isIdle() const noexcept { return idleFlag.load (std::memory_order_relaxed); }
 
-    // Audio thread, every block before the chain. `switches` sums up the settings that are not
-    // parameters (switches, the FX web's wiring and levels); a new value wakes the gate.
-    // Returns true when the block may skip the chain.
-    bool beginBlock (const juce::MidiBuffer& midi, bool sequencerSilent, std::uint64_t switches) noexcept;
+    // Audio thread, once per block before anything reads the settings: whether a watched value
+    // or `switches` (the settings that are not parameters: switches, the FX web's wiring and
+    // levels) moved since the last block. beginBlock then takes the same answer.
+    bool followSettings (std::uint64_t switches) noexcept;
+
+    // What a block builds from the settings (the voices' parameter snapshot and its de-zip) can
+    // stay as the last block left it when nothing moved since and that block's build stood
+    // still: the de-zip had arrived, so running it again at the same block length changes
+    // nothing. Only while the gate is enabled, after followSettings for this block.
+    bool mayKeepSettings (int numSamples) const noexcept;
+    void settingsBuilt (int numSamples, bool stoodStill) noexcept { settledLength = stoodStill ? numSamples : 0; }
+
+    // Audio thread, every block before the chain, after followSettings: a moved setting, any
+    // MIDI or a sequencer that still plays wakes the gate. Returns true when the block may skip
+    // the chain.
+    bool beginBlock (const juce::MidiBuffer& midi, bool sequencerSilent) noexcept;
+    // The same, following the settings first.
+    bool beginBlock (const juce::MidiBuffer& midi, bool sequencerSilent, std::uint64_t switches) noexcept
+    {
+        followSettings (switches);
+        return beginBlock (midi, sequencerSilent);
+    }
 
     // Audio thread, after a block that ran the whole chain. `tailPeak` is the largest of the
     // output and every hidden tail; `linesQuiet` says every delay line holds only quiet audio.
@@ -60,6 +78,9 @@ private:
     std::atomic<bool> enabled { true }, idleFlag { false };
     bool idle = false;
     bool blockWoke = true;     // this block had a reason to run the chain
+    bool followed = false;     // followSettings ran for this block ...
+    bool movedNow = false;     // ... and found this
+    int settledLength = 0;     // the block length at which the last build stood still, or 0
     juce::int64 quietSamples = 0, holdSamples = 0;
 
     std::array<bool, 128> held {};

@@ -61,7 +61,8 @@ std::uint64_t ZelvoraAudioProcessor::idleSwitches() const noexcept
 
 bool ZelvoraAudioProcessor::skipIdleChain (const juce::MidiBuffer& midi) noexcept
 {
-    if (! idleGate.beginBlock (midi, sequencerIsSilent(), idleSwitches()))
+    // The settings were followed with the block's parameter snapshot.
+    if (! idleGate.beginBlock (midi, sequencerIsSilent()))
         return false;
     // The voices rendered silence and nothing after them holds a tail: the block stays silent.
     meters.preLimiterPeak.store (0.0f, std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #include "core/VoiceParamsBinding.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/Parameters.h"
 
@@ -113,15 +114,31 @@ VoiceParams VoiceParamsBinding::read() const noexcept
     return p;
 }
 
-void VoiceParamsBinding::smoothToward (VoiceParams& state, const VoiceParams& target, float coeff) noexcept
+bool VoiceParamsBinding::smoothToward (VoiceParams& state, const VoiceParams& target, float coeff) noexcept
 {
+    bool moved = false;
     for (const auto& f : fields())
     {
         switch (f.kind)
         {
-            case Kind::real: state.*(f.real) += coeff * (target.*(f.real) - state.*(f.real)); break;
-            case Kind::integer: state.*(f.integer) = target.*(f.integer); break;
-            case Kind::flag: state.*(f.flag) = target.*(f.flag); break;
+            case Kind::real:
+            {
+                const float before = state.*(f.real);
+                const float after = before + coeff * (target.*(f.real) - before);
+                // Bit patterns: a step that lands on the same float did not move it.
+                moved = moved || std::memcmp (&before, &after, sizeof (float)) != 0;
+                state.*(f.real) = after;
+                break;
+            }
+            case Kind::integer:
+                moved = moved || state.*(f.integer) != target.*(f.integer);
+                state.*(f.integer) = target.*(f.integer);
+                break;
+            case Kind::flag:
+                moved = moved || state.*(f.flag) != target.*(f.flag);
+                state.*(f.flag) = target.*(f.flag);
+                break;
         }
     }
+    return moved;
 }

@@ -30,8 +30,9 @@ public:
     // values read as the parameter's default so nothing downstream sees NaN.
     VoiceParams read() const noexcept;
 
-    // s += c * (target - s) on the float fields; integers and flags are copied.
-    static void smoothToward (VoiceParams& state, const VoiceParams& target, float coeff) noexcept;
+    // s += c * (target - s) on the float fields; integers and flags are copied. Returns whether
+    // any field changed (a de-zip that has arrived steps in place).
+    static bool smoothToward (VoiceParams& state, const VoiceParams& target, float coeff) noexcept;
 
 private:
     std::array<std::atomic<float>*, VoiceParams::numFields> values {};

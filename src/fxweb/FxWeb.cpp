@@ -132,13 +132,13 @@ void FxWeb::setDistortionOversample4x (bool on) { getDistortion().setOversample4
 
 std::uint64_t FxWeb::settingsFingerprint() const noexcept
 {
-    // FNV-1a over the settings' bit patterns, a 32-bit word at a time: it runs every block,
-    // and only ever meets its own earlier values.
-    std::uint64_t h = 14695981039346656037ull;
-    auto mix = [&h] (std::uint32_t word) {
-        h ^= word;
-        h *= 1099511628211ull;
-        h ^= h >> 29;
+    // Each 32-bit word of the settings times an odd multiplier of its own, summed: the products
+    // are independent, so the loop runs at the speed of its loads (it runs every block), and a
+    // change to any one word always changes the sum.
+    std::uint64_t h = 0, k = 0x9e3779b97f4a7c15ull;
+    auto mix = [&h, &k] (std::uint32_t word) {
+        h += ((std::uint64_t) word + 1u) * k;
+        k += 0x632be59bd9b4e01aull; // stays odd
     };
     auto mixFloat = [&mix] (float v) {
         std::uint32_t bits;
@@ -153,9 +153,9 @@ std::uint64_t FxWeb::settingsFingerprint() const noexcept
         mixFloat (relaxed (s.pan));
         mixFloat (relaxed (s.pitch));
         std::uint32_t wires = 0;
-        for (int k = 0; k < numEffects; ++k)
-            if (connections[(size_t) i][(size_t) k].load (std::memory_order_relaxed))
-                wires |= 1u << k;
+        for (int w = 0; w < numEffects; ++w)
+            if (connections[(size_t) i][(size_t) w].load (std::memory_order_relaxed))
+                wires |= 1u << w;
         mix (wires);
     }
     mixFloat (relaxed (masterMix));

@@ -304,7 +304,6 @@ void SynthVoice::computeBlockValues() noexcept
 {
     // Built field by field into zeroed storage, so that padding compares equal too.
     BlockInputs inputs {};
-    inputs.params = params;
     inputs.rate = voiceSampleRate;
     inputs.velocity = velocity;
     inputs.noteFrequency = noteFrequency;
@@ -314,8 +313,20 @@ void SynthVoice::computeBlockValues() noexcept
     inputs.rateBoost = rateBoost;
     inputs.noteNumber = noteNumber;
     inputs.accent = accent;
-    if (blockInputsKnown && std::memcmp (&inputs, &blockInputs, sizeof (inputs)) == 0)
+    const bool sameInputs = blockInputsKnown && std::memcmp (&inputs, &blockInputs, sizeof (inputs)) == 0;
+    if (paramsTouched)
+    {
+        // Copied and compared byte for byte: equal bytes are equal fields.
+        paramsTouched = false;
+        const bool sameParams = blockInputsKnown && std::memcmp (&params, &blockParams, sizeof (params)) == 0;
+        std::memcpy (&blockParams, &params, sizeof (params));
+        if (sameInputs && sameParams)
+            return;
+    }
+    else if (sameInputs)
+    {
         return;
+    }
     std::memcpy (&blockInputs, &inputs, sizeof (inputs));
     blockInputsKnown = true;
 

@@ -40,12 +40,14 @@ public:
     using juce::SynthesiserVoice::renderNextBlock;
 
     void prepareVoice (double rate);
+    // Every writer of `params` marks them touched, so the block values compare them only then.
     void setParams (const VoiceParams& p) noexcept
     {
         userParams = p;
         params = p;
         if (hasStepShape)
             stepShape.applyTo (params);
+        paramsTouched = true;
     }
     // A sequencer step's envelope and pan for the note this voice plays; cleared by a host note.
     void setStepShape (const StepShape& s) noexcept
@@ -53,6 +55,7 @@ public:
         stepShape = s;
         hasStepShape = true;
         stepShape.applyTo (params);
+        paramsTouched = true;
     }
     void setStepShapeField (int field, float value) noexcept
     {
@@ -60,6 +63,7 @@ public:
             return;
         stepShape.values[(size_t) field] = value;
         stepShape.applyTo (params);
+        paramsTouched = true;
     }
     void clearStepShape() noexcept
     {
@@ -67,6 +71,7 @@ public:
             return;
         hasStepShape = false;
         params = userParams;
+        paramsTouched = true;
     }
     bool hasOwnStepShape() const noexcept { return hasStepShape; }
     // Where a starting sequencer note finds its step's shape (owned by the pool).
@@ -182,11 +187,12 @@ private:
         float modDecayMs = std::numeric_limits<float>::quiet_NaN();
     };
 
-    // Everything the block values are worked out from. A silent voice under settings that
-    // do not move gets the same inputs block after block, and then the same values.
+    // Everything the block values are worked out from besides the parameters (kept apart: these
+    // are compared every block, the parameters only after a writer touched them). A silent voice
+    // under settings that do not move gets the same inputs block after block, and then the same
+    // values.
     struct BlockInputs
     {
-        VoiceParams params;
         double rate = 0.0;
         float velocity = 0.0f, noteFrequency = 0.0f, bend = 0.0f;
         float modAmtB = 0.0f, shapeExponent = 0.0f, rateBoost = 0.0f;
@@ -283,7 +289,9 @@ private:
     BlockValues block;
     Memos memos;
     BlockInputs blockInputs;
+    VoiceParams blockParams;   // the parameters the block values were worked out from
     bool blockInputsKnown = false;
+    bool paramsTouched = true;
     bool idleShortcut = true;
     bool steadyShortcut = true;
 

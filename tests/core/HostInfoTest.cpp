@@ -139,6 +139,37 @@ TEST_F (TailLength, GrowsWithTheGlobalDelayFeedback)
     EXPECT_NEAR (tail(), 0.03, 1e-3);
 }
 
+TEST_F (TailLength, AtHalfFeedbackTheFigureFollowsTheEchoesAsTheyAreHeard)
+{
+    // A 400 ms echo at feedback 0.5 loses 6.02 dB a pass: 60 dB after 9.97 passes, so the
+    // echoes ring 0.4 x 10.97 = 4.386 s after the 30 ms release: 4.416 s in all.
+    useGlobalDelay (400.0f, 0.5f);
+    EXPECT_NEAR (tail(), 4.416, 0.002);
+
+    // What the audio does: a 100 ms note, then its echoes, each in a 400 ms window of its own.
+    // The figure must rest on the decay the echoes really have (the repeat path's tone filters
+    // take a little of each pass), so it neither cuts off a tail still heard nor runs on.
+    constexpr int noteBlocks = 10, totalBlocks = 500; // 512-sample blocks at 48 kHz
+    constexpr int loop = 19200;                       // 400 ms
+    std::vector<float> out;
+    for (int b = 0; b < totalBlocks; ++b)
+    {
+        auto block = run (b == 0 ? noteOn (57) : b == noteBlocks ? noteOff (57) : juce::MidiBuffer {});
+        out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+    }
+    auto echoDb = [&out] (int n) {
+        float peak = 0.0f;
+        for (int i = n * loop; i < (n + 1) * loop && i < (int) out.size(); ++i)
+            peak = std::max (peak, std::abs (out[(size_t) i]));
+        return 20.0 * std::log10 (std::max (peak, 1.0e-12f));
+    };
+    ASSERT_GT (echoDb (0), -40.0) << "the note sounds";
+    const double perPass = (echoDb (2) - echoDb (10)) / 8.0;
+    EXPECT_NEAR (perPass, 6.02, 0.15);
+    const double heard = 0.03 + 0.4 * (1.0 + 60.0 / perPass);
+    EXPECT_NEAR (tail(), heard, 0.05);
+}
+
 TEST_F (TailLength, GrowsWithTheReverbRoomAndTheWebDelayFeedback)
 {
     setParam (ParamIDs::ampRelease, 1.0f);

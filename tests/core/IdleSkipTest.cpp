@@ -1,7 +1,9 @@
 #include <atomic>
+#include <cstring>
 #include <functional>
 
 #include "core/IdleGate.h"
+#include "core/VoiceParamsBinding.h"
 #include "core/ProcessorFixture.h"
 
 // The idle skip must be inaudible: a processor that skips idle blocks renders exactly what one
@@ -195,6 +197,64 @@ TEST_F (IdleSkip, AnEchoHeldInTheDelayLineKeepsTheInstrumentAwake)
         echo = std::max (echo, std::abs (r.skipping[i]));
     EXPECT_GT (echo, 1.0e-3f);
     EXPECT_EQ (r.skipping, r.reference);
+}
+
+// A block in which nothing moved keeps the last parameter snapshot, its de-zip and the voices'
+// settings instead of building them again; it must keep exactly what a build would give. With
+// "DZip" on, a cutoff moved while idle glides over later blocks and comes to rest; blocks of
+// changing lengths in between (the de-zip's step depends on the length); then a note.
+TEST_F (IdleSkip, SettingsKeptOverQuietBlocksAreTheOnesABuildWouldGive)
+{
+    prepareBoth();
+    for (auto* p : { processor.get(), reference.get() })
+        p->switches.deZipOn.store (true);
+
+    auto sameValues = [] (const VoiceParams& a, const VoiceParams& b) {
+        for (const auto& f : VoiceParamsBinding::fields())
+        {
+            const bool same = f.kind == VoiceParamsBinding::Kind::real
+                                  ? std::memcmp (&(a.*(f.real)), &(b.*(f.real)), sizeof (float)) == 0
+                              : f.kind == VoiceParamsBinding::Kind::integer ? a.*(f.integer) == b.*(f.integer)
+                                                                            : a.*(f.flag) == b.*(f.flag);
+            if (! same)
+                return false;
+        }
+        return true;
+    };
+
+    const int lengths[] = { blockSize, 100, 333, blockSize, blockSize, 64 };
+    std::vector<float> skipping, referenceOut;
+    int block = 0;
+    bool wasIdle = false;
+    auto render = [&] (int blocks, juce::MidiBuffer midi = {}) {
+        for (int b = 0; b < blocks; ++b, ++block)
+        {
+            const int n = lengths[(size_t) (block / 40) % std::size (lengths)];
+            for (auto* p : { processor.get(), reference.get() })
+            {
+                juce::AudioBuffer<float> buffer (2, n);
+                auto m = b == 0 ? midi : juce::MidiBuffer {};
+                p->processBlock (buffer, m);
+                auto& out = p == processor.get() ? skipping : referenceOut;
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+            }
+            wasIdle = wasIdle || processor->isIdle();
+            ASSERT_TRUE (sameValues (processor->getRawParams(), reference->getRawParams())) << "block " << block;
+            ASSERT_TRUE (sameValues (processor->getSmoothedParams(), reference->getSmoothedParams())) << "block " << block;
+        }
+    };
+
+    render (blocksFor (6.0));
+    ASSERT_TRUE (wasIdle);
+    setBoth (ParamIDs::cutoff, 2500.0f);
+    render (blocksFor (1.5));
+    EXPECT_NEAR (processor->getRawParams().cutoff, 2500.0f, 1.0f) << "the glide arrived";
+    render (blocksFor (0.5), noteOn (45));
+    EXPECT_EQ (skipping, referenceOut);
+    float loudest = 0.0f;
+    for (float v : skipping)
+        loudest = std::max (loudest, std::abs (v));
+    EXPECT_GT (loudest, 0.01f) << "the note sounds";
 }
 
 // Anything that could make the next block sound different wakes an idle instrument at once.
