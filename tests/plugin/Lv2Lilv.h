@@ -244,6 +244,7 @@ public:
         for (auto* n : { audio, control, atomPort, input })
             lilv_node_free (n);
         lilv_instance_activate (instance);
+        midiOut.reserve (maxMidiOut);
         state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
     }
 
@@ -282,11 +283,15 @@ public:
         lilv_instance_run (instance, (uint32_t) block);
 
         int patchSets = 0;
+        midiOut.clear();
         LV2_ATOM_SEQUENCE_FOREACH (out, event)
         {
             if (event->body.type == atomObject
                 && reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype == patchSet)
                 ++patchSets;
+            if (event->body.type == midiEvent && midiOut.size() < midiOut.capacity())
+                midiOut.push_back ({ (int) event->time.frames,
+                                     juce::MidiMessage (LV2_ATOM_BODY_CONST (&event->body), (int) event->body.size) });
         }
         return patchSets;
     }
@@ -332,6 +337,8 @@ public:
     const LV2_Feature* urid() const { return &mapFeature; }
     // The last block's output, channel 0 (left) or 1.
     const std::vector<float>& output (int channel) const { return audioOut.at ((size_t) channel); }
+    // The MIDI messages the last block sent on the output port, at their frames.
+    const std::vector<std::pair<int, juce::MidiMessage>>& outputMidi() const { return midiOut; }
 
 private:
     void callRestore()
@@ -389,6 +396,10 @@ private:
     std::map<juce::String, uint32_t> symbols;
     alignas (8) std::array<uint8_t, 65536> inputBuffer {};
     alignas (8) std::array<uint8_t, 262144> outputBuffer {};
+
+    // Room reserved once, so that a run allocates nothing (the allocation test counts the run).
+    static constexpr size_t maxMidiOut = 256;
+    std::vector<std::pair<int, juce::MidiMessage>> midiOut;
 
     std::map<uint32_t, std::string> saved;
     State restoring;

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "HostedSession.h"
+
 #include <cmath>
 #include <vector>
 
@@ -28,60 +30,13 @@ struct HostTransport : juce::AudioPlayHead
     }
 };
 
-juce::MemoryBlock savedSession()
-{
-    juce::XmlElement root ("ZelvoraState");
-    root.setAttribute ("version", 4);
-    auto* params = root.createNewChildElement ("PARAMS");
-    const std::pair<const char*, double> patch[] { { "modLevel", 1.0 }, { "masterVolume", 100.0 }, { "cutoff", 20000.0 },
-                                                   { "gain", -6.0 }, { "phaseMemory", 1.0 } };
-    for (const auto& [id, value] : patch)
-    {
-        auto* p = params->createNewChildElement ("PARAM");
-        p->setAttribute ("id", id);
-        p->setAttribute ("value", value);
-    }
-    auto* seq = root.createNewChildElement ("Sequencer");
-    seq->setAttribute ("bpm", bpm);
-    seq->setAttribute ("noteDivision", 2);
-    seq->setAttribute ("noteInputMode", 1);
-    seq->setAttribute ("dawSync", 1);
-    auto* bank = seq->createNewChildElement ("Bank");
-    bank->setAttribute ("index", 0);
-    for (int i = 0; i < 16; i += 4)
-    {
-        auto* step = bank->createNewChildElement ("Step");
-        step->setAttribute ("index", i);
-        step->setAttribute ("note", 57);
-        step->setAttribute ("toggled", 1);
-        step->setAttribute ("velocity", 100);
-        step->setAttribute ("attack", 0);
-        step->setAttribute ("release", 0);
-    }
-    juce::MemoryBlock data;
-    juce::AudioProcessor::copyXmlToBinary (root, data);
-    return data;
-}
-
 // Renders `numSamples` from host position `startPpq`, offline or in real time.
 std::vector<float> bounce (double startPpq, juce::int64 numSamples, bool offline)
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, ZELVORA_VST3_PATH);
-    if (found.isEmpty())
-        return {};
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], rate, blockSize, error);
+    // A session saved with SEQ, four quarter-note pads and "DAW" on.
+    auto instance = hostedsession::loadVst3 ({}, rate, blockSize);
     if (instance == nullptr)
         return {};
-
-    // The host keeps the plug-in's own state as the component state of its VST3 wrapper.
-    juce::XmlElement hosted ("VST3PluginState");
-    hosted.createNewChildElement ("IComponent")->addTextElement (savedSession().toBase64Encoding());
-    juce::MemoryBlock session;
-    juce::AudioProcessor::copyXmlToBinary (hosted, session);
-    instance->setStateInformation (session.getData(), (int) session.getSize());
     HostTransport transport;
     transport.ppq = startPpq;
     instance->setPlayHead (&transport);
@@ -137,12 +92,15 @@ TEST (Vst3Sequencer, ASavedSessionBouncesOnTheHostsGridWithNoWindowAndNoDrift)
     ASSERT_FALSE (realTime.empty()) << "ZELVORA.vst3 did not load";
     const auto on = onsets (realTime);
     ASSERT_EQ (on.size(), 128u);
-    // The output runs late by the limiter's look-ahead; the second note measures it (the first
-    // starts its wave from rest).
-    const auto latency = on[1] - quarter;
-    EXPECT_NEAR ((double) latency, 150.0, 50.0);
-    for (size_t k = 0; k < on.size(); ++k)
-        EXPECT_NEAR ((double) (on[k] - latency), (double) ((juce::int64) k * quarter), (double) tolerance) << "quarter " << k;
+    // The output runs late by the limiter's look-ahead, and the steps go out early by as much,
+    // as a compensating host sends its own notes: they sound on the grid. The second note
+    // measures where the detection level falls (the first starts its wave from rest); the first
+    // step, passed by the look-ahead when the transport starts, plays at once.
+    const auto detection = on[1] - quarter;
+    EXPECT_NEAR ((double) detection, 0.0, (double) tolerance);
+    EXPECT_NEAR ((double) on[0], 144.0, (double) tolerance);
+    for (size_t k = 1; k < on.size(); ++k)
+        EXPECT_NEAR ((double) (on[k] - detection), (double) ((juce::int64) k * quarter), (double) tolerance) << "quarter " << k;
 
     // An offline bounce of the same timeline is the same, sample for sample.
     EXPECT_EQ (bounce (0.0, 128 * quarter, true), realTime);
@@ -151,6 +109,6 @@ TEST (Vst3Sequencer, ASavedSessionBouncesOnTheHostsGridWithNoWindowAndNoDrift)
     // is empty), then the pad of beat 3 on beat 3.
     const auto fromMidBar = onsets (bounce (1.6, 2 * quarter, true));
     ASSERT_FALSE (fromMidBar.empty());
-    EXPECT_NEAR ((double) (fromMidBar[0] - latency), 0.4 * (double) quarter, (double) tolerance);
+    EXPECT_NEAR ((double) (fromMidBar[0] - detection), 0.4 * (double) quarter, (double) tolerance);
 }
 }
