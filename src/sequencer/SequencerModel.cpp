@@ -307,8 +307,8 @@ void SequencerModel::flushSessionPush (bool mayReloadState)
 
     if (replaced && mayReloadState)
     {
-        releaseRecorder();
-        refreshFromSequencerState();
+        reloadTakenRestore();
+        takeRestoredState();
     }
 }
 

@@ -426,6 +426,11 @@ private:
     void setMidiSyncFlag (bool on);
     // A load replaces what the recorder and sound capture write into: both stop.
     void releaseRecorder();
+    // Reloads a restore already taken from the host; a pattern the player refuses meanwhile
+    // (a newer restore) waits for the next take instead of reloading inside this one.
+    void reloadTakenRestore();
+    bool takingRestore = false;
+    static constexpr int maxRestoresPerTake = 4;
     void updateKeyScaleText();
     SequencerPanelMenus::BankLoopSettings bankLoopSettings() const;
 

@@ -37,15 +37,25 @@ void SequencerModel::publishToPlayer()
 {
     if (player == nullptr)
         return;
-    // A restore already handed the player its pattern: take it instead of playing over it.
+    // A restore already handed the player its pattern: take it instead of playing over it (or,
+    // while taking one, go round again once it is taken).
     if (! host.publishPattern (buildPlayerPattern()))
         takeRestoredState();
 }
 
 void SequencerModel::takeRestoredState()
 {
-    if (! host.takeStateReplaced())
+    // Restores from a host thread can come faster than the model takes them: take them one after
+    // another here, never from inside a reload, and leave the rest for the next tick.
+    if (takingRestore)
         return;
+    for (int taken = 0; taken < maxRestoresPerTake && host.takeStateReplaced(); ++taken)
+        reloadTakenRestore();
+}
+
+void SequencerModel::reloadTakenRestore()
+{
+    const juce::ScopedValueSetter<bool> taking (takingRestore, true);
     releaseRecorder();
     refreshFromSequencerState();
 }
@@ -70,8 +80,8 @@ void SequencerModel::replaceSession (const SessionReplacement& replacement)
 {
     host.replaceSession (replacement);
     host.takeStateReplaced();
-    releaseRecorder();
-    refreshFromSequencerState();
+    reloadTakenRestore();
+    takeRestoredState();   // one that came in meanwhile
 }
 
 void SequencerModel::showStep (int step)
