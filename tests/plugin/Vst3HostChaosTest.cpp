@@ -65,6 +65,7 @@ TEST (Vst3HostChaos, ProgramsStateParametersAndTheWindowFromEveryThreadWhileAudi
     ASSERT_NE (programParameter, nullptr);
 
     std::atomic<bool> stop { false };
+    std::atomic<int> finished { 0 };
     std::atomic<long> blocks { 0 }, nonFinite { 0 }, programs { 0 }, restores { 0 }, moves { 0 };
 
     std::thread audio ([&] {
@@ -87,6 +88,7 @@ TEST (Vst3HostChaos, ProgramsStateParametersAndTheWindowFromEveryThreadWhileAudi
             blocks.fetch_add (1);
             std::this_thread::sleep_for (std::chrono::microseconds (500));
         }
+        finished.fetch_add (1);
     });
 
     std::thread programHost ([&] {
@@ -100,6 +102,7 @@ TEST (Vst3HostChaos, ProgramsStateParametersAndTheWindowFromEveryThreadWhileAudi
             programs.fetch_add (1);
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
+        finished.fetch_add (1);
     });
 
     std::thread stateHost ([&] {
@@ -114,6 +117,7 @@ TEST (Vst3HostChaos, ProgramsStateParametersAndTheWindowFromEveryThreadWhileAudi
             restores.fetch_add (1);
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
+        finished.fetch_add (1);
     });
 
     std::thread parameterHost ([&] {
@@ -126,6 +130,7 @@ TEST (Vst3HostChaos, ProgramsStateParametersAndTheWindowFromEveryThreadWhileAudi
             moves.fetch_add (1);
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
+        finished.fetch_add (1);
     });
 
     // The message thread opens and closes the window while all that goes on.
@@ -142,6 +147,10 @@ TEST (Vst3HostChaos, ProgramsStateParametersAndTheWindowFromEveryThreadWhileAudi
         pumpMessages (50);
     }
     stop.store (true);
+    // JUCE's host takes the message thread's lock for a restore: keep the message thread
+    // running until every host thread is out.
+    while (finished.load() < 4)
+        pumpMessages (10);
     for (auto* t : { &audio, &programHost, &stateHost, &parameterHost })
         t->join();
     pumpMessages (200);
