@@ -169,6 +169,8 @@ void ZelvoraAudioProcessorEditor::setUpHeader()
 //==============================================================================
 void ZelvoraAudioProcessorEditor::setUpSequencerStrip()
 {
+    addAndMakeVisible (midiDragHandle);
+
     keyLockButton.setComponentID ("keyLock");
     keyLockButton.setLookAndFeel (&seqButtonLook);
     setButtonColours (keyLockButton, silver, black, black);

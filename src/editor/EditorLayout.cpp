@@ -210,6 +210,8 @@ EditorLayout EditorLayout::compute (int W, int H)
     l.bankCaption = { W / 2 + 347, C + 28, 60, 14 };
     l.loopKnob = { W / 2 + 417, C - 30, 60, 60 };
     l.loopCaption = { W / 2 + 417, C + 28, 60, 14 };
+    // On the strip's title line, at its right end over the loop knob: a tab of the panel.
+    l.midiDrag = { W / 2 + 431, SY + 3, 46, 15 };
 
     return l;
 }
@@ -239,7 +241,7 @@ void EditorLayout::forEachRect (const std::function<void (const char*, const Rec
         { "octaveUp", &octaveUp }, { "octaveDown", &octaveDown }, { "velocityRandom", &velocityRandom },
         { "invert", &invert }, { "masterVolume", &masterVolume }, { "masterVolumeCaption", &masterVolumeCaption },
         { "bankKnob", &bankKnob }, { "bankCaption", &bankCaption }, { "loopKnob", &loopKnob },
-        { "loopCaption", &loopCaption }
+        { "loopCaption", &loopCaption }, { "midiDrag", &midiDrag }
     };
     for (const auto& [name, rect] : named)
         visit (name, *rect);

@@ -73,6 +73,7 @@ struct EditorLayout
     std::array<Rect, 16> stepPads;
     std::array<Rect, 4> bankPads;
     Rect bankKnob, bankCaption, loopKnob, loopCaption;
+    Rect midiDrag;   // the "MIDI" handle: the pattern dragged out as a MIDI file
 
     // Controls that exist but are never seen
     static Rect offscreen() { return { -100, -100, 1, 1 }; }

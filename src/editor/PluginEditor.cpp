@@ -185,6 +185,7 @@ void ZelvoraAudioProcessorEditor::resized()
     bankCaption.setBounds (l.bankCaption);
     loopKnob.setBounds (l.loopKnob);
     loopCaption.setBounds (l.loopCaption);
+    midiDragHandle.setBounds (l.midiDrag);
 
     fxWebView.setBounds (l.fxWeb);
     synthPanel.place (l);

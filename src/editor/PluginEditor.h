@@ -7,6 +7,7 @@
 #include "editor/fxweb/FxWebBinding.h"
 #include "editor/fxweb/SpiderWebRouter.h"
 #include "editor/sequencer/BankPadButton.h"
+#include "editor/sequencer/MidiDragHandle.h"
 #include "editor/sequencer/StepPadButton.h"
 #include "editor/look/MasterVolumeLookAndFeel.h"
 #include "editor/look/SeqButtonLookAndFeel.h"
@@ -203,6 +204,7 @@ private:
     juce::Label bankCaption, loopCaption;
     juce::OwnedArray<StepPadButton> stepPads;
     juce::OwnedArray<BankPadButton> bankPads;
+    MidiDragHandle midiDragHandle { model };
 
     // TOOLS
     juce::TextButton fxSaveButton { "FX Save" }, fxLoadButton { "FX Load" }, fxCompareButton { "A" },
