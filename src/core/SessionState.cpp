@@ -371,6 +371,26 @@ juce::ValueTree StoredXml::sanitisedParameterState (const juce::XmlElement& stor
     return result;
 }
 
+void StoredXml::forEachStoredValue (const juce::ValueTree& stored, const juce::AudioProcessorValueTreeState& tree,
+                                    const std::function<void (juce::RangedAudioParameter&, float)>& use)
+{
+    static const juce::Identifier idName ("id"), valueName ("value");
+    for (auto* p : tree.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged == nullptr)
+            continue;
+        const auto child = stored.getChildWithProperty (idName, ranged->getParameterID());
+        const auto value = child.getProperty (valueName);
+        use (*ranged, value.isVoid() ? ranged->getDefaultValue() : ranged->convertTo0to1 ((float) (double) value));
+    }
+}
+
+void StoredXml::applyParameterState (const juce::ValueTree& stored, juce::AudioProcessorValueTreeState& tree)
+{
+    forEachStoredValue (stored, tree, [] (juce::RangedAudioParameter& p, float value) { p.setValueNotifyingHost (value); });
+}
+
 void StoredXml::writeConnections (juce::XmlElement& web, const FxConnections& connections)
 {
     for (size_t from = 0; from < connections.size(); ++from)
@@ -731,22 +751,12 @@ void readAutomationBanks (const juce::XmlElement& e, SequencerStateFields& state
     }
 }
 
-// The values of a stored parameter state, as the whole tree: a parameter it lists with a readable
-// value takes that value, every other parameter its default.
 void readParameters (const juce::ValueTree& stored, const juce::AudioProcessorValueTreeState& tree,
                      SessionReplacement& replacement)
 {
-    static const juce::Identifier idName ("id"), valueName ("value");
-    for (auto* p : tree.processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            replacement.setParameter (ranged->getParameterID(), ranged->getDefaultValue());
-    for (const auto& child : stored)
-    {
-        const auto id = child.getProperty (idName).toString();
-        const auto value = child.getProperty (valueName);
-        if (auto* parameter = tree.getParameter (id); parameter != nullptr && ! value.isVoid())
-            replacement.setParameter (id, parameter->convertTo0to1 ((float) (double) value));
-    }
+    StoredXml::forEachStoredValue (stored, tree, [&replacement] (juce::RangedAudioParameter& p, float value) {
+        replacement.setParameter (p.getParameterID(), value);
+    });
 }
 
 void applyDocument (ZelvoraAudioProcessor& processor, const juce::XmlElement& xml)

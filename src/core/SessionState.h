@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "sequencer/FxBankSnapshot.h"
@@ -83,6 +84,16 @@ namespace StoredXml
     // finite numbers) is left out, so those parameters take their defaults.
     juce::ValueTree sanitisedParameterState (const juce::XmlElement& stored,
                                              const juce::AudioProcessorValueTreeState& tree);
+
+    // The normalised value each parameter takes from a stored (sanitised) parameter state, as the
+    // whole tree: a parameter listed with a readable value takes that value, every other its
+    // default.
+    void forEachStoredValue (const juce::ValueTree& stored, const juce::AudioProcessorValueTreeState& tree,
+                             const std::function<void (juce::RangedAudioParameter&, float)>& use);
+
+    // Sets them through the parameter objects, never by replacing the tree's state, so a host
+    // may save the session on its own thread meanwhile.
+    void applyParameterState (const juce::ValueTree& stored, juce::AudioProcessorValueTreeState& tree);
 }
 
 // The document the host stores in its session: the parameter tree, the sequencer's settings and

@@ -91,7 +91,7 @@ juce::Result PresetManager::loadPresetData (const void* data, size_t numBytes, S
     model.clearAllAutomation();
 
     if (auto* params = StoredXml::findParameterElement (*xml, parameters))
-        parameters.replaceState (StoredXml::sanitisedParameterState (*params, parameters));
+        StoredXml::applyParameterState (StoredXml::sanitisedParameterState (*params, parameters), parameters);
 
     if (auto* editorState = xml->getChildByName (PresetDocument::editorStateType))
         PresetDocument::readEditorState (*editorState, model,

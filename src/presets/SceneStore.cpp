@@ -1,5 +1,6 @@
 #include "presets/SceneStore.h"
 
+#include "core/SessionState.h"
 #include "presets/PresetDocument.h"
 
 SceneStore::SceneStore (SequencerModel& m, juce::AudioProcessorValueTreeState& p)
@@ -24,7 +25,7 @@ void SceneStore::loadScene (int slotIndex)
         return;
 
     model.clearAllAutomation();
-    parameters.replaceState (slot.parameters.createCopy());
+    StoredXml::applyParameterState (slot.parameters, parameters);
     // A scene holds no wiring: the web stays wired as it is.
     PresetDocument::readEditorState (*slot.editorState, model, false);
     model.pushSequencerState();

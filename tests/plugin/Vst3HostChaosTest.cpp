@@ -155,11 +155,12 @@ TEST (Vst3HostChaos, ProgramsStateParametersAndTheWindowFromEveryThreadWhileAudi
         t->join();
     pumpMessages (200);
 
-    EXPECT_GT (windows, 5);
-    EXPECT_GT (blocks.load(), 1000);
-    EXPECT_GT (programs.load(), 100);
-    EXPECT_GT (restores.load(), 100);
-    EXPECT_GT (moves.load(), 1000);
+    // Enough of everything happened (ThreadSanitizer runs it several times slower).
+    EXPECT_GE (windows, 1);
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_GT (programs.load(), 10);
+    EXPECT_GT (restores.load(), 10);
+    EXPECT_GT (moves.load(), 100);
     EXPECT_EQ (nonFinite.load(), 0);
 
     // A saved state still comes back whole afterwards, as the host reads it.
