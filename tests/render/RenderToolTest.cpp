@@ -162,7 +162,7 @@ TEST_F (RenderTool, SequenceModePlaysThePatternAndExportsItsNotes)
             if (e->message.isNoteOn())
             {
                 ons.emplace_back (e->message.getTimeStamp(), e->message.getNoteNumber());
-                EXPECT_EQ (e->message.getChannel(), 16);
+                EXPECT_EQ (e->message.getChannel(), 1);   // the output's channel, not the sequencer's own 16
             }
     std::sort (ons.begin(), ons.end());
     const std::pair<double, int> expected[] = { { 0.0, 45 }, { 0.25, 48 }, { 0.5, 52 }, { 1.0, 45 }, { 1.25, 48 }, { 1.5, 52 }, { 2.0, 45 } };
