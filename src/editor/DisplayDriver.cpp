@@ -6,16 +6,19 @@ DisplayDriver::Client::~Client()
         driver->removeClient (*this);
 }
 
-DisplayDriver::DisplayDriver (juce::Component& w)
-    : window (w), vblank (&w, [this] { onVBlank(); }), lastInputMs (juce::Time::getMillisecondCounter())
+DisplayDriver::DisplayDriver (juce::Component& w) : window (w), lastInputMs (juce::Time::getMillisecondCounter())
 {
     // Opening the window counts as input: its pulses show, then rest.
+    lastBusyMs = lastInputMs;
     window.addMouseListener (this, true);
     window.addKeyListener (this);
+    wake();
 }
 
 DisplayDriver::~DisplayDriver()
 {
+    stopTimer();
+    vblank.reset();
     window.removeKeyListener (this);
     window.removeMouseListener (this);
     clients.call ([] (Client& c) { c.driver = nullptr; });
@@ -39,14 +42,40 @@ void DisplayDriver::removeClient (Client& client)
 void DisplayDriver::noteInput (juce::uint32 nowMs)
 {
     lastInputMs = nowMs;
+    if (resting)
+        wake();
+}
+
+void DisplayDriver::wake()
+{
+    lastBusyMs = juce::Time::getMillisecondCounter();
+    resting = false;
+    stopTimer();
+    if (vblank == nullptr)
+        vblank = std::make_unique<juce::VBlankAttachment> (&window, [this] { onVBlank(); });
+}
+
+void DisplayDriver::goToRest()
+{
+    // The vertical blank is let go at the first look, outside its own callback.
+    resting = true;
+    startTimer ((int) restLookIntervalMs);
 }
 
 void DisplayDriver::onVBlank()
 {
+    if (resting)
+        return;
     const auto now = juce::Time::getMillisecondCounter();
     if (framed && now - lastFrameMs < minFrameIntervalMs)
         return;
     runFrame (now);
+}
+
+void DisplayDriver::timerCallback()
+{
+    vblank.reset();
+    runFrame (juce::Time::getMillisecondCounter());
 }
 
 void DisplayDriver::runFrame (juce::uint32 nowMs)
@@ -56,4 +85,12 @@ void DisplayDriver::runFrame (juce::uint32 nowMs)
     ++frameCount;
     const Frame frame { nowMs, pulsesAwakeAt (nowMs) };
     clients.call ([&frame] (Client& c) { c.displayFrame (frame); });
+
+    const bool busy = frame.keepsAwake() || frame.pulsesAwake;
+    if (busy)
+        lastBusyMs = nowMs;
+    if (resting && busy)
+        wake();
+    else if (! resting && nowMs - lastBusyMs >= restAfterMs)
+        goToRest();
 }

@@ -391,6 +391,10 @@ void ZelvoraAudioProcessorEditor::displayFrame (const DisplayDriver::Frame& fram
         playButton.setColour (juce::TextButton::buttonColourId,
                               juce::Colour (oddPeriod (ms, armedBlinkMs) ? armedPlayPulse : armedPlayColour));
 
+    // Blinks that say something, and the clock's highlight on the pads, keep the display awake.
+    if (automation.isSoundCaptureOn() || automation.isArmed() || model.isPlaying())
+        frame.keepAwake();
+
     followPresetName();
     cpuMeter->setLoad (zelvora.meters.cpuLoadPercent.load (std::memory_order_relaxed));
     spectrumDisplay->setLevels (zelvora.meters.outputPeak[0].load (std::memory_order_relaxed),
@@ -399,6 +403,8 @@ void ZelvoraAudioProcessorEditor::displayFrame (const DisplayDriver::Frame& fram
 
 void ZelvoraAudioProcessorEditor::sequencerModelChanged (SequencerModel&, int changes)
 {
+    // Whatever the model changed shows from the next display frame.
+    displayDriver.wake();
     if ((changes & (SequencerModel::transportChanged | SequencerModel::automationChanged)) != 0)
         refreshTransport();
     if ((changes & (SequencerModel::settingsChanged | SequencerModel::transportChanged)) != 0)

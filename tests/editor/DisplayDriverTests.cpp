@@ -3,7 +3,9 @@
 #include "EditorFixture.h"
 #include "PaintRecorder.h"
 
+#include "core/Parameters.h"
 #include "editor/DisplayDriver.h"
+#include "sequencer/SeqStep.h"
 #include "editor/synth/Meters.h"
 
 namespace
@@ -85,6 +87,69 @@ TEST (DisplayDriver, PulsesRestAfterTheTimeoutAndWakeOnMouseOrKeyInput)
     }
 }
 
+// A window with nothing to show sleeps: the clock leaves the display's vertical blank and only
+// looks a few times a second; a client that finds something moving, input and an owner's wake()
+// bring display-rate frames back at once.
+TEST (DisplayDriver, RestsWhenNothingMovesAndWakesAtOnceWhenSomethingDoes)
+{
+    struct Window : juce::Component
+    {
+        Window() { setSize (200, 100); }
+    } window;
+    struct MovingClient : DisplayDriver::Client
+    {
+        bool moving = false;
+        int frames = 0;
+        void displayFrame (const DisplayDriver::Frame& f) override
+        {
+            ++frames;
+            if (moving)
+                f.keepAwake();
+        }
+    } client;
+
+    DisplayDriver driver (window);
+    driver.setPulseTimeoutMs (100);
+    driver.addClient (client);
+    UiDriver::Window shown (window);
+    auto framesOver = [&client] (int ms) {
+        const int before = client.frames;
+        UiDriver::pump (ms);
+        return client.frames - before;
+    };
+    auto untilResting = [&driver] {
+        for (int wait = 0; wait < 40 && ! driver.isResting(); ++wait)
+            UiDriver::pump (50);
+    };
+
+    untilResting();
+    ASSERT_TRUE (driver.isResting());
+    const int looks = framesOver (1000);
+    EXPECT_GE (looks, 4);
+    EXPECT_LE (looks, 10) << "at rest the clock looks at most ten times a second";
+
+    // Something moving, found at a look: display-rate frames until it stops.
+    client.moving = true;
+    UiDriver::pump ((int) DisplayDriver::restLookIntervalMs + 30);
+    EXPECT_FALSE (driver.isResting());
+    EXPECT_GE (framesOver (500), 15) << "display rate while it moves";
+    client.moving = false;
+    UiDriver::pump ((int) DisplayDriver::restAfterMs + 150);
+    EXPECT_TRUE (driver.isResting()) << "rests once nothing asks";
+
+    // Input wakes it in the same moment, and the pulses with it.
+    shown.move ({ 50, 50 });
+    EXPECT_FALSE (driver.isResting());
+    EXPECT_TRUE (driver.pulsesAwakeAt (juce::Time::getMillisecondCounter()));
+    untilResting();
+
+    // So does an owner that knows something changed.
+    ASSERT_TRUE (driver.isResting());
+    driver.wake();
+    EXPECT_FALSE (driver.isResting());
+    EXPECT_GE (framesOver (200), 5);
+}
+
 // The editor inside a plain top-level holder that records what the window paints.
 class EditorRepaint : public EditorFixture
 {
@@ -133,7 +198,9 @@ protected:
         UiDriver::pump ((int) shortTimeoutMs + 100);
         for (int wait = 0; wait < 100 && ! editor->getFxWebView().getState().getRipples().empty(); ++wait)
             UiDriver::pump (50);
-        UiDriver::pump (100);
+        for (int wait = 0; wait < 40 && ! editor->getDisplayDriver().isResting(); ++wait)
+            UiDriver::pump (50);
+        UiDriver::pump (200);
     }
 
     juce::Rectangle<int> webBounds() const { return editor->getFxWebView().getBounds(); }
@@ -154,7 +221,10 @@ TEST_F (EditorRepaint, NothingPaintsForASecondWhenNothingChanges)
     holder->recorder.clear();
     UiDriver::pump (1000);
 
-    EXPECT_GT (driver.getFrameCount(), frames + 10) << "the display clock kept asking";
+    // The display clock rests: it only looks a few times a second for what the audio side changed.
+    EXPECT_TRUE (driver.isResting());
+    EXPECT_GE (driver.getFrameCount(), frames + 4) << "it still looks";
+    EXPECT_LE (driver.getFrameCount(), frames + 10) << "no more than ten looks a second";
     EXPECT_EQ (holder->recorder.paints, 0) << "painted " << holder->recorder.paintedBounds().toString();
     EXPECT_EQ (editor->getFxWebView().getState().getFrame(), webFrame) << "the web's pulse rests";
 }
@@ -197,6 +267,47 @@ TEST_F (EditorRepaint, IdlePulseRestsAfterItsTimeoutAndWakesOnInput)
     UiDriver::pump (150);
     EXPECT_GT (web.getState().getFrame(), frame);
     EXPECT_GT (holder->recorder.paints, 0);
+}
+
+// At rest a blinking pad rests lit and nothing paints; a change the model makes wakes the window
+// at once, and sound reaching the output meter wakes it at the next look.
+TEST_F (EditorRepaint, AnythingThatMovesWakesTheRestingWindow)
+{
+    auto& model = editor->getModel();
+    model.setStepActive (2, true);
+    model.setStepBehaviour (2, StepBehaviour::stutter);
+    show();
+    waitUntilAtRest();
+    auto& driver = editor->getDisplayDriver();
+    ASSERT_TRUE (driver.isResting());
+    holder->recorder.clear();
+    UiDriver::pump (600);
+    EXPECT_EQ (holder->recorder.paints, 0) << "a blinking pad at rest: " << holder->recorder.paintedBounds().toString();
+
+    // A model change: awake in the same moment, and the pad shows it.
+    model.setStepActive (9, true);
+    EXPECT_FALSE (driver.isResting());
+    UiDriver::pump (100);
+    EXPECT_GT (holder->recorder.paints, 0);
+    waitUntilAtRest();
+    ASSERT_TRUE (driver.isResting());
+
+    // A note played by the host: the meter finds it at the next look and the clock wakes.
+    for (const auto& [id, value] : { std::pair<juce::String, float> { ParamIDs::modLevel, 1.0f },
+                                     { ParamIDs::masterVolume, 100.0f }, { ParamIDs::ampSustain, 1.0f } })
+        parameter (id).setValueNotifyingHost (parameter (id).convertTo0to1 (value));
+    const auto meter = editor->getOutputMeter().getBounds();
+    holder->recorder.clear();
+    processor->getKeyboardState().noteOn (1, 45, 1.0f);
+    renderBlocks (20);
+    UiDriver::pump ((int) DisplayDriver::restLookIntervalMs + 60);
+    EXPECT_FALSE (driver.isResting()) << "sound on the meter";
+    EXPECT_GT (editor->getOutputMeter().getPeakDb (0), -60.0f);
+    bool meterPainted = false;
+    for (const auto& r : holder->recorder.painted)
+        meterPainted = meterPainted || r.intersects (holder->getLocalArea (editor.get(), meter));
+    EXPECT_TRUE (meterPainted);
+    processor->getKeyboardState().noteOff (1, 45, 0.0f);
 }
 
 TEST_F (EditorRepaint, CpuMeterRepaintsAtMostEveryQuarterSecondAndOnlyForAVisibleChange)

@@ -237,6 +237,9 @@ void SpiderWebRouter::resized()
 void SpiderWebRouter::displayFrame (const DisplayDriver::Frame& frame)
 {
     const bool ripplesOnTheirWay = ! state.getRipples().empty();
+    // Ripples run until they reach the hub; the pulses move only while the window is in use.
+    if (ripplesOnTheirWay)
+        frame.keepAwake();
     if (! animationStarted || (! frame.pulsesAwake && ! ripplesOnTheirWay))
     {
         // At rest the clock follows along, so waking up starts from this moment.

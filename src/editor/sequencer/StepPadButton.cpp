@@ -52,14 +52,26 @@ void StepPadButton::mouseWheelMove (const juce::MouseEvent& e, const juce::Mouse
 void StepPadButton::displayFrame (const DisplayDriver::Frame& frame)
 {
     animationTick = (int) (frame.nowMs / animationIntervalMs);
+    // The blink says nothing the pad's tint does not: it moves while the window is in use and
+    // rests lit, like every idle pulse.
+    ledResting = ! frame.pulsesAwake;
     const auto state = currentState (false, false);
     if (state.isCurrentStep != paintedAsCurrent)
     {
         repaint();
         return;
     }
-    if (PadLook::animates (state) && PadLook::ledColour (state, animationTick) != paintedLed)
+    if (PadLook::animates (state) && ledColourNow (state) != paintedLed)
         repaint (getLedArea());
+}
+
+juce::Colour StepPadButton::ledColourNow (const PadLook::StepPadState& state) const
+{
+    if (! ledResting)
+        return PadLook::ledColour (state, animationTick);
+    auto steady = state;
+    steady.behaviour = StepBehaviour::normal;
+    return PadLook::ledColour (steady, animationTick);
 }
 
 juce::Rectangle<int> StepPadButton::getLedArea() const
@@ -92,7 +104,7 @@ void StepPadButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighl
     const float h = (float) getHeight();
     const float k = PadLook::ledRadiusFraction * juce::jmin (w, h);
 
-    paintedLed = PadLook::ledColour (state, animationTick);
+    paintedLed = ledColourNow (state);
     g.setColour (paintedLed);
     g.fillEllipse (w * 0.5f - k, ledCentreFactor * k - k, 2.0f * k, 2.0f * k);
 

@@ -10,8 +10,8 @@
 // One of the sixteen step pads: a view of the model's pad at its index. It holds no step data;
 // clicks, the wheel and the right button go to the model (or to onRightClick, which opens the
 // step menu), and the pad repaints when the model says its pads or the clock highlight changed.
-// A lit pad with a behaviour blinks its LED: at each display frame it repaints the LED alone,
-// and only when its colour has changed.
+// A lit pad with a behaviour blinks its LED while the window is in use (at rest it shows lit):
+// at each display frame it repaints the LED alone, and only when its colour has changed.
 // juce::Button is already a SettableTooltipClient (a second base would make it ambiguous).
 class StepPadButton : public RightClickPadButton<StepPadButton>,
                       public DisplayDriver::Client,
@@ -36,6 +36,8 @@ public:
 
     // Where the LED sits: the only part of the pad that moves between clock steps.
     juce::Rectangle<int> getLedArea() const;
+    // The LED's colour at the current tick, or its steady lit colour while the pulses rest.
+    juce::Colour ledColourNow (const PadLook::StepPadState& state) const;
 
 private:
     using juce::Button::clicked;
@@ -45,6 +47,7 @@ private:
     SequencerModel& model;
     const int stepIndex;
     int animationTick = 0;
+    bool ledResting = false;
     bool paintedAsCurrent = false;
     juce::Colour paintedLed;
 

@@ -87,6 +87,11 @@ void OutputMeter::displayFrame (const DisplayDriver::Frame& frame)
 
     clipLit = figures.isClipped();
 
+    // A meter with anything on it is still moving (the peak falls, the hold waits); a silent
+    // one rests until a look finds level again.
+    if (loudest > -INFINITY || holdDb > -INFINITY || rmsDb[0] > -INFINITY || rmsDb[1] > -INFINITY)
+        frame.keepAwake();
+
     if (! everPainted || ! (shownNow() == painted))
         repaint();
 }
