@@ -9,6 +9,8 @@
 #include <map>
 
 #include "BenchUtil.h"
+#include "host/WindowAtRest.h"
+#include "../../tests/support/BareXServer.h"
 
 namespace
 {
@@ -51,7 +53,7 @@ void applySettings (juce::AudioPluginInstance& p, const Settings& settings)
 // Seconds for `seconds` of audio, after the chord (or nothing) has played for a while.
 // The settings go in after prepareToPlay: JUCE's LV2 host rebuilds the plug-in there and
 // puts back the port values it had before, which would quietly undo them.
-double measure (juce::AudioPluginInstance& p, bool chord, const Settings& settings = {})
+double measure (juce::AudioPluginInstance& p, bool chord, const Settings& settings = {}, int runSeconds = seconds)
 {
     p.setPlayConfigDetails (0, 2, rate, block);
     p.prepareToPlay (rate, block);
@@ -68,7 +70,7 @@ double measure (juce::AudioPluginInstance& p, bool chord, const Settings& settin
     run (notes);
     for (int b = 0; b < (int) (settleSeconds * rate / block); ++b)
         run (none);
-    const int blocks = (int) (seconds * rate / block);
+    const int blocks = (int) (runSeconds * rate / block);
     const double s = bench::medianSeconds (repeats, [&] {
         for (int b = 0; b < blocks; ++b)
             run (none);
@@ -98,14 +100,83 @@ Settings synthv1Saw()
              { "Chorus Wet", 0.0f }, { "Flanger Wet", 0.0f }, { "Phaser Wet", 0.0f }, { "Delay Wet", 0.0f },
              { "Reverb Wet", 0.0f }, { "Dynamic Compressor", 0.0f }, { "Dynamic Limiter", 0.0f } };
 }
+// "window-of NAME": one plug-in alone in this process, its window closed and then open, one
+// line of figures each. "window" runs that in a fresh process per plug-in and round, so neither
+// plug-in's timers or threads are in the other's figures.
+constexpr int windowRounds = 5, windowSeconds = 10, windowSettleSeconds = 3;
+
+int windowOf (const juce::String& which)
+{
+    BareXServerAtoms atoms;
+    const juce::ScopedJuceInitialiser_GUI gui;
+    // Only the format the plug-in needs: JUCE's LV2 hosting runs a worker thread of its own.
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    std::unique_ptr<juce::AudioPluginInstance> p;
+    if (which == "zelvora")
+    {
+        format = std::make_unique<juce::VST3PluginFormat>();
+        p = load (*format, ZELVORA_VST3_PATH);
+    }
+    else
+    {
+        auto lv2 = std::make_unique<juce::LV2PluginFormat>();
+        lv2->searchPathsForPlugins (juce::FileSearchPath ("/usr/lib/lv2"), true);
+        p = load (*lv2, synthv1Uri);
+        format = std::move (lv2);
+    }
+    if (p == nullptr)
+        return 1;
+    for (bool open : { false, true })
+        std::printf ("%s %s\n", open ? "open" : "closed",
+                     windowbench::toLine (windowbench::measure (*p, rate, block, open, 1, windowSeconds, windowSettleSeconds)).toRawUTF8());
+    std::fflush (stdout);
+    return 0;
+}
+
+int windowRows()
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    std::printf ("A window left open: no notes, no transport, no mouse; an audio thread plays empty\n"
+                 "%d-sample blocks at 48 kHz in real time. Whole process (every thread's CPU time) and\n"
+                 "its threads' wake-ups (the audio thread left out); median of %d processes of %d s each\n",
+                 block, windowRounds, windowSeconds);
+    std::fflush (stdout);
+    std::map<juce::String, std::vector<windowbench::Figures>> runs;
+    for (int round = 0; round < windowRounds; ++round)
+        for (const char* which : { "zelvora", "synthv1" })
+        {
+            juce::ChildProcess child;
+            if (! child.start (juce::StringArray { self, "window-of", which }, juce::ChildProcess::wantStdOut))
+                return 1;
+            const auto output = child.readAllProcessOutput();
+            for (const auto& line : juce::StringArray::fromLines (output))
+                if (line.startsWith ("open ") || line.startsWith ("closed "))
+                    runs[juce::String (which) + " " + line.upToFirstOccurrenceOf (" ", false, false)]
+                        .push_back (windowbench::fromLine (line.fromFirstOccurrenceOf (" ", false, false)));
+        }
+    windowbench::print ("ZELVORA.vst3, window closed", windowbench::medianOf (runs["zelvora closed"]));
+    windowbench::print ("ZELVORA.vst3, window open at rest", windowbench::medianOf (runs["zelvora open"]));
+    windowbench::print ("synthv1.lv2, window closed", windowbench::medianOf (runs["synthv1 closed"]));
+    windowbench::print ("synthv1.lv2, window open at rest", windowbench::medianOf (runs["synthv1 open"]));
+    const double ours = windowbench::medianOf (runs["zelvora open"]).processPercent;
+    const double theirs = windowbench::medianOf (runs["synthv1 open"]).processPercent;
+    if (theirs > 0.0)
+        std::printf ("window open at rest: ZELVORA / synthv1 = %.2f\n", ours / theirs);
+    return 0;
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    // "idle": only ZELVORA's idle row; "zelvora": only ZELVORA's rows (for a profiler);
-    // "alone": ZELVORA's rows with no other plug-in ever loaded into the process;
-    // "dump": the saw patch's values as the host sees them.
+    // "idle": only ZELVORA's idle row ("idle-long": the same over half-hour runs, for perf);
+    // "zelvora": only ZELVORA's rows (for a profiler); "alone": ZELVORA's rows with no other plug-in ever loaded into the process;
+    // "dump": the saw patch's values as the host sees them; "window": each plug-in's window
+    // left open at rest, beside the same with the window closed (needs a display: xvfb-run).
     const juce::String only = argc > 1 ? juce::String (argv[1]) : juce::String();
+    if (only == "window-of" && argc > 2)
+        return windowOf (argv[2]);
+    if (only == "window")
+        return windowRows();
     const bool idleOnly = only == "idle";
     const juce::ScopedJuceInitialiser_GUI juce;
     const long long samples = (long long) (seconds * rate / block) * block;
@@ -128,6 +199,14 @@ int main (int argc, char* argv[])
         return s;
     };
 
+    if (only == "idle-long")
+    {
+        // Half an hour of idle audio per run, for a profiler: the loading is then a small part.
+        constexpr int longSeconds = 1800;
+        bench::report ("ZELVORA.vst3, idle instrument (long runs)", measure (*zelvora, false, {}, longSeconds),
+                       (long long) (longSeconds * rate / block) * block, rate);
+        return 0;
+    }
     row ("ZELVORA.vst3, idle instrument", measure (*zelvora, false));
     if (idleOnly)
         return 0;
