@@ -151,6 +151,8 @@ void SynthVoice::prepareVoice (double rate)
 
     filter.resetFilter();
     filterRight.resetFilter();
+    stagesDoubled = stagesAllowed && rate < stagesDoubledBelow;
+    stages = stagesRight = {};
     smoothedCutoff = smoothedQ = 0.0f;
     tunedCutoff = dampedQ = focusFrequency = gainTuning = pannedAt = -2.0f;
 
@@ -218,6 +220,7 @@ void SynthVoice::beginNote (int midiNoteNumber, float newVelocity) noexcept
     filter.resetDcBlocker();
     filterRight.resetFilter();
     filterRight.resetDcBlocker();
+    stages = stagesRight = {};
 
     gainFollower = decibelsToGain (p.gain);
     panFollower = std::clamp (p.modPan, -1.0f, 1.0f);
@@ -695,10 +698,16 @@ void SynthVoice::renderFullChain (juce::AudioBuffer<float>& out, int startSample
         // Oscillators and unison: a stereo pair, one side per filter when the image is wide.
         oscillators.process (frequency, pulseWidth, oscMix, sumLeft, sumRight, n);
 
-        // Drive, filter, then the shaper and pan: the filter carries its state from sample to
-        // sample, the stages around it do not and run over the whole chunk at once. A wide
-        // image takes each side through its own drive and filter, so the filter acts on the whole image.
-        if (b.stereoImage)
+        // Drive, filter, then the shaper and pan. A wide image takes each side through its own
+        // drive and filter, so the filter acts on the whole image. At twice the rate the drive
+        // and shaper run with the filter, sample by sample; plain, they hold no state and run
+        // over the whole chunk at once.
+        if (stagesDoubled)
+        {
+            if (! b.stereoImage)
+                voicestages::mixToMono (sumLeft, sumRight, n);
+        }
+        else if (b.stereoImage)
             voicestages::driveStereo (sumLeft, sumRight, b.driveGain, n);
         else
             voicestages::driveMono (sumLeft, sumRight, b.driveGain, n);
@@ -707,27 +716,34 @@ void SynthVoice::renderFullChain (juce::AudioBuffer<float>& out, int startSample
             && deferChunk (startSample + done, n, sumLeft, sumRight, tuning, damping, filterGain, amplitude, shaperGain, panLeft, panRight))
             continue;
 
-        filterChunk (sumLeft, sumRight, tuning, damping, filterGain, n, b.filterMode, b.stereoImage);
-        voicestages::shapeAndAdd (sumLeft, sumRight, amplitude, shaperGain, panLeft, panRight, n, b.stereoImage,
-                                  left != nullptr ? left + done : nullptr, right != nullptr ? right + done : nullptr);
+        filterChunk (sumLeft, sumRight, tuning, damping, filterGain, amplitude, shaperGain, b.driveGain, n, b.filterMode,
+                     b.stereoImage);
+        float* outLeft = left != nullptr ? left + done : nullptr;
+        float* outRight = right != nullptr ? right + done : nullptr;
+        if (stagesDoubled)
+            voicestages::panAndAdd (sumLeft, sumRight, panLeft, panRight, n, b.stereoImage, outLeft, outRight);
+        else
+            voicestages::shapeAndAdd (sumLeft, sumRight, amplitude, shaperGain, panLeft, panRight, n, b.stereoImage,
+                                      outLeft, outRight);
     }
 }
 
 void SynthVoice::filterChunk (float* left, float* right, const float* tuning, const float* damping, const float* gain,
-                              int numSamples, int mode, bool stereo) noexcept
+                              const float* amplitude, const float* shaperGain, float driveGain, int numSamples, int mode,
+                              bool stereo) noexcept
 {
+    const FilterLane lanes[2] = { { &filter, left, tuning, damping, gain, &stages, amplitude, shaperGain, driveGain },
+                                  { &filterRight, right, tuning, damping, gain, &stagesRight, amplitude, shaperGain, driveGain } };
+    // Each side alone, as the pool's lanes run them.
+    runFilterLanes (&lanes[0], 1, numSamples, mode, stagesDoubled);
     if (stereo)
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            left[i] = filter.process (left[i], tuning[i], damping[i], gain[i], mode);
-            right[i] = filterRight.process (right[i], tuning[i], damping[i], gain[i], mode);
-        }
+        runFilterLanes (&lanes[1], 1, numSamples, mode, stagesDoubled);
         return;
     }
-    for (int i = 0; i < numSamples; ++i)
-        left[i] = filter.process (left[i], tuning[i], damping[i], gain[i], mode);
-    filterRight = filter; // ready for the spread to open without a jump
+    // Ready for the spread to open without a jump.
+    filterRight = filter;
+    stagesRight = stages;
 }
 
 forcedinline float SynthVoice::filterGainFor (float g, float k) noexcept

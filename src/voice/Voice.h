@@ -102,13 +102,24 @@ public:
     // Rendering in two halves, so that a pool can run its voices' filters side by side. The
     // first renders everything before the filter into the voice's own buffers; the pool may
     // then take the voice's filter lanes and run them; the second half filters what is left,
-    // shapes it and adds it to the output. The same samples as renderNextBlock, in the same
-    // order of addition as long as the pool ends its voices in order.
+    // shapes it and adds it to the output. With the stages at twice the rate the lanes hold
+    // the drive before the filter and the shaper after it as well. The same samples as
+    // renderNextBlock, in the same order of addition as long as the pool ends its voices in order.
     static constexpr int maxDeferredSpan = 256;
     void renderUpToFilter (juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept;
     // The voice's filter lanes (none, one, or two for a wide image) when its span is one piece
-    // that still waits for its filter; the caller must run them. numSamples and mode are theirs.
-    int takeFilterLanes (FilterLane* lanes, int& numSamples, int& mode) noexcept;
+    // that still waits for its filter; the caller must run them. numSamples, mode and stages
+    // (the drive and shaper run with the filter, at twice the rate) are theirs.
+    int takeFilterLanes (FilterLane* lanes, int& numSamples, int& mode, bool& stages) noexcept;
+    // True when the drive and the output shaper run at twice the voice's rate (below 64 kHz).
+    bool stagesAtTwiceTheRate() const noexcept { return stagesDoubled; }
+    // Off: the drive and the shaper run plain at every rate, as a reference for the doubled ones.
+    void setStagesAtTwiceTheRate (bool allowed) noexcept
+    {
+        stagesAllowed = allowed;
+        stagesDoubled = allowed && voiceSampleRate < stagesDoubledBelow;
+        stages = stagesRight = {};
+    }
     void renderAfterFilter (juce::AudioBuffer<float>& out) noexcept;
 
     // Read-outs for tests and meters.
@@ -214,7 +225,8 @@ private:
     void renderFullChain (juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept;
     void renderSilent (int numSamples) noexcept;
     void filterChunk (float* left, float* right, const float* tuning, const float* damping, const float* gain,
-                      int numSamples, int mode, bool stereo) noexcept;
+                      const float* amplitude, const float* shaperGain, float driveGain, int numSamples, int mode,
+                      bool stereo) noexcept;
 
     // What renderUpToFilter has rendered and not yet added to the output: pieces of the span,
     // each with its own filter mode and image, driven but not yet filtered (or filtered).
@@ -222,6 +234,7 @@ private:
     {
         int offset = 0, count = 0, mode = 0;
         bool stereo = false, filtered = false, filteredByPool = false;
+        float driveGain = 1.0f;
     };
     struct DeferredSpan
     {
@@ -303,6 +316,12 @@ private:
     OscillatorBank::Settings oscillatorSettings;
     VoiceEnvelope ampEnv, filterEnv;
     VoiceFilter filter, filterRight;
+    // The drive and the shaper at twice the rate (HalfBandStages.h): each side's state, reset
+    // with the filter. At 64 kHz and above (the 2x HQ path, or a host that fast) they run plain:
+    // what they add above half the rate then lies far above hearing or is filtered on the way down.
+    static constexpr double stagesDoubledBelow = 64000.0;
+    halfband::StageState stages, stagesRight;
+    bool stagesDoubled = true, stagesAllowed = true;
     ModOscillator lfo, modOsc;
     ModDecayEnvelope modDecay;
     juce::Random phaseRandom;

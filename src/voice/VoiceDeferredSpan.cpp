@@ -31,7 +31,7 @@ bool SynthVoice::deferChunk (int startSample, int numSamples, const float* left,
     const BlockValues& b = block;
     auto* last = d.numPieces > 0 ? &d.pieces[d.numPieces - 1] : nullptr;
     const bool extends = last != nullptr && ! last->filtered && last->offset + last->count == offset
-                      && last->mode == b.filterMode && last->stereo == b.stereoImage;
+                      && last->mode == b.filterMode && last->stereo == b.stereoImage && last->driveGain == b.driveGain;
     if (! extends)
     {
         if (d.numPieces == DeferredSpan::maxPieces)
@@ -42,7 +42,7 @@ bool SynthVoice::deferChunk (int startSample, int numSamples, const float* left,
             return false;
         }
         last = &d.pieces[d.numPieces++];
-        *last = DeferredPiece { offset, 0, b.filterMode, b.stereoImage, false, false };
+        *last = DeferredPiece { offset, 0, b.filterMode, b.stereoImage, false, false, b.driveGain };
     }
     last->count += numSamples;
 
@@ -59,7 +59,7 @@ bool SynthVoice::deferChunk (int startSample, int numSamples, const float* left,
     return true;
 }
 
-int SynthVoice::takeFilterLanes (FilterLane* lanes, int& numSamples, int& mode) noexcept
+int SynthVoice::takeFilterLanes (FilterLane* lanes, int& numSamples, int& mode, bool& withStages) noexcept
 {
     auto& d = deferred;
     if (! d.active || d.numPieces != 1 || d.pieces[0].filtered)
@@ -68,11 +68,14 @@ int SynthVoice::takeFilterLanes (FilterLane* lanes, int& numSamples, int& mode) 
     piece.filtered = piece.filteredByPool = true;
     numSamples = piece.count;
     mode = piece.mode;
+    withStages = stagesDoubled;
     const int at = piece.offset;
-    lanes[0] = FilterLane { &filter, d.left + at, d.tuning + at, d.damping + at, d.gain + at };
+    lanes[0] = FilterLane { &filter,         d.left + at,      d.tuning + at,     d.damping + at, d.gain + at,
+                            &stages,         d.amplitude + at, d.shaperGain + at, piece.driveGain };
     if (! piece.stereo)
         return 1;
-    lanes[1] = FilterLane { &filterRight, d.right + at, d.tuning + at, d.damping + at, d.gain + at };
+    lanes[1] = FilterLane { &filterRight,    d.right + at,     d.tuning + at,     d.damping + at, d.gain + at,
+                            &stagesRight,    d.amplitude + at, d.shaperGain + at, piece.driveGain };
     return 2;
 }
 
@@ -87,7 +90,8 @@ void SynthVoice::filterDeferred() noexcept
         if (piece.filtered)
             continue;
         const int at = piece.offset;
-        filterChunk (d.left + at, d.right + at, d.tuning + at, d.damping + at, d.gain + at, piece.count, piece.mode, piece.stereo);
+        filterChunk (d.left + at, d.right + at, d.tuning + at, d.damping + at, d.gain + at, d.amplitude + at,
+                     d.shaperGain + at, piece.driveGain, piece.count, piece.mode, piece.stereo);
         piece.filtered = true;
     }
 }
@@ -99,7 +103,10 @@ void SynthVoice::renderAfterFilter (juce::AudioBuffer<float>& out) noexcept
         return;
     for (int p = 0; p < d.numPieces; ++p)
         if (d.pieces[p].filteredByPool && ! d.pieces[p].stereo)
+        {
             filterRight = filter;
+            stagesRight = stages;
+        }
     filterDeferred();
 
     const int channels = out.getNumChannels();
@@ -107,10 +114,14 @@ void SynthVoice::renderAfterFilter (juce::AudioBuffer<float>& out) noexcept
     {
         const auto& piece = d.pieces[p];
         const int at = piece.offset;
-        voicestages::shapeAndAdd (d.left + at, d.right + at, d.amplitude + at, d.shaperGain + at, d.panLeft + at,
-                                  d.panRight + at, piece.count, piece.stereo,
-                                  channels > 0 ? out.getWritePointer (0, d.start + at) : nullptr,
-                                  channels > 1 ? out.getWritePointer (1, d.start + at) : nullptr);
+        float* outLeft = channels > 0 ? out.getWritePointer (0, d.start + at) : nullptr;
+        float* outRight = channels > 1 ? out.getWritePointer (1, d.start + at) : nullptr;
+        if (stagesDoubled)
+            voicestages::panAndAdd (d.left + at, d.right + at, d.panLeft + at, d.panRight + at, piece.count, piece.stereo,
+                                    outLeft, outRight);
+        else
+            voicestages::shapeAndAdd (d.left + at, d.right + at, d.amplitude + at, d.shaperGain + at, d.panLeft + at,
+                                      d.panRight + at, piece.count, piece.stereo, outLeft, outRight);
     }
     d.active = false;
     d.numPieces = 0;

@@ -45,4 +45,20 @@ inline float tanh (float x) noexcept
     const float t = std::copysign (1.0f - 2.0f / (expOfNonNegative (2.0f * bounded) + 1.0f), x);
     return a < seriesBelow ? series : (a == a ? t : x);
 }
+
+// tanh within 5e-7 everywhere, as an odd rational function of x^2 fitted to it on |x| <= 7.9
+// (beyond, tanh is 1 within that): no exponential and one division, for the stages that run
+// at twice the rate and call it twice a sample. Written for float and for GCC's vector types
+// alike (x < y ? x : y works on both), so lanes of voices get what one voice gets, bit for bit.
+template <typename T>
+inline __attribute__ ((always_inline)) T rationalTanh (T x) noexcept
+{
+    const T top = T {} + 7.9f, bottom = T {} - 7.9f;
+    x = x < top ? x : top;
+    x = x > bottom ? x : bottom;
+    const T s = x * x;
+    const T p = ((s * 1.14228517e-05f + 2.94919870e-03f) * s + 1.29232907e-01f) * s + 9.99999423e-01f;
+    const T q = (((s * 2.45999897e-07f + 2.38497015e-04f) * s + 2.38062260e-02f) * s + 4.62564096e-01f) * s + 1.0f;
+    return x * p / q;
+}
 } // namespace voicemath

@@ -142,11 +142,12 @@ void VoicePoolSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int s
 
 void VoicePoolSynthesiser::runWaitingFilters (int numVoices) noexcept
 {
-    // Lanes of equal length and filter mode run together (in practice: all of them).
+    // Lanes of equal length, filter mode and stages run together (in practice: all of them).
     struct Waiting
     {
         FilterLane lane;
         int numSamples, mode;
+        bool stages;
     };
     std::array<Waiting, 2 * maxStealableVoices> waiting;
     int numWaiting = 0;
@@ -154,9 +155,10 @@ void VoicePoolSynthesiser::runWaitingFilters (int numVoices) noexcept
     {
         FilterLane lanes[2];
         int length = 0, mode = 0;
-        const int got = synthVoices[(size_t) v]->takeFilterLanes (lanes, length, mode);
+        bool stages = false;
+        const int got = synthVoices[(size_t) v]->takeFilterLanes (lanes, length, mode, stages);
         for (int l = 0; l < got; ++l)
-            waiting[(size_t) numWaiting++] = { lanes[l], length, mode };
+            waiting[(size_t) numWaiting++] = { lanes[l], length, mode, stages };
     }
 
     std::array<FilterLane, 2 * maxStealableVoices> group;
@@ -168,11 +170,12 @@ void VoicePoolSynthesiser::runWaitingFilters (int numVoices) noexcept
         const auto& key = waiting[(size_t) first];
         int size = 0;
         for (int w = first; w < numWaiting; ++w)
-            if (! done[(size_t) w] && waiting[(size_t) w].numSamples == key.numSamples && waiting[(size_t) w].mode == key.mode)
+            if (! done[(size_t) w] && waiting[(size_t) w].numSamples == key.numSamples && waiting[(size_t) w].mode == key.mode
+                && waiting[(size_t) w].stages == key.stages)
             {
                 group[(size_t) size++] = waiting[(size_t) w].lane;
                 done[(size_t) w] = true;
             }
-        runFilterLanes (group.data(), size, key.numSamples, key.mode);
+        runFilterLanes (group.data(), size, key.numSamples, key.mode, key.stages);
     }
 }

@@ -24,8 +24,8 @@ public:
     void setFiltersSideBySide (bool enabled) noexcept { filtersSideBySide = enabled; }
 
 protected:
-    // Every voice up to its filter, then the filters side by side, then every voice's shaper
-    // and sum, in voice order as the framework adds them.
+    // Every voice up to its filter, then the filters (with the drive and shaper at twice the
+    // rate) side by side, then every voice's sum, in voice order as the framework adds them.
     void renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
     using juce::Synthesiser::renderVoices;
 

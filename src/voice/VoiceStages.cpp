@@ -68,6 +68,29 @@ void addTo (float* __restrict out, const float* __restrict in, int numSamples) n
     for (int i = 0; i < numSamples; ++i)
         out[i] += in[i];
 }
+ZELVORA_WIDE_CLONES
+void mixToMono (float* __restrict left, const float* __restrict right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        left[i] = (left[i] + right[i]) * 0.5f;
+}
+
+ZELVORA_WIDE_CLONES
+void panAndAdd (float* __restrict left, float* __restrict right, const float* __restrict panLeft,
+                const float* __restrict panRight, int numSamples, bool stereo, float* __restrict outLeft,
+                float* __restrict outRight) noexcept
+{
+    if (outLeft != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            outLeft[i] += panLeft[i] * left[i];
+    if (outRight != nullptr)
+    {
+        const float* side = stereo ? right : left;
+        for (int i = 0; i < numSamples; ++i)
+            outRight[i] += panRight[i] * side[i];
+    }
+}
+
 void shapeAndAdd (float* left, float* right, const float* amplitude, const float* shaperGain, const float* panLeft,
                   const float* panRight, int numSamples, bool stereo, float* outLeft, float* outRight) noexcept
 {

@@ -25,6 +25,14 @@ void shapeMono (float* left, float* right, const float* amplitude, const float* 
 // The chunk added onto the output channel.
 void addTo (float* out, const float* in, int numSamples) noexcept;
 
+// The two sides' mean, into left (the input of a voice whose image is not spread).
+void mixToMono (float* left, const float* right, int numSamples) noexcept;
+
+// Already shaped (at twice the rate, with the filter): the chunk in left (and right when
+// stereo) panned and added onto the outputs that are there (null: none).
+void panAndAdd (float* left, float* right, const float* panLeft, const float* panRight, int numSamples, bool stereo,
+                float* outLeft, float* outRight) noexcept;
+
 // The filtered chunk in left (and right when stereo) shaped, panned and added onto the outputs
 // that are there (null: none).
 void shapeAndAdd (float* left, float* right, const float* amplitude, const float* shaperGain, const float* panLeft,

@@ -153,7 +153,15 @@ TEST (ModShaping, SlewSmoothsTheEdgesOfASquare)
         VoiceParams p = modPatch();
         p.modDepth = 1.0f; // Dest A: Amp
         p.modSlew = slew;
-        const auto out = play (p, 92, 500.0); // the square falls at 250 ms, mid-wave
+        // The square falls at 250 ms, on the carrier's crest. The drive and shaper at twice the
+        // rate delay the carrier a few samples against the mod's edge, which would move the
+        // hard edge's cut elsewhere on the wave; run plain, the edge stays on the crest.
+        Rig rig;
+        for (int v = 0; v < rig.synth.getNumVoices(); ++v)
+            rig.voice (v).setStagesAtTwiceTheRate (false);
+        rig.setParams (p);
+        rig.noteOn (92, 100);
+        const auto out = rig.render (rig.samples (500.0));
         const auto e = envelope (out.left, 1.0);
         const float top = e[200];
         int at90 = -1, at10 = -1;
