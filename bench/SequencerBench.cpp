@@ -5,6 +5,7 @@
 #include "BenchUtil.h"
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
+#include "core/SequencerMidiOut.h"
 #include "sequencer/SequencerModel.h"
 
 namespace
@@ -34,6 +35,7 @@ void patch (ZelvoraAudioProcessor& p)
 struct Load
 {
     bool ramps = true, automation = true;
+    int midiOutChannel = 1;   // the notes out to the host; 0: off
 };
 
 SeqBank busyBank (Load load = {})
@@ -67,6 +69,7 @@ void preparePattern (ZelvoraAudioProcessor& p, Load load)
     model.setInputMode (SequencerHost::seqMode);
     model.setBpmText ("128");
     model.setBank (0, busyBank (load));
+    model.setMidiOutChannel (load.midiOutChannel);
     juce::AudioBuffer<float> buffer (2, benchBlock);
     juce::MidiBuffer none;
     if (load.automation)
@@ -101,6 +104,7 @@ double measurePattern (std::vector<PlayedNote>& timeline, Load load = {})
         juce::int64 start = -1;
         for (int b = 0; b < blocks; ++b)
         {
+            none.clear();   // each block the host's buffer comes in empty
             p.processBlock (buffer, none);
             for (int n; (n = p.getStepPlayer().readNotes (notes.data(), (int) notes.size())) > 0;)
                 if (first)
@@ -156,6 +160,35 @@ double measureHostNotes (const std::vector<PlayedNote>& timeline)
     });
 }
 
+// The notes out to the host on their own, as processBlock does them: each block starts the output,
+// the pattern's note events of the block go out, and the host's buffer is filled.
+double measureMidiOut (const std::vector<PlayedNote>& timeline)
+{
+    SequencerMidiOut out;
+    juce::MidiBuffer hostMidi;
+    hostMidi.ensureSize (4096);
+    const int blocks = (int) (benchSeconds * benchRate / benchBlock);
+    return bench::medianSeconds (repeats * 20, [&] {
+        size_t next = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            out.beginBlock (1);
+            const juce::int64 end = (juce::int64) (b + 1) * benchBlock;
+            for (; next < timeline.size() && timeline[next].sample < end; ++next)
+            {
+                const auto& n = timeline[next];
+                const int at = (int) (n.sample - (juce::int64) b * benchBlock);
+                if (n.isNoteOn)
+                    out.noteOn (n.note, n.velocity, at);
+                else
+                    out.noteOff (n.note, at);
+            }
+            out.writeTo (hostMidi);
+        }
+        out.beginBlock (0);
+    });
+}
+
 double measurePlayerAlone()
 {
     StepPlayer player;
@@ -208,6 +241,9 @@ void runSequencerBench()
     const double host = measureHostNotes (timeline);
     const double full = measurePattern (unused);
     const double alone = measurePlayerAlone();
+    std::vector<PlayedNote> quiet;
+    const double withoutOut = measurePattern (quiet, { false, false, 0 });
+    const double midiOut = measureMidiOut (timeline);
     bench::report ("sequencer: pattern, notes and echoes", plain, samples, benchRate);
     bench::report ("sequencer: the same notes as host MIDI", host, samples, benchRate);
     bench::report ("sequencer: pattern with ramps, values, sounds", full, samples, benchRate);
@@ -215,4 +251,10 @@ void runSequencerBench()
     const double added = (plain - host) / ((double) samples / benchRate) * 100.0;
     std::printf ("%-48s %+10.3f %% of one core (%zu note events)\n", "sequencer: pattern minus host notes", added,
                  timeline.size());
+    // What sending the notes to the host adds: measured alone (the figure), and as the
+    // difference of two whole runs (within the runs' own spread).
+    std::printf ("%-48s %10.3f ns/sample %8.5f %% of one core (limit 0.02)\n", "sequencer: MIDI out alone, pattern playing",
+                 midiOut * 1e9 / (double) samples, midiOut / ((double) samples / benchRate) * 100.0);
+    std::printf ("%-48s %+10.3f %% of one core (whole runs, out on minus off)\n", "sequencer: MIDI out in the processor",
+                 (plain - withoutOut) / ((double) samples / benchRate) * 100.0);
 }
