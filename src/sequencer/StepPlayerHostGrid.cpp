@@ -75,7 +75,9 @@ void StepPlayer::runHostGrid (const PlayerTiming& timing) noexcept
     double anchor = reported;
     if (! jumped)
     {
-        const double running = gridAnchorPpq + (double) (blockStart - gridAnchorSample) * ppqPerSample;
+        // A new latency shift moves the grid by itself: that is no jump of the host's.
+        const double running = gridAnchorPpq + (double) (blockStart - gridAnchorSample) * ppqPerSample
+                               + (double) (shift - gridShift) * ppqPerSample;
         if (std::abs (reported - wrap (running)) > steadyTolerancePpq)
             jumped = true;
         else if (tempo == gridTempo && shift == gridShift)

@@ -322,6 +322,35 @@ TEST_F (HostGrid, DawOnWhilePlayingJoinsTheHostsGridWithoutALongGap)
     }
 }
 
+TEST_F (HostGrid, TurningTheSwitchWhilePlayingNeitherLosesNorRepeatsAStep)
+{
+    // The switch moves the grid by the latency; a step that the move puts just behind the
+    // block's start still plays, at once, and none plays twice. Tried at moments all through a
+    // step, with blocks of 64.
+    for (const bool turnOn : { true, false })
+        for (juce::int64 at = 3 * 5625 - 400; at < 4 * 5625; at += 97)
+        {
+            host = {};
+            host.latency = latency;
+            reset();
+            pattern.alignWithHostLatency = ! turnOn;
+            player->publish (pattern);
+            play (at, { 64 });
+            pattern.alignWithHostLatency = turnOn;
+            player->publish (pattern);
+            play (12 * 5625 - now, { 64 });
+
+            ASSERT_GE (played.size(), 12u) << at;
+            for (size_t k = 0; k < 12; ++k)
+                ASSERT_EQ (played[k].note, 40 + (int) k) << (turnOn ? "on" : "off") << " at " << at << ", step " << k;
+            for (size_t k = 1; k < played.size(); ++k)
+                ASSERT_GT (played[k].sample, played[k - 1].sample) << at;
+            // From the switch on, the steps sit where the new setting puts them.
+            const auto& last = played[11];
+            EXPECT_EQ (last.sample, 11 * 5625 - (turnOn ? latency : 0)) << at;
+        }
+}
+
 TEST_F (HostGrid, JumpsLoopsAndJoinsFollowTheGridWithASixStepLoop)
 {
     // Each case: where the host starts and what it does; then the steps expected, as grid
