@@ -7,6 +7,7 @@
 #include "BenchUtil.h"
 #include "EditorBench.h"
 #include "FxWebBench.h"
+#include "LoudnessBench.h"
 #include "MasterBench.h"
 #include "MeterBench.h"
 #include "PresetRenderCheck.h"
@@ -44,6 +45,17 @@ int main (int argc, char* argv[])
         runAliasBench();
     if (argc >= 2 && std::strcmp (argv[1], "presets") == 0)
         runPresetRenderCheck (argc >= 4 ? argv[2] : nullptr, argc >= 4 ? argv[3] : nullptr);
+    // The factory presets' loudness on common material: a level figure, only when asked for.
+    if (argc >= 4 && std::strcmp (argv[1], "loudness") == 0 && std::strcmp (argv[2], "try") == 0)
+    {
+        juce::StringArray extra;
+        for (int i = 4; i < argc; ++i)
+            extra.add (argv[i]);
+        runLoudnessTry (argv[3], extra);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp (argv[1], "loudness") == 0)
+        runLoudnessBench (argc >= 4 ? argv[2] : nullptr, argc >= 4 ? argv[3] : nullptr);
     // The window needs a display, so it only runs when asked for: xvfb-run zelvora-bench editor
     if (argc >= 2 && std::strcmp (argv[1], "editor") == 0)
         runEditorBench();

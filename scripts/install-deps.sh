@@ -9,6 +9,7 @@ packages=(
     libasound2-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libfreetype-dev libfontconfig1-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth fonts-liberation
+    libebur128-dev
 )
 
 missing=()

@@ -62,7 +62,10 @@ const std::vector<ParameterRow>& parameterTable()
         { "lfoRate",          { 0.01f, 9.87576f, 0.01f, 9.876f, 0.01f, 9.876f } },
         { "lfoTarget",        { 0, keep, 0, keep, 0, keep } },
         { "lfoDest",          { 0, 2, keep, 2, keep, 2 } },
-        { "masterVolume",     { 0, 99, 90, 29, 12, 33 } },
+        // Matched by loudness (EBU R128, loudest 400 ms) on the same material, the renderer's riff and
+        // a held E2 B2 E3 chord, with Twang Bass (whose master cannot rise into the saturation
+        // above 100) as the reference.
+        { "masterVolume",     { 0, 99, 53.6f, 17.3f, 11.3f, 31.2f } },
         { "PitchShift",       { 0, keep, 0, -21.864f, 0, -1.863f } },
         { "bendRange",        { 2, keep, keep, 2, 2, 2 } },
         { "accentAmt",        { 0, keep, keep, 0.8f, keep, 0.8f } },

@@ -293,3 +293,28 @@ TEST_F (EditorMusicianLook, TheCrusherSwitchSaysWhatItSwitchesAndItsKnobsShowWhe
     EXPECT_EQ (sw.getButtonText(), "Crusher off");
     EXPECT_LT (control ("knob:fxLow").getAlpha(), 0.6f);
 }
+
+// Both pages at 75 % and 150 % with a sequence preset loaded (lit pads, Skip steps, knobs that
+// carry recorded values), written for a person to look at.
+TEST_F (EditorMusicianLook, SnapshotsOfBothPagesWithASequencePresetAtSmallAndLargeScale)
+{
+    control<juce::ComboBox> ("presetBox").setSelectedId (FactoryPresets::zelvoraSeqTwo + 2, juce::sendNotificationSync);
+    UiDriver::pump (20);
+    editor->runDisplayFrame();
+    juce::File folder (ZELVORA_SNAPSHOT_DIR);
+    folder.createDirectory();
+    for (int page : { (int) EditorWindowSettings::mainPage, (int) EditorWindowSettings::morePage })
+        for (const auto& [scale, percent] : { std::pair { 0.75f, 75 }, { 1.5f, 150 } })
+        {
+            editor->showPage (page);
+            editor->setUiScale (scale);
+            const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+            EXPECT_NEAR (image.getWidth(), 1000 * scale, 1);
+            const auto file = folder.getChildFile (juce::String ("editor-seq2-") + (page == 0 ? "main-" : "more-")
+                                                   + juce::String (percent) + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+        }
+}

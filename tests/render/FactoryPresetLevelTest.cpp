@@ -9,9 +9,9 @@
 namespace
 {
 // RMS over the whole render, both channels. The riff is half silence and the sparser presets
-// sound for a fraction of it, so with their peaks under the limiter this is as loud as all five
-// can sit together.
-constexpr double commonLevelDb = -21.0;
+// sound for a fraction of it. The presets are matched by loudness on common material (see
+// FactoryPresetLoudnessTest), with Twang Bass as the reference, which sets the common level.
+constexpr double commonLevelDb = -23.0;
 constexpr double windowDb = 3.0;
 constexpr int longestFlatRun = 8;      // identical samples in a row at a level where they mean a flat top
 constexpr float flatTopLevel = 0.05f;
@@ -105,6 +105,7 @@ TEST_P (FactoryPresetLevel, SitsInTheCommonWindowWithHeadroomAndStaysHealthy)
     ASSERT_GT (r.audio.getNumSamples(), 0);
 
     const double level = rmsDb (r.audio);
+    std::cout << p.name << ": RMS " << level << " dB\n";
     EXPECT_GE (level, commonLevelDb - windowDb) << p.name;
     EXPECT_LE (level, commonLevelDb + windowDb) << p.name;
 
