@@ -42,7 +42,9 @@ std::vector<std::pair<juce::int64, juce::MidiMessage>> riff()
 
 enum Shortcut { idleSkip = 1, steadyControl = 2, sharedRegisters = 4, allShortcuts = 7 };
 
-std::vector<float> render (int preset, int shortcuts)
+// plainStages: the drive and the shaper run plain, as the voices ran them before they ran at
+// twice the rate (a reference for that change with the same preset data).
+std::vector<float> render (int preset, int shortcuts, bool plainStages = false)
 {
     ZelvoraAudioProcessor p;
     p.setPlayConfigDetails (0, 2, rate, block);
@@ -58,6 +60,7 @@ std::vector<float> render (int preset, int shortcuts)
     {
         pool.getSynthVoice (v)->setSteadyShortcut ((shortcuts & steadyControl) != 0);
         pool.getSynthVoice (v)->setSharedRegisters ((shortcuts & sharedRegisters) != 0);
+        pool.getSynthVoice (v)->setStagesAtTwiceTheRate (! plainStages);
     }
     p.prepareToPlay (rate, block);
 
@@ -118,10 +121,13 @@ std::array<double, numOctaves> octaveBandsDb (const std::vector<float>& interlea
 // Saves each preset's render (all shortcuts on) or compares it with one saved earlier.
 void compareWithEarlierRenders (const juce::String& mode, const juce::File& dir)
 {
-    const bool save = mode == "save";
+    // "save-plain": the renders with the drive and shaper plain, to compare the stages at
+    // twice the rate against with the same preset data.
+    const bool plain = mode == "save-plain";
+    const bool save = mode == "save" || plain;
     if (! save && mode != "against")
     {
-        std::printf ("presets: say 'save DIR' or 'against DIR'\n");
+        std::printf ("presets: say 'save DIR', 'save-plain DIR' or 'against DIR'\n");
         return;
     }
     dir.createDirectory();
@@ -129,7 +135,7 @@ void compareWithEarlierRenders (const juce::String& mode, const juce::File& dir)
                  dir.getFullPathName().toRawUTF8());
     for (int preset = 0; preset < FactoryPresets::numPresets; ++preset)
     {
-        const auto now = render (preset, allShortcuts);
+        const auto now = render (preset, allShortcuts, plain);
         const auto file = dir.getChildFile (juce::String (preset) + ".f32");
         if (save)
         {

@@ -93,6 +93,18 @@ struct Stages
     T shaperIn {}, shaperEq {};
     Resampler<T> shaper;
 
+    // A note's start: the shaper from silence (its amplitude starts at zero) and the drive as
+    // if its input had stood at x for ever, so that the half-bands add no ring of their own to
+    // the step the filter sees, which would then ring on in a resonant filter.
+    void start (T x, T halfGain) noexcept
+    {
+        *this = {};
+        driveIn = driveEq = x;
+        drive.upIn = drive.upA1 = drive.upA2 = drive.upB1 = drive.upB2 = x;
+        const T driven = driveCurve (x, halfGain);
+        drive.downInA = drive.downA1 = drive.downA2 = drive.downInB = drive.downB1 = drive.downB2 = driven;
+    }
+
     // The drive: x = 2 tanh (gain x / 2), at twice the rate.
     ZELVORA_LANE_STEP void driveUp (T x, T& first, T& second) noexcept
     {

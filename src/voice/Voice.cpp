@@ -221,6 +221,7 @@ void SynthVoice::beginNote (int midiNoteNumber, float newVelocity) noexcept
     filterRight.resetFilter();
     filterRight.resetDcBlocker();
     stages = stagesRight = {};
+    stagesStartPending = true;
 
     gainFollower = decibelsToGain (p.gain);
     panFollower = std::clamp (p.modPan, -1.0f, 1.0f);
@@ -706,11 +707,17 @@ void SynthVoice::renderFullChain (juce::AudioBuffer<float>& out, int startSample
         {
             if (! b.stereoImage)
                 voicestages::mixToMono (sumLeft, sumRight, n);
+            if (stagesStartPending)
+            {
+                stages.start (sumLeft[0], b.driveGain * 0.5f);
+                stagesRight.start (b.stereoImage ? sumRight[0] : sumLeft[0], b.driveGain * 0.5f);
+            }
         }
         else if (b.stereoImage)
             voicestages::driveStereo (sumLeft, sumRight, b.driveGain, n);
         else
             voicestages::driveMono (sumLeft, sumRight, b.driveGain, n);
+        stagesStartPending = false;
 
         if (deferred.active
             && deferChunk (startSample + done, n, sumLeft, sumRight, tuning, damping, filterGain, amplitude, shaperGain, panLeft, panRight))

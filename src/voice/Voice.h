@@ -322,6 +322,7 @@ private:
     static constexpr double stagesDoubledBelow = 64000.0;
     halfband::StageState stages, stagesRight;
     bool stagesDoubled = true, stagesAllowed = true;
+    bool stagesStartPending = false; // a note started: the stages take its first input
     ModOscillator lfo, modOsc;
     ModDecayEnvelope modDecay;
     juce::Random phaseRandom;
