@@ -26,6 +26,13 @@ public:
         return (words[(size_t) parameterIndex / 64].load (std::memory_order_relaxed) & bit (parameterIndex)) != 0;
     }
 
+    // A window closed in the middle of a drag never ends its gesture: it lets go of everything.
+    void releaseAll() noexcept
+    {
+        for (auto& w : words)
+            w.store (0, std::memory_order_relaxed);
+    }
+
     bool anyHeld() const noexcept
     {
         for (const auto& w : words)

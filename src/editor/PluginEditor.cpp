@@ -100,6 +100,8 @@ ZelvoraAudioProcessorEditor::ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor&
 
 ZelvoraAudioProcessorEditor::~ZelvoraAudioProcessorEditor()
 {
+    // A knob still held by the mouse lets go with the window.
+    zelvora.heldParameters.releaseAll();
     model.removeListener (this);
     lpModeFollower.reset();
     hpModeFollower.reset();

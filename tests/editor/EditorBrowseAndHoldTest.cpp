@@ -136,6 +136,16 @@ TEST_F (EditorBrowseAndHold, AHeldKnobKeepsItsValueWhileRecordedValuesPlay)
     renderBlocks (30);
     EXPECT_NE (parameter (ParamIDs::cutoff).getValue(), held);
 
+    // A window closed in the middle of a drag lets go of the knob.
+    window.down (centre);
+    window.drag (centre.translated (0, -30));
+    ASSERT_TRUE (processor->heldParameters.anyHeld());
+    {
+        ZelvoraAudioProcessorEditor other (*processor, processor->getParameterTree(), processor->getKeyboardState());
+    }
+    EXPECT_FALSE (processor->heldParameters.anyHeld());
+    window.up (centre.translated (0, -30));
+
     // Its menu clears what it carries, and the mark goes.
     UiDriver::MenuRecorder menus;
     window.rightClick (centre);
