@@ -4,6 +4,7 @@
 #include "AllocationCounter.h"
 #include "ProcessorFixture.h"
 #include "sequencer/SequencerModel.h"
+#include "support/HostThreads.h"
 
 #include <juce_events/juce_events.h>
 
@@ -11,14 +12,10 @@
 #include <random>
 #include <thread>
 
-namespace juce
-{
-// The Linux message loop's own step (juce_events defines it; no public header declares it).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
+using namespace hostthreads;
+
 constexpr double chaosSeconds = 4.0;
 constexpr int numTestPrograms = 3;
 
@@ -59,37 +56,6 @@ bool buildTestProgram (int index, SessionReplacement& s, const juce::AudioProces
     return true;
 }
 
-// The host's transport: playing at 120 BPM, advanced by the audio thread block by block.
-class RunningPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (true);
-        return info;
-    }
-
-    void advance (int numSamples, double sampleRate) { ppq += numSamples / sampleRate * 2.0; }
-
-private:
-    double ppq = 0.0;
-};
-
-// A value between two steps of every discrete parameter (the host's way of setting a choice),
-// anywhere for the others.
-float randomValue (const juce::AudioProcessorParameter& p, std::mt19937& random)
-{
-    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-    if (! p.isDiscrete() || p.getNumSteps() < 2)
-        return unit (random);
-    const int steps = p.getNumSteps();
-    const int step = std::uniform_int_distribution<int> (0, steps - 1) (random);
-    return juce::jlimit (0.0f, 1.0f, ((float) step + 0.3f * unit (random) - 0.15f) / (float) (steps - 1));
-}
-
 std::vector<float> normalisedValues (juce::AudioProcessor& p)
 {
     std::vector<float> v;
@@ -111,16 +77,6 @@ void onHostThread (Work&& work)
 {
     std::thread t (std::forward<Work> (work));
     t.join();
-}
-
-void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    do
-    {
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounter() < end);
 }
 
 class HostChaos : public ::testing::Test
@@ -145,7 +101,7 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    RunningPlayHead playHead;
+    PlayingTransport playHead;
     std::unique_ptr<ZelvoraAudioProcessor> processor;
 };
 
@@ -243,7 +199,7 @@ TEST_F (HostChaos, ProgramsStateAndParametersFromHostThreadsWhileAudioAndTheSequ
         {
             auto* p = list[(int) (random() % (unsigned) list.size())];
             p->beginChangeGesture();
-            p->setValueNotifyingHost (randomValue (*p, random));
+            p->setValueNotifyingHost (valueBetweenSteps (*p, random));
             p->endChangeGesture();
             parameterChanges.fetch_add (1);
         }
@@ -270,7 +226,7 @@ TEST_F (HostChaos, ProgramsStateAndParametersFromHostThreadsWhileAudioAndTheSequ
     // between their steps included), the pattern, the FX web and the rest of the document.
     std::mt19937 random (5);
     for (auto* p : processor->getParameters())
-        p->setValueNotifyingHost (randomValue (*p, random));
+        p->setValueNotifyingHost (valueBetweenSteps (*p, random));
     const auto expected = normalisedValues (*processor);
     const auto expectedDocument = documentOf (*processor);
     juce::MemoryBlock saved;
@@ -278,7 +234,7 @@ TEST_F (HostChaos, ProgramsStateAndParametersFromHostThreadsWhileAudioAndTheSequ
 
     processor->setCurrentProgram (2);
     for (auto* p : processor->getParameters())
-        p->setValueNotifyingHost (randomValue (*p, random));
+        p->setValueNotifyingHost (valueBetweenSteps (*p, random));
 
     std::vector<float> readBack;
     std::unique_ptr<juce::XmlElement> documentOnHostThread;

@@ -2,21 +2,13 @@
 // state saved, other random values set (a switch or choice between two of its steps, as hosts
 // may set them), the state restored, and every parameter read back.
 #include "ProcessorFixture.h"
+#include "support/HostThreads.h"
 
 #include <random>
 
 namespace
 {
-float valueBetweenSteps (const juce::AudioProcessorParameter& p, std::mt19937& random)
-{
-    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-    if (! p.isDiscrete() || p.getNumSteps() < 2)
-        return unit (random);
-    // Somewhere strictly between two neighbouring steps, off their middle.
-    const int gaps = p.getNumSteps() - 1;
-    const int gap = std::uniform_int_distribution<int> (0, gaps - 1) (random);
-    return ((float) gap + 0.1f + 0.3f * unit (random)) / (float) gaps;
-}
+using hostthreads::valueBetweenSteps;
 
 TEST (HostRestore, EveryParameterReadsBackWhatTheRestoredStateHolds)
 {

@@ -5,29 +5,18 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../support/HostThreads.h"
+
 #include <atomic>
 #include <cmath>
 #include <random>
 #include <thread>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-constexpr double chaosSeconds = 4.0;
+using namespace hostthreads;
 
-void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    do
-    {
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounter() < end);
-}
+constexpr double chaosSeconds = 4.0;
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
 {
@@ -38,16 +27,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
         return nullptr;
     juce::String error;
     return format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
-}
-
-float valueBetweenSteps (const juce::AudioProcessorParameter& p, std::mt19937& random)
-{
-    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-    if (! p.isDiscrete() || p.getNumSteps() < 2)
-        return unit (random);
-    const int gaps = p.getNumSteps() - 1;
-    const int gap = std::uniform_int_distribution<int> (0, gaps - 1) (random);
-    return ((float) gap + 0.1f + 0.3f * unit (random)) / (float) gaps;
 }
 
 TEST (Vst3HostChaos, ProgramsStateParametersAndTheWindowFromEveryThreadWhileAudioRuns)

@@ -5,26 +5,13 @@
 #include "core/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "sequencer/SequencerModel.h"
+#include "support/HostThreads.h"
 
 #include <set>
 #include <thread>
 
 namespace
 {
-class PlayingHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (true);
-        return info;
-    }
-    double ppq = 0.0;
-};
-
 class HostProgram : public ::testing::Test
 {
 protected:
@@ -57,7 +44,7 @@ protected:
         {
             juce::MidiBuffer midi;
             processor->processBlock (buffer, midi);
-            head.ppq += block / rate * 2.0;
+            head.advance (block, rate);
         }
         std::multiset<int> notes;
         std::array<PlayedNote, 256> read {};
@@ -70,7 +57,7 @@ protected:
 
     // A message thread exists but is never run here: what plays must not need it.
     juce::ScopedJuceInitialiser_GUI juce;
-    PlayingHead head;
+    hostthreads::PlayingTransport head;
     std::unique_ptr<ZelvoraAudioProcessor> processor;
 };
 
