@@ -128,6 +128,8 @@ void VoicePoolSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int s
         juce::Synthesiser::renderVoices (buffer, startSample, numSamples);
         return;
     }
+    // As in a voice's own chain: the stages' states decay into denormals once a voice falls silent.
+    const juce::ScopedNoDenormals noDenormals;
     const int count = numSynthVoices;
     for (int done = 0; done < numSamples; done += SynthVoice::maxDeferredSpan)
     {
