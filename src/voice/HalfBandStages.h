@@ -15,7 +15,7 @@
 // the wave each curve sees and with it the levels of the harmonics the curve adds; a
 // first-order all-pass in front of each upsampler straightens the phase below about 12 kHz,
 // so the harmonics keep their levels within a few hundredths of a dB. All of it delays the
-// voice by about seven samples.
+// voice by six and a quarter samples (0.13 ms at 48 kHz).
 //
 // The steps are written once for float and for GCC's vector types, so that lanes of voices run
 // side by side get what one voice alone gets, bit for bit. Every step is inlined into the lane
