@@ -10,6 +10,7 @@
 
 #include "BenchUtil.h"
 #include "BareXServer.h"
+#include "host/WindowAtRest.h"
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "editor/fxweb/WebPainter.h"
@@ -59,6 +60,7 @@ public:
 private:
     void run()
     {
+        pthread_setname_np (pthread_self(), windowbench::audioThreadName);
         juce::AudioBuffer<float> buffer (2, hostBlock);
         juce::MidiBuffer midi;
         const auto period = std::chrono::duration<double> ((double) hostBlock / hostRate);
@@ -80,35 +82,90 @@ private:
 
 struct LoopFigures
 {
-    double processPercent;
-    double messageThreadPercent;
+    double processPercent = 0.0;
+    double messageThreadPercent = 0.0;
+    double framesPerSecond = 0.0;    // the display driver's callbacks (frames and looks at rest)
+    double repaintsPerSecond = 0.0;  // paints of the window by its peer
+    std::map<juce::String, double> wakes; // wake-ups per second by thread
+};
+
+// Counts the window's paints: the peer asks the top-level component's look-and-feel for a
+// graphics context once per paint.
+struct PaintCounter : juce::LookAndFeel_V4
+{
+    int paints = 0;
+    std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext (const juce::Image& image, juce::Point<int> origin,
+                                                                          const juce::RectangleList<int>& clip) override
+    {
+        ++paints;
+        return juce::LookAndFeel_V4::createGraphicsContext (image, origin, clip);
+    }
+};
+
+struct CountingHolder : juce::Component
+{
+    CountingHolder() { setLookAndFeel (&counter); }
+    ~CountingHolder() override { setLookAndFeel (nullptr); }
+    PaintCounter counter;
 };
 
 // Runs the message loop as a host does (blocking until something arrives) for the given time.
-LoopFigures runMessageLoop (int milliseconds)
+LoopFigures runMessageLoop (int milliseconds, const DisplayDriver* driver = nullptr, const PaintCounter* paints = nullptr)
 {
     const double wallStart = juce::Time::getMillisecondCounterHiRes();
     const double processStart = processCpuSeconds();
     const double threadStart = threadCpuSeconds();
+    const int framesStart = driver != nullptr ? driver->getFrameCount() : 0;
+    const int paintsStart = paints != nullptr ? paints->paints : 0;
+    const auto wakesStart = windowbench::ThreadWakes::now();
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
     while (juce::Time::getMillisecondCounter() < end)
         juce::dispatchNextMessageOnSystemQueue (false);
     const double wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
-    return { (processCpuSeconds() - processStart) / wall * 100.0, (threadCpuSeconds() - threadStart) / wall * 100.0 };
+    LoopFigures f;
+    f.processPercent = (processCpuSeconds() - processStart) / wall * 100.0;
+    f.messageThreadPercent = (threadCpuSeconds() - threadStart) / wall * 100.0;
+    f.framesPerSecond = driver != nullptr ? (driver->getFrameCount() - framesStart) / wall : 0.0;
+    f.repaintsPerSecond = paints != nullptr ? (paints->paints - paintsStart) / wall : 0.0;
+    f.wakes = windowbench::ThreadWakes::perSecond (wakesStart, windowbench::ThreadWakes::now(), wall);
+    return f;
 }
 
-void measureAndReport (const char* name)
+void measureAndReport (const char* name, const DisplayDriver* driver = nullptr, const PaintCounter* paints = nullptr)
 {
-    runMessageLoop (settleMilliseconds);
-    std::vector<double> process, message;
+    runMessageLoop (settleMilliseconds, driver, paints);
+    std::vector<LoopFigures> runs;
     for (int r = 0; r < repeats; ++r)
+        runs.push_back (runMessageLoop (runMilliseconds, driver, paints));
+    auto medianOf = [&runs] (auto field) {
+        std::vector<double> v;
+        for (const auto& f : runs)
+            v.push_back (field (f));
+        return bench::median (v);
+    };
+    std::printf ("%-56s %7.2f %% of one core (message thread %.2f %%)\n", name,
+                 medianOf ([] (const LoopFigures& f) { return f.processPercent; }),
+                 medianOf ([] (const LoopFigures& f) { return f.messageThreadPercent; }));
     {
-        const auto f = runMessageLoop (runMilliseconds);
-        process.push_back (f.processPercent);
-        message.push_back (f.messageThreadPercent);
+        // The threads by name; "JUCE Timer" is the framework's timer thread, the bench's own name
+        // the message thread (the audio thread is left out).
+        if (driver != nullptr)
+            std::printf ("    per second: %.1f display-driver callbacks, %.1f repaints; wake-ups:",
+                         medianOf ([] (const LoopFigures& f) { return f.framesPerSecond; }),
+                         medianOf ([] (const LoopFigures& f) { return f.repaintsPerSecond; }));
+        else
+            std::printf ("    per second, wake-ups:");
+        for (const auto& [thread, unused] : runs.front().wakes)
+        {
+            const auto rate = medianOf ([&thread = thread] (const LoopFigures& f) {
+                const auto it = f.wakes.find (thread);
+                return it != f.wakes.end() ? it->second : 0.0;
+            });
+            if (rate >= 0.5)
+                std::printf (" %s %.1f;", thread.toRawUTF8(), rate);
+        }
+        std::printf ("\n");
     }
-    std::printf ("%-56s %7.2f %% of one core (message thread %.2f %%)\n", name, bench::median (process),
-                 bench::median (message));
     std::fflush (stdout);
 }
 
@@ -232,17 +289,23 @@ void runEditorBench()
     // The host with the window closed: the floor the window's figures stand on.
     measureAndReport ("window closed, no notes");
 
+    // No mouse over the window: the X server's pointer rests in a far corner.
+    juce::Desktop::setMousePosition ({ 1279, 1023 });
     auto editor = std::make_unique<ZelvoraAudioProcessorEditor> (processor, processor.getParameterTree(),
                                                                  processor.getKeyboardState());
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor->setVisible (true);
-    measureAndReport ("window open, no notes");
+    CountingHolder holder;
+    holder.setSize (editor->getWidth(), editor->getHeight());
+    holder.addAndMakeVisible (*editor);
+    holder.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    holder.setVisible (true);
+    const auto* driver = &editor->getDisplayDriver();
+    measureAndReport ("window open, no notes, no mouse", driver, &holder.counter);
 
     makeBusy (*editor);
-    measureAndReport ("window open, 4 effects lit, 4 blinking steps, no notes");
+    measureAndReport ("window open, 4 effects lit, 4 blinking steps, no notes", driver, &holder.counter);
     {
         MouseHand hand (editor->getDisplayDriver());
-        measureAndReport ("... the same with input every 0.5 s (pulses awake)");
+        measureAndReport ("... the same with input every 0.5 s (pulses awake)", driver, &holder.counter);
     }
 
     std::vector<double> paint;
@@ -256,6 +319,7 @@ void runEditorBench()
     std::printf ("%-56s %7.2f ms\n", "full repaint of the window at 1000 x 850", bench::median (paint) * 1000.0);
     std::printf ("%-56s %7.2f ms\n", "FX web paint, 12 nodes on, 50 ripples", webPaintSeconds (21) * 1000.0);
 
-    editor->removeFromDesktop();
+    holder.removeFromDesktop();
+    holder.removeChildComponent (editor.get());
     editor.reset();
 }

@@ -15,7 +15,7 @@
 #include <sys/resource.h>
 #include <thread>
 
-#include "BenchUtil.h"
+#include "../BenchUtil.h"
 
 namespace juce
 {

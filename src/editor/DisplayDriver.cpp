@@ -59,7 +59,25 @@ void DisplayDriver::goToRest()
 {
     // The vertical blank is let go at the first look, outside its own callback.
     resting = true;
-    startTimer ((int) restLookIntervalMs);
+    if (! looksFromOutside)
+        startTimer ((int) restLookIntervalMs);
+}
+
+void DisplayDriver::setLooksFromOutside (bool outside)
+{
+    looksFromOutside = outside;
+    if (resting && ! outside)
+        startTimer ((int) restLookIntervalMs);
+    else if (outside)
+        stopTimer();
+}
+
+void DisplayDriver::lookAtRest (juce::uint32 nowMs)
+{
+    if (! resting || ! looksFromOutside || nowMs - lastFrameMs + restLookSlackMs < restLookIntervalMs)
+        return;
+    vblank.reset();
+    runFrame (nowMs);
 }
 
 void DisplayDriver::onVBlank()

@@ -52,8 +52,10 @@ public:
     static constexpr juce::uint32 defaultPulseTimeoutMs = 5000;
     // Frames never come closer than this, whatever the display's rate (~60 per second at most).
     static constexpr juce::uint32 minFrameIntervalMs = 15;
-    // At rest the clock looks this often (eight times a second).
+    // At rest the clock looks this often (eight times a second); an outside tick that comes a
+    // little early still counts.
     static constexpr juce::uint32 restLookIntervalMs = 125;
+    static constexpr juce::uint32 restLookSlackMs = 25;
     // The clock rests once nothing has asked for frames for this long.
     static constexpr juce::uint32 restAfterMs = 250;
 
@@ -71,6 +73,12 @@ public:
     // Back to display-rate frames at once.
     void wake();
     bool isResting() const noexcept { return resting; }
+
+    // The looks at rest can ride on a clock that runs anyway (the processor's own poll), so a
+    // resting window adds no wake-ups at all: the owner then calls lookAtRest at each of its
+    // ticks and the driver takes a look when one is due. Without it the driver keeps a timer.
+    void setLooksFromOutside (bool outside);
+    void lookAtRest (juce::uint32 nowMs);
 
     // Input wakes the idle pulses, and the clock with them.
     void noteInput (juce::uint32 nowMs);
@@ -108,6 +116,7 @@ private:
     juce::uint32 pulseTimeoutMs = defaultPulseTimeoutMs;
     bool framed = false;
     bool resting = false;
+    bool looksFromOutside = false;
     int frameCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE (DisplayDriver)

@@ -89,7 +89,9 @@ ZelvoraAudioProcessorEditor::ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor&
 
     setSize (defaultWidth, defaultHeight);
 
-    // One clock for everything the window shows; each part repaints only what changed.
+    // One clock for everything the window shows; each part repaints only what changed. At rest
+    // it looks when the processor's sequencer polls its player, which it does anyway.
+    displayDriver.setLooksFromOutside (true);
     displayDriver.addClient (*this);
     for (auto* pad : stepPads)
         displayDriver.addClient (*pad);
@@ -401,6 +403,11 @@ void ZelvoraAudioProcessorEditor::displayFrame (const DisplayDriver::Frame& fram
     cpuMeter->setLoad (zelvora.meters.cpuLoadPercent.load (std::memory_order_relaxed));
     spectrumDisplay->setLevels (zelvora.meters.outputPeak[0].load (std::memory_order_relaxed),
                                 zelvora.meters.outputPeak[1].load (std::memory_order_relaxed));
+}
+
+void ZelvoraAudioProcessorEditor::sequencerModelPolled (SequencerModel&)
+{
+    displayDriver.lookAtRest (juce::Time::getMillisecondCounter());
 }
 
 void ZelvoraAudioProcessorEditor::sequencerModelChanged (SequencerModel&, int changes)

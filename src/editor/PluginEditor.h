@@ -102,6 +102,7 @@ public:
 private:
     void displayFrame (const DisplayDriver::Frame& frame) override;
     void sequencerModelChanged (SequencerModel&, int changes) override;
+    void sequencerModelPolled (SequencerModel&) override;
 
     // Construction, by region
     void setUpHeader();

@@ -3,11 +3,17 @@
 ZelvoraTooltipWindow::ZelvoraTooltipWindow (juce::Component& parent)
     : juce::TooltipWindow (&parent, (int) TooltipTiming::delayMs), owner (parent)
 {
-    ticker.startTimer (lookIntervalMs);
+    // The framework's own looks go: its timer (a private base, hence the cast) would call the
+    // empty callback above eight times a second, and its global mouse listener would have the
+    // desktop ask the X server where the mouse is ten times a second, mouse or no mouse.
+    ((juce::Timer*) this)->stopTimer();
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    owner.addMouseListener (&hover, true);
 }
 
 ZelvoraTooltipWindow::~ZelvoraTooltipWindow()
 {
+    owner.removeMouseListener (&hover);
     ticker.stopTimer();
 }
 
@@ -53,4 +59,8 @@ void ZelvoraTooltipWindow::look()
         case TooltipTiming::Action::none:
             break;
     }
+
+    // The mouse has left the window and no tip shows: nothing to look at until it comes back.
+    if (under == nullptr && ! timing.isShowing())
+        ticker.stopTimer();
 }

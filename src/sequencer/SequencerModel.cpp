@@ -25,6 +25,7 @@ SequencerModel::SequencerModel (SequencerHost& h, SequencerClock& c) : host (h),
     clock.setTimerCallback ([this] { timerTick(); });
     refreshFromSequencerState();
     host.takeStateReplaced();
+    quietSinceMs = clock.nowMs();
     clock.startTimer (idleTimerMs);
 }
 
@@ -50,6 +51,7 @@ void SequencerModel::seedRandom (std::uint32_t seed)
 
 void SequencerModel::notify (int changes)
 {
+    ++notifications;
     if ((changes & sessionChanges) != 0 && (changes & stateReloaded) == 0)
         scheduleSessionPush();
     // Everything but the highlight can change what the player plays.
@@ -366,6 +368,23 @@ void SequencerModel::clearHighlights()
     notify (highlightChanged);
 }
 
+void SequencerModel::paceIdlePoll (bool active)
+{
+    // Fast while the sequencer plays or anything changed since the last poll (an edit, a
+    // restore, a controller's mix, the player's reports), so the pads follow the clock; slow
+    // once all was quiet for a while. A start from the host then shows at the next look,
+    // within an eighth of a second.
+    const auto now = clock.nowMs();
+    if (active)
+        quietSinceMs = now;
+    const int wanted = now - quietSinceMs >= restAfterQuietMs ? restTimerMs : idleTimerMs;
+    if (wanted != pollMs)
+    {
+        pollMs = wanted;
+        clock.startTimer (wanted);
+    }
+}
+
 void SequencerModel::restartStepTimer()
 {
     // The player keeps its own time; the timer only follows it.
@@ -427,6 +446,8 @@ void SequencerModel::stopSequencer()
     clearHighlights();
     previousStep = -1;
     allSequencerNotesOff();
+    pollMs = idleTimerMs;
+    quietSinceMs = clock.nowMs();
     clock.startTimer (idleTimerMs);
     notify (transportChanged);
 }
@@ -457,6 +478,9 @@ void SequencerModel::timerTick()
     if (player != nullptr)
     {
         followPlayer();
+        paceIdlePoll (notifications != notificationsAtLastPoll || playing || player->isPlaying());
+        notificationsAtLastPoll = notifications;
+        listeners.call ([this] (Listener& l) { l.sequencerModelPolled (*this); });
         return;
     }
 

@@ -42,6 +42,9 @@ public:
     {
         virtual ~Listener() = default;
         virtual void sequencerModelChanged (SequencerModel& model, int changes) = 0;
+        // After each poll of the processor's player (eight times a second at rest): a window can
+        // take its own looks then instead of waking up for them.
+        virtual void sequencerModelPolled (SequencerModel&) {}
     };
 
     // A note the model sent, stamped with the clock's time.
@@ -68,6 +71,10 @@ public:
     static constexpr juce::uint32 recordingColour = 0xffcc2222;       // "REC" while recording
 
     static constexpr int idleTimerMs = 20;
+    // With the player in the processor the poll only follows it: at rest (stopped, and nothing
+    // came in for a second) it looks eight times a second instead of fifty.
+    static constexpr int restTimerMs = 125;
+    static constexpr juce::int64 restAfterQuietMs = 1000;
     static constexpr int midiClockPollMs = 1;
     static constexpr int recordingStopDelayMs = 50;
     static constexpr double minBpm = 20.0;
@@ -226,6 +233,7 @@ public:
     //==============================================================================
     // Step clock and playback
     void restartStepTimer();
+    void paceIdlePoll (bool active);
     void startSequencer();
     void stopSequencer();
     void timerTick();          // the editor timer's sequencer duties
@@ -386,6 +394,10 @@ private:
 
     // Transport
     bool playing = false;
+    // The idle poll's pace (player present): notifications seen, and since when nothing came.
+    int notifications = 0, notificationsAtLastPoll = 0;
+    juce::int64 quietSinceMs = 0;
+    int pollMs = idleTimerMs;
     int currentStep = 0;
     int previousStep = -1;
     int runGeneration = 0;

@@ -310,6 +310,23 @@ TEST_F (EditorRepaint, AnythingThatMovesWakesTheRestingWindow)
     processor->getKeyboardState().noteOff (1, 45, 0.0f);
 }
 
+// The tooltip window looks at the mouse many times a second, but only while the mouse is over
+// the window (or a tip still shows): a window nobody points at has nothing of it running.
+TEST_F (EditorRepaint, TooltipsLookOnlyWhileTheMouseIsOverTheWindow)
+{
+    juce::Desktop::setMousePosition ({ 1275, 1019 });   // the X server's own pointer off the window
+    window = std::make_unique<UiDriver::Window> (*holder);
+    auto& tips = editor->getTooltipWindow();
+    UiDriver::pump (100);
+    EXPECT_FALSE (tips.isLooking()) << "no mouse over the window";
+
+    window->move (backgroundSpot);
+    EXPECT_TRUE (tips.isLooking());
+    window->move ({ -40, -40 });
+    UiDriver::pump (ZelvoraTooltipWindow::lookIntervalMs * 3);
+    EXPECT_FALSE (tips.isLooking()) << "the mouse has left";
+}
+
 TEST_F (EditorRepaint, CpuMeterRepaintsAtMostEveryQuarterSecondAndOnlyForAVisibleChange)
 {
     show();
