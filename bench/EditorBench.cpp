@@ -94,10 +94,14 @@ struct LoopFigures
 struct PaintCounter : juce::LookAndFeel_V4
 {
     int paints = 0;
+    juce::RectangleList<int> areas; // what was painted, in the window's coordinates
     std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext (const juce::Image& image, juce::Point<int> origin,
                                                                           const juce::RectangleList<int>& clip) override
     {
         ++paints;
+        auto a = clip;
+        a.offsetAll (-origin);
+        areas.add (a);
         return juce::LookAndFeel_V4::createGraphicsContext (image, origin, clip);
     }
 };
@@ -110,7 +114,7 @@ struct CountingHolder : juce::Component
 };
 
 // Runs the message loop as a host does (blocking until something arrives) for the given time.
-LoopFigures runMessageLoop (int milliseconds, const DisplayDriver* driver = nullptr, const PaintCounter* paints = nullptr)
+LoopFigures runMessageLoop (int milliseconds, const DisplayDriver* driver = nullptr, PaintCounter* paints = nullptr)
 {
     const double wallStart = juce::Time::getMillisecondCounterHiRes();
     const double processStart = processCpuSeconds();
@@ -131,9 +135,11 @@ LoopFigures runMessageLoop (int milliseconds, const DisplayDriver* driver = null
     return f;
 }
 
-void measureAndReport (const char* name, const DisplayDriver* driver = nullptr, const PaintCounter* paints = nullptr)
+void measureAndReport (const char* name, const DisplayDriver* driver = nullptr, PaintCounter* paints = nullptr)
 {
     runMessageLoop (settleMilliseconds, driver, paints);
+    if (paints != nullptr)
+        paints->areas.clear();
     std::vector<LoopFigures> runs;
     for (int r = 0; r < repeats; ++r)
         runs.push_back (runMessageLoop (runMilliseconds, driver, paints));
@@ -164,6 +170,8 @@ void measureAndReport (const char* name, const DisplayDriver* driver = nullptr, 
             if (rate >= 0.5)
                 std::printf (" %s %.1f;", thread.toRawUTF8(), rate);
         }
+        if (paints != nullptr && ! paints->areas.isEmpty())
+            std::printf (" painted within %s", paints->areas.getBounds().toString().toRawUTF8());
         std::printf ("\n");
     }
     std::fflush (stdout);

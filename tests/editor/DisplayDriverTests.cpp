@@ -340,9 +340,12 @@ TEST_F (EditorRepaint, CpuMeterRepaintsAtMostEveryQuarterSecondAndOnlyForAVisibl
     EXPECT_GE (holder->recorder.paints, 1);
     EXPECT_TRUE (holder->recorder.allWithin ({ meter })) << holder->recorder.paintedBounds().toString();
 
-    // Jitter below a quarter of a pixel of bar and within the same whole percent shows nothing new.
+    // Jitter below a pixel of bar (460 pixels for 100 %) and within the same whole percent shows
+    // nothing new: 0.1 and 0.7 of a pixel.
     holder->recorder.clear();
     processor->meters.cpuLoadPercent = 12.72;
+    UiDriver::pump (300);
+    processor->meters.cpuLoadPercent = 12.85;
     UiDriver::pump (300);
     EXPECT_EQ (holder->recorder.paints, 0);
 

@@ -10,8 +10,9 @@ class ZelvoraAudioProcessorEditor::CpuMeter : public juce::Component, public Dis
 {
 public:
     static constexpr juce::uint32 repaintIntervalMs = 250;
-    // Bar lengths closer than this look the same.
-    static constexpr float visibleBarStep = 0.25f;
+    // Bar lengths closer than a whole pixel look the same (the load of an idle instrument
+    // flickers by less, and a resting window should not repaint for it).
+    static constexpr float visibleBarStep = 1.0f;
     static constexpr juce::uint32 greenBar = 0xff00aa00;
     static constexpr juce::uint32 yellowBar = 0xffaaaa00;
     static constexpr juce::uint32 redBar = 0xffaa0000;
