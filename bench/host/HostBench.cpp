@@ -126,9 +126,11 @@ int windowOf (const juce::String& which)
     }
     if (p == nullptr)
         return 1;
-    for (bool open : { false, true })
-        std::printf ("%s %s\n", open ? "open" : "closed",
-                     windowbench::toLine (windowbench::measure (*p, rate, block, open, 1, windowSeconds, windowSettleSeconds)).toRawUTF8());
+    using windowbench::Window;
+    for (auto [window, name] : { std::pair { Window::closed, "closed" }, std::pair { Window::hostOnly, "host" },
+                                 std::pair { Window::open, "open" } })
+        std::printf ("%s %s\n", name,
+                     windowbench::toLine (windowbench::measure (*p, rate, block, window, 1, windowSeconds, windowSettleSeconds)).toRawUTF8());
     std::fflush (stdout);
     return 0;
 }
@@ -150,13 +152,15 @@ int windowRows()
                 return 1;
             const auto output = child.readAllProcessOutput();
             for (const auto& line : juce::StringArray::fromLines (output))
-                if (line.startsWith ("open ") || line.startsWith ("closed "))
+                if (line.startsWith ("open ") || line.startsWith ("closed ") || line.startsWith ("host "))
                     runs[juce::String (which) + " " + line.upToFirstOccurrenceOf (" ", false, false)]
                         .push_back (windowbench::fromLine (line.fromFirstOccurrenceOf (" ", false, false)));
         }
     windowbench::print ("ZELVORA.vst3, window closed", windowbench::medianOf (runs["zelvora closed"]));
+    windowbench::print ("ZELVORA.vst3, the host's empty window alone", windowbench::medianOf (runs["zelvora host"]));
     windowbench::print ("ZELVORA.vst3, window open at rest", windowbench::medianOf (runs["zelvora open"]));
     windowbench::print ("synthv1.lv2, window closed", windowbench::medianOf (runs["synthv1 closed"]));
+    windowbench::print ("synthv1.lv2, the host's empty window alone", windowbench::medianOf (runs["synthv1 host"]));
     windowbench::print ("synthv1.lv2, window open at rest", windowbench::medianOf (runs["synthv1 open"]));
     const double ours = windowbench::medianOf (runs["zelvora open"]).processPercent;
     const double theirs = windowbench::medianOf (runs["synthv1 open"]).processPercent;

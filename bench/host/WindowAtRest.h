@@ -134,10 +134,15 @@ struct Figures
 
 inline Figures medianOf (std::vector<Figures> runs);
 
+// closed: no window; hostOnly: the host's empty window alone (what any plug-in's window stands
+// on); open: the plug-in's window in it.
+enum class Window { closed, hostOnly, open };
+
 // The median of `repeats` runs of `seconds` each, after `settleSeconds` for the window to open.
-inline Figures measure (juce::AudioPluginInstance& p, double rate, int block, bool openWindow, int repeats,
+inline Figures measure (juce::AudioPluginInstance& p, double rate, int block, Window window, int repeats,
                         int seconds, int settleSeconds)
 {
+    const bool openWindow = window == Window::open;
     p.setPlayConfigDetails (0, 2, rate, block);
     p.prepareToPlay (rate, block);
     Figures result;
@@ -161,6 +166,12 @@ inline Figures measure (juce::AudioPluginInstance& p, double rate, int block, bo
             runMessageLoop (500);
             hostWindow.addAndMakeVisible (*editor);
         }
+        else if (window == Window::hostOnly)
+        {
+            hostWindow.setSize (1000, 850);
+            hostWindow.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            hostWindow.setVisible (true);
+        }
         runMessageLoop (settleSeconds * 1000);
 
         std::vector<Figures> runs;
@@ -181,9 +192,10 @@ inline Figures measure (juce::AudioPluginInstance& p, double rate, int block, bo
         result = medianOf (std::move (runs));
 
         if (editor != nullptr)
-        {
             hostWindow.removeChildComponent (editor.get());
-            editor.reset();
+        editor.reset();
+        if (hostWindow.isOnDesktop())
+        {
             hostWindow.removeFromDesktop();
             runMessageLoop (200);
         }
