@@ -64,8 +64,9 @@ const std::vector<ParameterRow>& parameterTable()
         { "lfoDest",          { 0, 2, keep, 2, keep, 2 } },
         // Matched by loudness (EBU R128, loudest 400 ms) on the same material, the renderer's riff and
         // a held E2 B2 E3 chord, with Twang Bass (whose master cannot rise into the saturation
-        // above 100) as the reference.
-        { "masterVolume",     { 0, 99, 53.6f, 17.3f, 11.3f, 31.2f } },
+        // above 100) as the reference. ZelvoraSeq II sits half a decibel under its match: with some
+        // of its random starting phases the held chord touched the limiter's input ceiling.
+        { "masterVolume",     { 0, 99, 53.6f, 17.3f, 11.3f, 29.5f } },
         { "PitchShift",       { 0, keep, 0, -21.864f, 0, -1.863f } },
         { "bendRange",        { 2, keep, keep, 2, 2, 2 } },
         { "accentAmt",        { 0, keep, keep, 0.8f, keep, 0.8f } },

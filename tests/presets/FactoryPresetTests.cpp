@@ -44,7 +44,7 @@ const std::vector<FactoryCase>& factoryCases()
             { "modPan", -0.39f }, { "eqMid", 1.9f }, { "transientGravity", 0.54f }, { "modDecayMs", 3354.44f }, { "osc1Wave", 2 } },
           { { "midiDelay", 40 }, { "distDrive", 5 }, { "lfoDest", 1 }, { "accentAmt", 1.1f } } },
         { FactoryPresets::zelvoraSeqTwo,
-          { { "gain", 12 }, { "drive", 24 }, { "masterVolume", 31.2f }, { "cutoff", 33.228f }, { "midiDelay", 88 },
+          { { "gain", 12 }, { "drive", 24 }, { "masterVolume", 29.5f }, { "cutoff", 33.228f }, { "midiDelay", 88 },
             { "modWaveform", 3 }, { "PitchShift", -1.863f }, { "distDrive", 17.992f }, { "phaseMemory", 0.368f }, { "fx6_p1", 12 },
             { "fx5_p0", 2 }, { "fx7_p1", 0.708f } },
           { { "lfoTarget", 3 }, { "eqLowPass", 40 } } },
