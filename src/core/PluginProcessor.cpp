@@ -87,11 +87,15 @@ ZelvoraAudioProcessor::~ZelvoraAudioProcessor()
     // The sequencer model, its clock and the hand-over run callbacks on the message thread,
     // and a host may destroy the plug-in from its own thread (the plug-in then has a message
     // thread of its own). They go while that thread is held between messages, so none of their
-    // callbacks can be running on half-destroyed members.
+    // callbacks can be running on half-destroyed members. The parameter state's own timer (it
+    // copies values into its tree on the message thread) stops there too, since the state is
+    // destroyed after this body, outside the hold. It is a private base of the state, so only
+    // a C-style cast reaches it.
     auto release = [this] {
         messageThreadHandover.cancel();
         sequencerModel.reset();
         sequencerClock.reset();
+        ((juce::Timer&) parameters).stopTimer();
     };
     if (MessageThreadHandover::isMessageThread())
     {
