@@ -21,7 +21,9 @@ MidiDragHandle::MidiDragHandle (SequencerModel& m) : model (m)
 {
     setComponentID ("midiDrag");
     setTooltip (tooltipText);
-    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    // The move cursor, not JUCE's dragging hand: on Linux JUCE 7.0.5 decodes that one from a GIF
+    // and reads outside its buffer while doing so (every window that showed the handle did).
+    setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
 }
 
 juce::File MidiDragHandle::dragFolder()
