@@ -253,6 +253,10 @@ TEST_F (HostChaos, ProgramsStateAndParametersFromHostThreadsWhileAudioAndTheSequ
     pumpMessages (100);
     const auto afterModel = documentOf (*processor);
     EXPECT_TRUE (afterModel->isEquivalentTo (expectedDocument.get(), false));
-    EXPECT_EQ (processor->getSequencerModel().getPad (4).note, processor->getSequencerState().banks[0][4].note);
+    // The model shows the restored bank (playing may have left any bank current in the saved state).
+    const int bank = processor->getSequencerState().currentBank;
+    ASSERT_TRUE (bank >= 0 && bank < (int) processor->getSequencerState().banks.size());
+    EXPECT_EQ (processor->getSequencerModel().getCurrentBank(), bank);
+    EXPECT_EQ (processor->getSequencerModel().getPad (4).note, processor->getSequencerState().banks[(size_t) bank][4].note);
 }
 }
