@@ -2,11 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
-#include <chrono>
 #include <ctime>
-#include <sys/resource.h>
-#include <thread>
 
 #include "BenchUtil.h"
 #include "BareXServer.h"
@@ -36,49 +32,6 @@ double threadCpuSeconds()
     return (double) ts.tv_sec + (double) ts.tv_nsec * 1e-9;
 }
 
-// User and system time of every thread of this process, as a host's CPU meter counts it.
-double processCpuSeconds()
-{
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1e-6; };
-    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
-}
-
-// Plays the host's part on the audio side: one empty block every 256 samples of real time.
-class HostAudioThread
-{
-public:
-    explicit HostAudioThread (ZelvoraAudioProcessor& p) : processor (p), thread ([this] { run(); }) {}
-
-    ~HostAudioThread()
-    {
-        stop = true;
-        thread.join();
-    }
-
-private:
-    void run()
-    {
-        pthread_setname_np (pthread_self(), windowbench::audioThreadName);
-        juce::AudioBuffer<float> buffer (2, hostBlock);
-        juce::MidiBuffer midi;
-        const auto period = std::chrono::duration<double> ((double) hostBlock / hostRate);
-        auto next = std::chrono::steady_clock::now();
-        while (! stop)
-        {
-            buffer.clear();
-            midi.clear();
-            processor.processBlock (buffer, midi);
-            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
-            std::this_thread::sleep_until (next);
-        }
-    }
-
-    ZelvoraAudioProcessor& processor;
-    std::atomic<bool> stop { false };
-    std::thread thread;
-};
 
 struct LoopFigures
 {
@@ -117,7 +70,7 @@ struct CountingHolder : juce::Component
 LoopFigures runMessageLoop (int milliseconds, const DisplayDriver* driver = nullptr, PaintCounter* paints = nullptr)
 {
     const double wallStart = juce::Time::getMillisecondCounterHiRes();
-    const double processStart = processCpuSeconds();
+    const double processStart = windowbench::processCpuSeconds();
     const double threadStart = threadCpuSeconds();
     const int framesStart = driver != nullptr ? driver->getFrameCount() : 0;
     const int paintsStart = paints != nullptr ? paints->paints : 0;
@@ -127,7 +80,7 @@ LoopFigures runMessageLoop (int milliseconds, const DisplayDriver* driver = null
         juce::dispatchNextMessageOnSystemQueue (false);
     const double wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
     LoopFigures f;
-    f.processPercent = (processCpuSeconds() - processStart) / wall * 100.0;
+    f.processPercent = (windowbench::processCpuSeconds() - processStart) / wall * 100.0;
     f.messageThreadPercent = (threadCpuSeconds() - threadStart) / wall * 100.0;
     f.framesPerSecond = driver != nullptr ? (driver->getFrameCount() - framesStart) / wall : 0.0;
     f.repaintsPerSecond = paints != nullptr ? (paints->paints - paintsStart) / wall : 0.0;
@@ -292,7 +245,7 @@ void runEditorBench()
     std::printf ("whole process under Xvfb, an audio thread playing empty %d-sample blocks at 48 kHz;\n"
                  "median of %d runs of %d s\n",
                  hostBlock, repeats, runMilliseconds / 1000);
-    HostAudioThread audio (processor);
+    windowbench::RealTimeAudio audio (processor, hostRate, hostBlock);
 
     // The host with the window closed: the floor the window's figures stand on.
     measureAndReport ("window closed, no notes");

@@ -1,56 +1,15 @@
 #include "ProcessorFixture.h"
 
 #include "core/ProcessorSequencerHost.h"
-#include "sequencer/SequencerClock.h"
+#include "support/SteppedSequencerClock.h"
 #include "sequencer/SequencerModel.h"
 
-#include <map>
 
 // The sequencer's poll of the processor's player runs on the message thread whatever the window
 // does. At rest (stopped, nothing coming in for a second) it looks eight times a second instead
 // of fifty; the sequencer starting, or anything it is told, brings the fast pace back.
 namespace
 {
-// Time that only moves when the test says so; the periodic timer is stepped by hand.
-class SteppedClock : public SequencerClock
-{
-public:
-    juce::int64 nowMs() const override { return now; }
-    void callAfterDelay (int delayMs, std::function<void()> action) override
-    {
-        pending.emplace (now + std::max (0, delayMs), std::move (action));
-    }
-    void startTimer (int intervalMs) override { interval = intervalMs; }
-    void stopTimer() override { interval = 0; }
-    void setTimerCallback (std::function<void()> callback) override { tick = std::move (callback); }
-
-    // Runs the timer for `ms` of time at whatever interval it has, with the delayed actions due.
-    void run (int ms)
-    {
-        const auto end = now + ms;
-        while (interval > 0 && now + interval <= end)
-        {
-            now += interval;
-            while (! pending.empty() && pending.begin()->first <= now)
-            {
-                auto action = std::move (pending.begin()->second);
-                pending.erase (pending.begin());
-                action();
-            }
-            if (tick)
-                tick();
-        }
-        now = end;
-    }
-
-    int interval = 0;
-
-private:
-    juce::int64 now = 0;
-    std::function<void()> tick;
-    std::multimap<juce::int64, std::function<void()>> pending;
-};
-
 struct PollCounter : SequencerModel::Listener
 {
     int polls = 0;
@@ -67,7 +26,7 @@ TEST_F (SequencerIdlePoll, RestsAfterAQuietSecondAndWakesForTheTransportOrAnEdit
 {
     // A host that drives the processor's player, as the processor's own model does.
     ProcessorSequencerHost host (*processor, true);
-    SteppedClock clock;
+    SteppedSequencerClock clock;
     SequencerModel model (host, clock);
     PollCounter counter;
     model.addListener (&counter);

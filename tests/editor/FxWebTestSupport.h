@@ -4,7 +4,7 @@
 #include "core/ProcessorSequencerHost.h"
 #include "editor/fxweb/FxWebBinding.h"
 #include "editor/fxweb/SpiderWebRouter.h"
-#include "sequencer/SequencerClock.h"
+#include "support/SteppedSequencerClock.h"
 #include "sequencer/SequencerModel.h"
 
 #include <map>
@@ -16,45 +16,13 @@ namespace FxWebTest
 constexpr int webWidth = 476;    // the FX web region of the default window
 constexpr int webHeight = 486;
 
-// Time that only moves when the test says so.
-class ManualClock : public SequencerClock
-{
-public:
-    juce::int64 nowMs() const override { return now; }
-    void callAfterDelay (int delayMs, std::function<void()> action) override
-    {
-        pending.emplace (now + std::max (0, delayMs), std::move (action));
-    }
-    void startTimer (int intervalMs) override { interval = intervalMs; }
-    void stopTimer() override { interval = 0; }
-    void setTimerCallback (std::function<void()> callback) override { tick = std::move (callback); }
-
-    // Runs the delayed actions that fall due (timer ticks are left out: nothing here needs them).
-    void advance (int ms)
-    {
-        now += ms;
-        while (! pending.empty() && pending.begin()->first <= now)
-        {
-            auto action = std::move (pending.begin()->second);
-            pending.erase (pending.begin());
-            action();
-        }
-    }
-
-private:
-    juce::int64 now = 0;
-    int interval = 0;
-    std::function<void()> tick;
-    std::multimap<juce::int64, std::function<void()>> pending;
-};
-
 // Everything the editor puts together for the web: a real processor, the sequencer model on a
 // manual clock, the view at the region's size and the binding between them.
 struct BoundWeb
 {
     ZelvoraAudioProcessor processor;
     ProcessorSequencerHost host { processor };
-    ManualClock clock;
+    SteppedSequencerClock clock;
     SequencerModel model { host, clock };
     SpiderWebRouter view;
     std::unique_ptr<FxWebBinding> binding;

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "support/PresetLoudness.h"
+
 #include <cmath>
 
 // Every factory preset rendered as a user would hear it first (the sequences on their own
@@ -31,41 +33,12 @@ const PresetCase presets[] = {
     { "ZelvoraSeq II", true },
 };
 
-struct Render
+PresetLoudness::Render render (const PresetCase& p, const juce::File& wav)
 {
-    int exitCode = -1;
-    juce::String output;
-    juce::AudioBuffer<float> audio;
-};
-
-Render render (const PresetCase& p, const juce::File& wav)
-{
-    juce::StringArray command { ZELVORA_RENDER_PATH, "--out", wav.getFullPathName(), "--preset", p.name, "--seconds", "8" };
+    juce::StringArray arguments { "--preset", p.name, "--seconds", "8" };
     if (p.sequence)
-        command.add ("--sequence");
-    Render r;
-    juce::ChildProcess child;
-    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return r;
-    r.output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (120000);
-    r.exitCode = (int) child.getExitCode();
-
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (wav.createInputStream().release(), true));
-    if (reader != nullptr)
-    {
-        r.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&r.audio, 0, r.audio.getNumSamples(), 0, true, true);
-    }
-    return r;
-}
-
-// "name=value" from the renderer's health line.
-int healthFigure (const juce::String& output, const juce::String& name)
-{
-    const auto at = output.indexOf (" " + name + "=");
-    return at < 0 ? -1 : output.substring (at + name.length() + 2).getIntValue();
+        arguments.add ("--sequence");
+    return PresetLoudness::runRenderer (ZELVORA_RENDER_PATH, arguments, wav);
 }
 
 double rmsDb (const juce::AudioBuffer<float>& audio)
@@ -111,11 +84,11 @@ TEST_P (FactoryPresetLevel, SitsInTheCommonWindowWithHeadroomAndStaysHealthy)
 
     // The health line reads the pre-limiter peak: a potential clip is a block above 0.99.
     ASSERT_TRUE (r.output.contains ("health=")) << r.output;
-    EXPECT_EQ (healthFigure (r.output, "clips"), 0) << r.output;
+    EXPECT_EQ (PresetLoudness::healthFigure (r.output, "clips"), 0) << r.output;
     // The lowest score judges spikes too. A count of zero is not asked for: ZelvoraSeq II's voices
     // start at random phases, and about one render in fifteen has a note that dies fast enough
     // after a quiet stretch to read as one burst (lowest score 97).
-    EXPECT_GE (healthFigure (r.output, "health_min"), lowestHealth) << r.output;
+    EXPECT_GE (PresetLoudness::healthFigure (r.output, "health_min"), lowestHealth) << r.output;
 
     EXPECT_LE (longestRunOfEqualLoudSamples (r.audio), longestFlatRun) << p.name;
 }

@@ -73,19 +73,11 @@ inline juce::File writeChordMidi (const juce::File& file)
     return file;
 }
 
-// `extra`: more renderer arguments, such as "--set" "cutoff=800".
-inline Render render (const juce::String& rendererPath, const juce::String& preset, Material material,
-                      const juce::StringArray& extra = {})
+// Runs the renderer with `arguments` (after its path), writing into `wav`, and reads the result.
+inline Render runRenderer (const juce::String& rendererPath, const juce::StringArray& arguments, const juce::File& wav)
 {
-    juce::TemporaryFile wav (".wav"), mid (".mid");
-    juce::StringArray command { rendererPath, "--out", wav.getFile().getFullPathName(), "--preset", preset };
-    command.addArray (extra);
-    if (material == Material::chord)
-        command.addArray ({ "--midi", writeChordMidi (mid.getFile()).getFullPathName(), "--seconds",
-                            juce::String (chordRenderSeconds) });
-    else if (material == Material::pattern)
-        command.addArray ({ "--sequence", "--seconds", juce::String (patternSeconds) });
-
+    juce::StringArray command { rendererPath, "--out", wav.getFullPathName() };
+    command.addArray (arguments);
     Render r;
     juce::ChildProcess child;
     if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
@@ -95,13 +87,28 @@ inline Render render (const juce::String& rendererPath, const juce::String& pres
     r.exitCode = (int) child.getExitCode();
 
     juce::WavAudioFormat format;
-    if (std::unique_ptr<juce::AudioFormatReader> reader { format.createReaderFor (wav.getFile().createInputStream().release(), true) })
+    if (std::unique_ptr<juce::AudioFormatReader> reader { format.createReaderFor (wav.createInputStream().release(), true) })
     {
         r.sampleRate = reader->sampleRate;
         r.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
         reader->read (&r.audio, 0, r.audio.getNumSamples(), 0, true, true);
     }
     return r;
+}
+
+// A preset playing the material. `extra`: more renderer arguments, such as "--set" "cutoff=800".
+inline Render render (const juce::String& rendererPath, const juce::String& preset, Material material,
+                      const juce::StringArray& extra = {})
+{
+    juce::TemporaryFile wav (".wav"), mid (".mid");
+    juce::StringArray arguments { "--preset", preset };
+    arguments.addArray (extra);
+    if (material == Material::chord)
+        arguments.addArray ({ "--midi", writeChordMidi (mid.getFile()).getFullPathName(), "--seconds",
+                              juce::String (chordRenderSeconds) });
+    else if (material == Material::pattern)
+        arguments.addArray ({ "--sequence", "--seconds", juce::String (patternSeconds) });
+    return runRenderer (rendererPath, arguments, wav.getFile());
 }
 
 // The loudest momentary loudness (LUFS), read every 100 ms over the whole render.
