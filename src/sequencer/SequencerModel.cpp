@@ -54,8 +54,9 @@ void SequencerModel::notify (int changes)
     ++notifications;
     if ((changes & sessionChanges) != 0 && (changes & stateReloaded) == 0)
         scheduleSessionPush();
-    // Everything but the highlight can change what the player plays.
-    if ((changes & ~highlightChanged) != 0)
+    // Everything but the highlight can change what the player plays. A reload publishes once,
+    // when it is whole: a half-loaded pattern would play if the host's audio took it meanwhile.
+    if ((changes & ~highlightChanged) != 0 && ! takingRestore)
         publishToPlayer();
     listeners.call ([this, changes] (Listener& l) { l.sequencerModelChanged (*this, changes); });
 }

@@ -55,9 +55,14 @@ void SequencerModel::takeRestoredState()
 
 void SequencerModel::reloadTakenRestore()
 {
-    const juce::ScopedValueSetter<bool> taking (takingRestore, true);
-    releaseRecorder();
-    refreshFromSequencerState();
+    {
+        const juce::ScopedValueSetter<bool> taking (takingRestore, true);
+        releaseRecorder();
+        refreshFromSequencerState();
+    }
+    // Refused only when a newer restore came meanwhile; the caller's loop takes that one.
+    if (player != nullptr)
+        host.publishPattern (buildPlayerPattern());
 }
 
 SessionReplacement SequencerModel::captureSession()

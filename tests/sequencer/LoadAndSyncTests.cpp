@@ -129,3 +129,52 @@ TEST_F (SequencerFixture, ALoadWithTheSameTempoKeepsThePhase)
     clock.advanceTo (500);
     EXPECT_EQ (noteOnTimes(), (std::vector<juce::int64> { 0, 125, 250, 375, 500 }));
 }
+
+//==============================================================================
+// A model that drives an audio-thread player: every pattern it hands over while taking a
+// restore is the restored one. (A pattern published half-way through the reload, with the old
+// "DAW" and no pads, reached the player of a host that started playing at that moment.)
+namespace
+{
+class PlayerHost : public FakeSequencerHost
+{
+public:
+    using FakeSequencerHost::FakeSequencerHost;
+    StepPlayer* getStepPlayer() override { return &player; }
+    bool publishPattern (const PlayerPattern& p) override
+    {
+        published.push_back (p);
+        return true;
+    }
+
+    StepPlayer player;
+    std::vector<PlayerPattern> published;
+};
+}
+
+TEST (RestoreToPlayer, OnlyTheWholeRestoredPatternReachesThePlayer)
+{
+    VirtualClock clock;
+    PlayerHost host (clock);
+    SequencerModel model (host, clock);
+    {
+        const juce::ScopedLock sl (host.state.lock);
+        host.state.dawSync = true;
+        host.state.bpm = 128.0;
+        host.state.noteInputMode = SequencerHost::seqMode;
+        host.state.banks[0][4].active = true;
+        host.state.banks[0][4].note = 57;
+    }
+    host.published.clear();
+    host.stateReplaced = true;
+    model.takeRestoredState();
+
+    ASSERT_FALSE (host.published.empty());
+    for (const auto& p : host.published)
+    {
+        EXPECT_TRUE (p.dawSync);
+        EXPECT_TRUE (p.seqMode);
+        EXPECT_EQ (p.bpm, 128.0);
+        EXPECT_TRUE (p.banks[0][4].active);
+    }
+}
