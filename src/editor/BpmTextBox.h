@@ -20,7 +20,12 @@ public:
         setInputRestrictions (maxCharacters, "0123456789.");
         onReturnKey = [this] { apply(); handFocusBack(); };
         onEscapeKey = [this] { restore(); handFocusBack(); };
-        onFocusLost = [this] { apply(); };
+        // The framework reports a lost focus by a message: one that arrives after the musician
+        // came back into the box must not apply the half-typed tempo.
+        onFocusLost = [this] {
+            if (! hasKeyboardFocus (false))
+                apply();
+        };
     }
 
     // What the box applies the typed text to, and the text of the tempo in force.

@@ -4,6 +4,24 @@
 
 namespace
 {
+// A window that has the X server's keyboard focus before the test types, as a window manager
+// gives it to a new window. The server's focus event comes late under load, and the framework
+// then hands the keyboard to the window itself, away from the box a test had clicked into.
+struct FocusedWindow : UiDriver::Window
+{
+    explicit FocusedWindow (juce::Component& c) : UiDriver::Window (c)
+    {
+        for (int i = 0; i < 400 && ! peer().isFocused(); ++i)
+        {
+            c.grabKeyboardFocus();
+            UiDriver::settle (5);
+        }
+        juce::Component::unfocusAllComponents();
+        for (int i = 0; i < 60 && ! c.hasKeyboardFocus (true); ++i)
+            UiDriver::settle (5);
+    }
+};
+
 class EditorShortcuts : public EditorFixture
 {
 public:
@@ -15,7 +33,7 @@ public:
         juce::ModifierKeys::currentModifiers = key.getModifiers();
         window.peer().handleKeyPress (key);
         juce::ModifierKeys::currentModifiers = {};
-        UiDriver::pump (10);
+        UiDriver::settle();
         keepWindowFocused (window);
     }
 
@@ -56,7 +74,7 @@ public:
 TEST_F (EditorShortcuts, OneClickThenTypingReplacesTheTempoAndReturnAppliesIt)
 {
     auto& model = editor->getModel();
-    UiDriver::Window window (*editor);
+    FocusedWindow window (*editor);
     ASSERT_EQ (bpm().getText(), model.getBpmText());
     const auto before = model.getBpmText();
 
@@ -83,7 +101,7 @@ TEST_F (EditorShortcuts, OneClickThenTypingReplacesTheTempoAndReturnAppliesIt)
 TEST_F (EditorShortcuts, EscapePutsBackTheTempoInForceAndLeavesTheBox)
 {
     auto& model = editor->getModel();
-    UiDriver::Window window (*editor);
+    FocusedWindow window (*editor);
     clickIntoBpm (window);
     type (window, "90");
     press (window, juce::KeyPress (juce::KeyPress::returnKey));
@@ -106,9 +124,27 @@ TEST_F (EditorShortcuts, EscapePutsBackTheTempoInForceAndLeavesTheBox)
     EXPECT_DOUBLE_EQ (model.getBpm(), 110.0);
 }
 
+TEST_F (EditorShortcuts, ALateFocusLossAppliesNothingTypedAfterComingBack)
+{
+    // The framework reports a lost focus by a message. Under load the report of leaving the box
+    // can arrive after the musician clicked back into it and began a new tempo.
+    auto& model = editor->getModel();
+    FocusedWindow window (*editor);
+    const auto before = model.getBpmText();
+    clickIntoBpm (window);
+    type (window, "7");
+    ASSERT_TRUE (bpmHasKeyboard());
+    bpm().onFocusLost();
+    EXPECT_EQ (model.getBpmText(), before) << "half a tempo applied";
+    type (window, "5");
+    EXPECT_EQ (bpm().getText(), "75");
+    press (window, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_DOUBLE_EQ (model.getBpm(), 75.0);
+}
+
 TEST_F (EditorShortcuts, TabIntoTheBoxSelectsItsTextToo)
 {
-    UiDriver::Window window (*editor);
+    FocusedWindow window (*editor);
     auto& signature = control ("signature");
     signature.grabKeyboardFocus();
     press (window, juce::KeyPress (juce::KeyPress::tabKey));
@@ -124,7 +160,7 @@ TEST_F (EditorShortcuts, CtrlAInTheBoxSelectsItsTextAndStartsNoCapture)
 {
     auto& model = editor->getModel();
     startInSeqMode();
-    UiDriver::Window window (*editor);
+    FocusedWindow window (*editor);
     clickIntoBpm (window);
     type (window, "12");
     bpm().setCaretPosition (1);
@@ -163,7 +199,7 @@ TEST_F (EditorShortcuts, CtrlAInTheBoxSelectsItsTextAndStartsNoCapture)
 TEST_F (EditorShortcuts, ATempoFromElsewhereShowsUnlessTheBoxIsBeingTyped)
 {
     auto& model = editor->getModel();
-    UiDriver::Window window (*editor);
+    FocusedWindow window (*editor);
     model.setBpmText ("140");
     EXPECT_EQ (bpm().getText(), "140");
 

@@ -29,6 +29,16 @@ inline void pump (int milliseconds)
     } while (juce::Time::getMillisecondCounter() < end);
 }
 
+// Dispatches every message already waiting (a text box reports Return, Escape and a lost focus
+// by a message; under load a fixed pump can end before it arrives), then pumps a little.
+inline void settle (int milliseconds = 10)
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+    pump (milliseconds);
+}
+
 inline juce::MouseEvent mouseEventFor (juce::Component& c, juce::Point<float> pos,
                                        juce::ModifierKeys mods = {}, int clicks = 1, bool dragged = false,
                                        juce::Point<float> downPos = {})
