@@ -144,14 +144,6 @@ void VoicePoolSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int s
 
 void VoicePoolSynthesiser::runWaitingFilters (int numVoices) noexcept
 {
-    // Lanes of equal length, filter mode and stages run together (in practice: all of them).
-    struct Waiting
-    {
-        FilterLane lane;
-        int numSamples, mode;
-        bool stages;
-    };
-    std::array<Waiting, 2 * maxStealableVoices> waiting;
     int numWaiting = 0;
     for (int v = 0; v < numVoices; ++v)
     {
@@ -162,8 +154,9 @@ void VoicePoolSynthesiser::runWaitingFilters (int numVoices) noexcept
         for (int l = 0; l < got; ++l)
             waiting[(size_t) numWaiting++] = { lanes[l], length, mode, stages };
     }
+    if (numWaiting == 0)
+        return;
 
-    std::array<FilterLane, 2 * maxStealableVoices> group;
     std::array<bool, 2 * maxStealableVoices> done {};
     for (int first = 0; first < numWaiting; ++first)
     {

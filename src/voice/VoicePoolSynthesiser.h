@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "voice/FilterBatch.h"
 #include "voice/StepShape.h"
 
 #include <array>
@@ -37,6 +38,18 @@ private:
 
     bool collectSynthVoices() noexcept;
     void runWaitingFilters (int numVoices) noexcept;
+
+    // Lanes of equal length, filter mode and stages run together (in practice: all of them).
+    struct WaitingLane
+    {
+        FilterLane lane;
+        int numSamples, mode;
+        bool stages;
+    };
+    // Scratch for the filter pass, kept here: built on the stack it was cleared every span,
+    // which is most of the pass when the voices are silent.
+    std::array<WaitingLane, 2 * maxStealableVoices> waiting;
+    std::array<FilterLane, 2 * maxStealableVoices> group;
 
     const StepShapeEvents* shapeEvents = nullptr;
     bool filtersSideBySide = true;
