@@ -47,7 +47,7 @@ private:
         bool stages;
     };
     // Scratch for the filter pass, kept here: built on the stack it was cleared every span,
-    // which is most of the pass when the voices are silent.
+    // also when no voice had a filter waiting.
     std::array<WaitingLane, 2 * maxStealableVoices> waiting;
     std::array<FilterLane, 2 * maxStealableVoices> group;
 
