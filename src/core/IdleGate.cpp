@@ -1,15 +1,5 @@
 #include "core/IdleGate.h"
 
-#include <cstring>
-
-void IdleGate::watch (const std::atomic<float>* value)
-{
-    if (value == nullptr)
-        return;
-    watched.push_back (value);
-    seen.push_back (0);
-}
-
 void IdleGate::prepare (double sampleRate) noexcept
 {
     holdSamples = (juce::int64) (holdSeconds * (sampleRate > 0.0 ? sampleRate : 44100.0));
@@ -18,9 +8,10 @@ void IdleGate::prepare (double sampleRate) noexcept
     leaveIdle();
 }
 
-bool IdleGate::followSettings (std::uint64_t switches) noexcept
+bool IdleGate::followSettings (const Settings& now) noexcept
 {
-    movedNow = settingsChanged (switches);
+    movedNow = ! (now == seen);
+    seen = now;
     followed = true;
     return movedNow;
 }
@@ -35,24 +26,6 @@ void IdleGate::leaveIdle() noexcept
     idle = false;
     quietSamples = 0;
     idleFlag.store (false, std::memory_order_relaxed);
-}
-
-bool IdleGate::settingsChanged (std::uint64_t switches) noexcept
-{
-    bool changed = switches != seenSwitches;
-    seenSwitches = switches;
-    for (size_t i = 0; i < watched.size(); ++i)
-    {
-        const float v = watched[i]->load (std::memory_order_relaxed);
-        std::uint32_t bits;
-        std::memcpy (&bits, &v, sizeof (bits));
-        if (bits != seen[i])
-        {
-            seen[i] = bits;
-            changed = true;
-        }
-    }
-    return changed;
 }
 
 void IdleGate::trackSequencerNotes (const juce::MidiBuffer& midi) noexcept

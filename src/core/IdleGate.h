@@ -5,7 +5,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 // Decides block by block whether the instrument is idle, so that a block can skip everything
 // after the voices: no voice sounds, no MIDI arrives, the sequencer is silent, no setting has
@@ -22,10 +21,17 @@ public:
     static constexpr double holdSeconds = 2.5;   // beyond the longest delay line (2 s) and every glide
     static constexpr int sequencerChannel = 16;
 
-    // Message thread, before playback: the values whose change must wake the gate
-    // (parameters). Allocates.
-    void watch (const std::atomic<float>* value);
-    int numWatched() const noexcept { return (int) watched.size(); }
+    // What the gate follows from block to block: numbers that change whenever a setting does.
+    struct Settings
+    {
+        std::uint64_t parameters = 0; // a count of parameter changes
+        std::uint64_t fxWeb = 0;      // the FX web's wiring, levels and switches
+        std::uint64_t switches = 0;   // the output switches that are not parameters
+        bool operator== (const Settings& o) const noexcept
+        {
+            return parameters == o.parameters && fxWeb == o.fxWeb && switches == o.switches;
+        }
+    };
 
     // Forgets the quiet time: after a prepare the chain must prove itself quiet again.
     void prepare (double sampleRate) noexcept;
@@ -36,10 +42,9 @@ public:
     // Whether the last block skipped the chain. Any thread.
     bool isIdle() const noexcept { return idleFlag.load (std::memory_order_relaxed); }
 
-    // Audio thread, once per block before anything reads the settings: whether a watched value
-    // or `switches` (the settings that are not parameters: switches, the FX web's wiring and
-    // levels) moved since the last block. beginBlock then takes the same answer.
-    bool followSettings (std::uint64_t switches) noexcept;
+    // Audio thread, once per block before anything reads the settings: whether any of them
+    // moved since the last block. beginBlock then takes the same answer.
+    bool followSettings (const Settings& now) noexcept;
 
     // What a block builds from the settings (the voices' parameter snapshot and its de-zip) can
     // stay as the last block left it when nothing moved since and that block's build stood
@@ -53,9 +58,9 @@ public:
     // the chain.
     bool beginBlock (const juce::MidiBuffer& midi, bool sequencerSilent) noexcept;
     // The same, following the settings first.
-    bool beginBlock (const juce::MidiBuffer& midi, bool sequencerSilent, std::uint64_t switches) noexcept
+    bool beginBlock (const juce::MidiBuffer& midi, bool sequencerSilent, const Settings& now) noexcept
     {
-        followSettings (switches);
+        followSettings (now);
         return beginBlock (midi, sequencerSilent);
     }
 
@@ -67,13 +72,10 @@ public:
     int heldSequencerNotes() const noexcept { return numHeld; }
 
 private:
-    bool settingsChanged (std::uint64_t switches) noexcept;
     void trackSequencerNotes (const juce::MidiBuffer& midi) noexcept;
     void leaveIdle() noexcept;
 
-    std::vector<const std::atomic<float>*> watched;
-    std::vector<std::uint32_t> seen; // bit patterns, so a NaN compares equal to itself
-    std::uint64_t seenSwitches = 0;
+    Settings seen;
 
     std::atomic<bool> enabled { true }, idleFlag { false };
     bool idle = false;

@@ -79,6 +79,7 @@ ZelvoraAudioProcessor::ZelvoraAudioProcessor()
             effectControlSources[(size_t) (e * ParamIDs::numEffectControls + c)]
                 = parameters.getRawParameterValue (ParamIDs::effectControl (e, c));
     fxSnapshot = fxWeb.captureSnapshot();
+    parameterChanges.attach (*this);
     createSequencer();
 }
 
@@ -310,7 +311,7 @@ void ZelvoraAudioProcessor::takeParameterSnapshot (int numSamples)
 {
     // Nothing moved since the last block and its de-zip stood still: the snapshot, the de-zip
     // and the voices' settings would all come out as they are (IdleGate).
-    idleGate.followSettings (idleSwitches());
+    idleGate.followSettings (idleSettings());
     if (idleGate.mayKeepSettings (numSamples))
         return;
 

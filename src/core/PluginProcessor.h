@@ -8,6 +8,7 @@
 
 #include "core/EditorWindowSettings.h"
 #include "core/IdleGate.h"
+#include "core/ParameterChangeCount.h"
 #include "core/HeldParameters.h"
 #include "core/LoadedPresetName.h"
 #include "core/MessageThreadHandover.h"
@@ -183,7 +184,7 @@ private:
     void prepareIdleGate();
     bool skipIdleChain (const juce::MidiBuffer& midi) noexcept;
     void watchIdle (const juce::AudioBuffer<float>& buffer) noexcept;
-    std::uint64_t idleSwitches() const noexcept;
+    IdleGate::Settings idleSettings() const noexcept;
     // Part of the idle condition: no sequencer note is held or waiting. Today the gate counts
     // the channel-16 notes it saw held; once the step player runs inside processBlock, answer
     // from the player instead (stopped, nothing held, nothing scheduled).
@@ -229,6 +230,7 @@ private:
     MasterLimiter limiter;
     HealthMonitor healthMonitor;
     IdleGate idleGate;
+    ParameterChangeCount parameterChanges;
 
     float webInputGain = 0.8f;
     double currentSampleRate = 44100.0;

@@ -39,24 +39,22 @@ void ZelvoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer)
 //==============================================================================
 void ZelvoraAudioProcessor::prepareIdleGate()
 {
-    // Every parameter: whatever a host or the sequencer moves wakes the gate. Built once, at
-    // the first prepare; the parameter set never changes.
-    if (idleGate.numWatched() == 0)
-        for (auto* p : getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-                idleGate.watch (parameters.getRawParameterValue (ranged->getParameterID()));
     idleGate.prepare (currentSampleRate);
 }
 
-std::uint64_t ZelvoraAudioProcessor::idleSwitches() const noexcept
+IdleGate::Settings ZelvoraAudioProcessor::idleSettings() const noexcept
 {
     const auto flag = [] (const std::atomic<bool>& b, int bit) {
         return b.load (std::memory_order_relaxed) ? (std::uint64_t) 1 << bit : 0;
     };
-    const std::uint64_t bits = flag (switches.deClickOn, 0) | flag (switches.deZipOn, 1) | flag (switches.safeOn, 2)
-                             | flag (switches.oversample2x, 3)
-                             | ((std::uint64_t) (switches.limiterMode.load (std::memory_order_relaxed) & 0xff) << 8);
-    return fxWeb.settingsFingerprint() * 31 + bits;
+    IdleGate::Settings s;
+    // Whatever a host, the window or the sequencer moves wakes the gate.
+    s.parameters = parameterChanges.get();
+    s.fxWeb = fxWeb.settingsFingerprint();
+    s.switches = flag (switches.deClickOn, 0) | flag (switches.deZipOn, 1) | flag (switches.safeOn, 2)
+               | flag (switches.oversample2x, 3)
+               | ((std::uint64_t) (switches.limiterMode.load (std::memory_order_relaxed) & 0xff) << 8);
+    return s;
 }
 
 bool ZelvoraAudioProcessor::skipIdleChain (const juce::MidiBuffer& midi) noexcept

@@ -98,29 +98,38 @@ void FxWeb::setEffectEnabled (int index, bool enabled)
 void FxWeb::setConnection (int source, int target, bool connected)
 {
     if (validIndex (source) && validIndex (target))
-        connections[(size_t) source][(size_t) target].store (connected, std::memory_order_relaxed);
+        if (connections[(size_t) source][(size_t) target].exchange (connected, std::memory_order_relaxed) != connected)
+            settingsMoved();
 }
 
 void FxWeb::setEffectMix (int index, float value)
 {
     if (validIndex (index))
-        slots[(size_t) index].mix.store (limit (value, 0.0f, 1.0f), std::memory_order_relaxed);
+        storeSetting (slots[(size_t) index].mix, limit (value, 0.0f, 1.0f));
 }
 
 void FxWeb::setEffectPan (int index, float value)
 {
     if (validIndex (index))
-        slots[(size_t) index].pan.store (limit (value, -1.0f, 1.0f), std::memory_order_relaxed);
+        storeSetting (slots[(size_t) index].pan, limit (value, -1.0f, 1.0f));
 }
 
 void FxWeb::setEffectPitch (int index, float semitones)
 {
     if (validIndex (index))
-        slots[(size_t) index].pitch.store (limit (semitones, -24.0f, 24.0f), std::memory_order_relaxed);
+        storeSetting (slots[(size_t) index].pitch, limit (semitones, -24.0f, 24.0f));
 }
 
-void FxWeb::setMasterMix (float value) { masterMix.store (limit (value, 0.0f, 1.0f), std::memory_order_relaxed); }
-void FxWeb::setMasterPan (float value) { masterPan.store (limit (value, -1.0f, 1.0f), std::memory_order_relaxed); }
+void FxWeb::setMasterMix (float value) { storeSetting (masterMix, limit (value, 0.0f, 1.0f)); }
+void FxWeb::setMasterPan (float value) { storeSetting (masterPan, limit (value, -1.0f, 1.0f)); }
+
+void FxWeb::storeSetting (std::atomic<float>& setting, float value) noexcept
+{
+    // Bit patterns, so a value stored again unchanged (NaN included) moves nothing.
+    const float old = setting.exchange (value, std::memory_order_relaxed);
+    if (std::memcmp (&old, &value, sizeof (value)) != 0)
+        settingsMoved();
+}
 
 void FxWeb::setEffectParam (int index, int param, float value)
 {
@@ -132,36 +141,13 @@ void FxWeb::setDistortionOversample4x (bool on) { getDistortion().setOversample4
 
 std::uint64_t FxWeb::settingsFingerprint() const noexcept
 {
-    // Each 32-bit word of the settings times an odd multiplier of its own, summed: the products
-    // are independent, so the loop runs at the speed of its loads (it runs every block), and a
-    // change to any one word always changes the sum.
-    std::uint64_t h = 0, k = 0x9e3779b97f4a7c15ull;
-    auto mix = [&h, &k] (std::uint32_t word) {
-        h += ((std::uint64_t) word + 1u) * k;
-        k += 0x632be59bd9b4e01aull; // stays odd
-    };
-    auto mixFloat = [&mix] (float v) {
-        std::uint32_t bits;
-        std::memcpy (&bits, &v, sizeof (bits));
-        mix (bits);
-    };
+    // The setters count what they move; the enable flags and 4x can also be set on the effects
+    // themselves, so they are read as they stand. Exact, not a hash.
+    std::uint64_t enabledBits = 0;
     for (int i = 0; i < numEffects; ++i)
-    {
-        const auto& s = slots[(size_t) i];
-        mix (effects[(size_t) i]->isEnabled() ? 1u : 0u);
-        mixFloat (relaxed (s.mix));
-        mixFloat (relaxed (s.pan));
-        mixFloat (relaxed (s.pitch));
-        std::uint32_t wires = 0;
-        for (int w = 0; w < numEffects; ++w)
-            if (connections[(size_t) i][(size_t) w].load (std::memory_order_relaxed))
-                wires |= 1u << w;
-        mix (wires);
-    }
-    mixFloat (relaxed (masterMix));
-    mixFloat (relaxed (masterPan));
-    mix (getDistortionOversample4x() ? 1u : 0u);
-    return h;
+        enabledBits |= (effects[(size_t) i]->isEnabled() ? 1u : 0u) << i;
+    return ((std::uint64_t) settingsVersion.load (std::memory_order_acquire) << 32) | (enabledBits << 1)
+         | (getDistortionOversample4x() ? 1u : 0u);
 }
 bool FxWeb::getDistortionOversample4x() const { return getDistortion().getOversample4x(); }
 

@@ -100,8 +100,8 @@ public:
     float getSmoothedMasterPan() const { return masterPanS; }
 
     // For the processor's idle gate. A number that changes whenever a setting that shapes the
-    // web's sound does (enable flags, wiring, mixes, pans, pitches, master mix and pan, 4x):
-    // equal numbers mean the same settings, to the odds of a 64-bit hash. Any thread.
+    // web's sound does (enable flags, wiring, mixes, pans, pitches, master mix and pan, 4x).
+    // Any thread; read it before the settings it vouches for.
     std::uint64_t settingsFingerprint() const noexcept;
     // The loudest sample any effect produced in the last process() before its mix and pan, so
     // a tail held back by a mix of 0 still counts. 0 when no effect ran. Audio thread.
@@ -123,6 +123,8 @@ private:
     };
 
     static bool validIndex (int i) { return i >= 0 && i < numEffects; }
+    void storeSetting (std::atomic<float>& setting, float value) noexcept;
+    void settingsMoved() noexcept { settingsVersion.fetch_add (1, std::memory_order_release); }
     void processChunk (float* const* channels, int numChannels, int numSamples, float inputGain);
     void applyPitch (Slot& slot, float* const* io, int numChannels, int numSamples);
     void addToWet (Slot& slot, float* const* out, float* const* wet, int numChannels, int numSamples,
@@ -135,6 +137,7 @@ private:
 
     std::atomic<float> masterMix { 1.0f }, masterPan { 0.0f }, tempo { 120.0f };
     std::atomic<bool> settleRequested { false };
+    std::atomic<std::uint32_t> settingsVersion { 0 }; // counts the setters' changes
     float masterMixS = 0.0f, masterPanS = 0.0f;
 
     double sampleRate = 44100.0;

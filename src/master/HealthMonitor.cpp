@@ -109,6 +109,7 @@ void HealthMonitor::grade (juce::int64 timeMs, double startMs, double endMs, flo
 {
     signalClockMs = endMs;
     clockStarted = true;
+    blocksGraded.store (blocksGraded.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 
     const float peakDb = master::toDbFloored (outputPeak);
     const float grDb = master::toDbFloored (limiterGain);
@@ -215,13 +216,20 @@ void HealthMonitor::finishBlock (const GradedBlock& b) noexcept
 
 void HealthMonitor::wakeWriter() noexcept
 {
+    writerWork.store (true, std::memory_order_seq_cst);
+    // While blocks keep coming the writer looks by itself a few times a second, so the audio
+    // thread makes no system call for it. It wakes a writer that went to sleep, and one whose
+    // queues fill faster than it looks (a render far faster than real time).
+    const bool filling = eventQueue.getNumReady() > eventQueueCapacity / 2 || logQueue.getNumReady() > logQueueCapacity / 2;
+    if (! (filling || writerAsleep.load (std::memory_order_seq_cst)))
+        return;
     // Never waits: if the writer holds the lock it is awake and sees the flag before it sleeps,
     // or at worst at the next queued record.
-    writerWork.store (true, std::memory_order_release);
     if (wakeMutex.try_lock())
     {
         wakeMutex.unlock();
         wake.notify_one();
+        audioWakes.fetch_add (1, std::memory_order_relaxed);
     }
 }
 
@@ -318,14 +326,31 @@ void HealthMonitor::collectPending()
 
 void HealthMonitor::writerLoop()
 {
+    std::unique_lock<std::mutex> lock (wakeMutex);
     for (;;)
     {
-        collectPending();
-        std::unique_lock<std::mutex> lock (wakeMutex);
-        wake.wait (lock, [this] { return stopWriter || writerWork.exchange (false, std::memory_order_acq_rel); });
-        if (stopWriter)
-            return;
-        writerWakes.fetch_add (1, std::memory_order_relaxed);
+        // Asleep until the audio thread queues something.
+        writerAsleep.store (true, std::memory_order_seq_cst);
+        wake.wait (lock, [this] { return stopWriter || writerWork.exchange (false, std::memory_order_seq_cst); });
+        writerAsleep.store (false, std::memory_order_seq_cst);
+
+        // Awake while blocks keep coming, looking a few times a second.
+        for (;;)
+        {
+            if (stopWriter)
+                return;
+            writerWakes.fetch_add (1, std::memory_order_relaxed);
+            const int graded = blocksGraded.load (std::memory_order_relaxed);
+            lock.unlock();
+            collectPending();
+            lock.lock();
+            if (stopWriter)
+                return;
+            wake.wait_for (lock, writerLookInterval);
+            const bool queued = writerWork.exchange (false, std::memory_order_seq_cst);
+            if (! queued && blocksGraded.load (std::memory_order_relaxed) == graded)
+                break; // the audio stopped and left nothing
+        }
     }
 }
 

@@ -15,9 +15,10 @@
 // Grades the output block by block: classifies each block (limiting, clip, spike), keeps a
 // 0..100 score, records notable blocks for ten minutes and, while continuous logging is on,
 // logs a line every 50 blocks. The audio thread only fills lock-free queues; a background
-// writer, asleep until there is something to move, moves events into the list the message
-// thread reads and appends log lines to "continuous.log" in the debug folder, rolling it over
-// to "continuous.log.1" when it reaches its size cap.
+// writer moves events into the list the message thread reads and appends log lines to
+// "continuous.log" in the debug folder, rolling it over to "continuous.log.1" when it reaches
+// its size cap. The writer sleeps while no audio comes; while blocks come it looks four times a
+// second by itself, so the audio thread only wakes it to start (or when a queue fills).
 //
 // A peak spike is judged against the signal's own envelope, not against the block before: a
 // block jumps when its peak is more than 6 dB above the loudest block of the last 60 ms (longer
@@ -41,6 +42,7 @@ public:
     static constexpr int eventQueueCapacity = 8192;
     static constexpr int logQueueCapacity = 1024;
     static constexpr juce::int64 maxLogBytes = 1024 * 1024;
+    static constexpr std::chrono::milliseconds writerLookInterval { 250 };
     static constexpr float spikeJumpDb = 6.0f;
     static constexpr float spikeFloorDb = -60.0f;
     static constexpr double envelopeHoldMs = 60.0;
@@ -108,6 +110,8 @@ public:
 
     // How often the writer thread has woken up (for checking that it sleeps while idle).
     int getWriterWakeCount() const noexcept { return writerWakes.load (std::memory_order_relaxed); }
+    // How often the audio thread has woken the writer (once when blocks start to come).
+    int getAudioWakeCount() const noexcept { return audioWakes.load (std::memory_order_relaxed); }
 
 private:
     struct LogRecord
@@ -169,7 +173,8 @@ private:
     std::mutex wakeMutex;
     std::condition_variable wake;
     bool stopWriter = false;
-    std::atomic<bool> writerWork { false };
-    std::atomic<int> writerWakes { 0 };
+    std::atomic<bool> writerWork { false }, writerAsleep { false };
+    std::atomic<int> blocksGraded { 0 }; // audio thread writes, the writer reads
+    std::atomic<int> writerWakes { 0 }, audioWakes { 0 };
     std::thread writer;
 };

@@ -259,6 +259,7 @@ private:
     int recorderSteps = 0;
 
     std::array<bool, 128> held {};
+    int numHeld = 0; // of `held`
     std::array<Pending, maxPending> pending {};
     int numPending = 0;
     std::mt19937 random;

@@ -196,7 +196,11 @@ void StepPlayer::noteOn (juce::int64 at, int note, float velocity) noexcept
     e.note = note;
     e.velocity = velocity;
     emit (e, at);
-    held[(size_t) note] = true;
+    if (! held[(size_t) note])
+    {
+        held[(size_t) note] = true;
+        ++numHeld;
+    }
 
     const auto scope = noteFifo.write (1);
     scope.forEach ([&] (int index) { noteSlots[(size_t) index] = { at, true, note, velocity, hostGrid ? alignShift : 0 }; });
@@ -212,6 +216,7 @@ void StepPlayer::noteOff (juce::int64 at, int note) noexcept
     e.note = note;
     emit (e, at);
     held[(size_t) note] = false;
+    --numHeld;
 
     const auto scope = noteFifo.write (1);
     scope.forEach ([&] (int index) { noteSlots[(size_t) index] = { at, false, note, 0.0f, hostGrid ? alignShift : 0 }; });
@@ -249,10 +254,7 @@ void StepPlayer::publishFlags() noexcept
     tempoFlag.store (tempo, std::memory_order_relaxed);
     hostGridFlag.store (hostGrid, std::memory_order_relaxed);
 
-    bool anyHeld = false;
-    for (bool h : held)
-        anyHeld = anyHeld || h;
-    silent.store (! playing && numPending == 0 && ! anyHeld, std::memory_order_relaxed);
+    silent.store (! playing && numPending == 0 && numHeld == 0, std::memory_order_relaxed);
     // Last, so a reader that sees these counts sees the flags of the same block.
     reportsDroppedFlag.store (reportsDropped, std::memory_order_release);
     commandsTakenFlag.store (commandsTaken, std::memory_order_release);

@@ -275,6 +275,12 @@ TEST_F (IdleSkip, AnythingThatCouldChangeTheSoundWakesIt)
           } },
         { "FX web enable", [] (auto& p, auto&) { p.getFxWeb().setEffectEnabled (FxWeb::delay, true); } },
         { "FX web wire", [] (auto& p, auto&) { p.getFxWeb().setConnection (FxWeb::delay, FxWeb::reverb, true); } },
+        { "FX web mix", [] (auto& p, auto&) { p.getFxWeb().setEffectMix (FxWeb::reverb, 0.25f); } },
+        { "FX web pan", [] (auto& p, auto&) { p.getFxWeb().setEffectPan (FxWeb::flanger, -0.5f); } },
+        { "FX web pitch", [] (auto& p, auto&) { p.getFxWeb().setEffectPitch (FxWeb::ringMod, 7.0f); } },
+        { "FX web master mix", [] (auto& p, auto&) { p.getFxWeb().setMasterMix (0.5f); } },
+        { "effect enabled on the effect itself", [] (auto& p, auto&) { p.getFxWeb().getEffect (FxWeb::bitcrush)->setEnabled (true); } },
+        { "Distortion 4x", [] (auto& p, auto&) { p.getFxWeb().setDistortionOversample4x (! p.getFxWeb().getDistortionOversample4x()); } },
         { "Safe switch", [] (auto& p, auto&) { p.switches.safeOn.store (true); } },
         { "limiter mode", [] (auto& p, auto&) { p.switches.limiterMode.store (MasterLimiter::truePeak); } },
     };
@@ -296,15 +302,36 @@ TEST_F (IdleSkip, AnythingThatCouldChangeTheSoundWakesIt)
     }
 }
 
+// Hosts resend automation that does not move, and a window may send every setting again: values
+// that arrive unchanged change nothing, so the instrument rests.
+TEST_F (IdleSkip, ValuesSentAgainUnchangedLetItRest)
+{
+    for (int b = 0; b < blocksFor (3.0); ++b)
+        run();
+    ASSERT_TRUE (processor->isIdle());
+
+    auto* volume = processor->getParameterTree().getParameter (ParamIDs::masterVolume);
+    auto& web = processor->getFxWeb();
+    for (int b = 0; b < 20; ++b)
+    {
+        volume->setValueNotifyingHost (volume->getValue());
+        web.setEffectMix (FxWeb::reverb, web.getEffectMix (FxWeb::reverb));
+        web.setMasterPan (web.getMasterPan());
+        web.setConnection (FxWeb::delay, FxWeb::reverb, web.getConnection (FxWeb::delay, FxWeb::reverb));
+        web.setEffectEnabled (FxWeb::delay, web.isEffectEnabled (FxWeb::delay));
+        run();
+        ASSERT_TRUE (processor->isIdle()) << "block " << b;
+    }
+}
+
 TEST (IdleGate, AHeldSequencerNoteOrAMovedValueKeepsItAwake)
 {
-    std::atomic<float> value { 0.5f };
+    IdleGate::Settings settings;
     IdleGate gate;
-    gate.watch (&value);
     gate.prepare (1000.0); // holds for 2500 samples
-    auto quietBlocks = [&gate] (int n, bool sequencerSilent = true) {
+    auto quietBlocks = [&gate, &settings] (int n, bool sequencerSilent = true) {
         for (int b = 0; b < n; ++b)
-            if (! gate.beginBlock ({}, sequencerSilent, 0))
+            if (! gate.beginBlock ({}, sequencerSilent, settings))
                 gate.endBlock (100, false, 0.0f, true);
     };
 
@@ -315,7 +342,7 @@ TEST (IdleGate, AHeldSequencerNoteOrAMovedValueKeepsItAwake)
 
     juce::MidiBuffer seqNote;
     seqNote.addEvent (juce::MidiMessage::noteOn (IdleGate::sequencerChannel, 40, (juce::uint8) 90), 0);
-    EXPECT_FALSE (gate.beginBlock (seqNote, true, 0));
+    EXPECT_FALSE (gate.beginBlock (seqNote, true, settings));
     EXPECT_EQ (gate.heldSequencerNotes(), 1);
     gate.endBlock (100, false, 0.0f, true);
     quietBlocks (40, gate.heldSequencerNotes() == 0);
@@ -323,22 +350,23 @@ TEST (IdleGate, AHeldSequencerNoteOrAMovedValueKeepsItAwake)
 
     juce::MidiBuffer seqOff;
     seqOff.addEvent (juce::MidiMessage::noteOff (IdleGate::sequencerChannel, 40), 0);
-    gate.beginBlock (seqOff, true, 0);
+    gate.beginBlock (seqOff, true, settings);
     quietBlocks (30);
     EXPECT_TRUE (gate.isIdle());
 
-    value.store (0.6f);
-    EXPECT_FALSE (gate.beginBlock ({}, true, 0));
+    ++settings.parameters;
+    EXPECT_FALSE (gate.beginBlock ({}, true, settings)) << "a parameter";
     EXPECT_FALSE (gate.isIdle());
     gate.endBlock (100, false, 0.0f, true);
     quietBlocks (30);
     EXPECT_TRUE (gate.isIdle());
-    EXPECT_FALSE (gate.beginBlock ({}, true, 1)) << "a switch";
+    settings.switches = 1;
+    EXPECT_FALSE (gate.beginBlock ({}, true, settings)) << "a switch";
     quietBlocks (30);
     quietBlocks (1);
     EXPECT_TRUE (gate.isIdle());
     gate.setEnabled (false);
-    EXPECT_FALSE (gate.beginBlock ({}, true, 1));
+    EXPECT_FALSE (gate.beginBlock ({}, true, settings));
     EXPECT_FALSE (gate.isIdle());
 }
 } // namespace

@@ -467,3 +467,66 @@ TEST (HealthMonitorWriter, SleepsWhileThereIsNothingToWriteAndWakesForNewRecords
     EXPECT_GE (monitor.getWriterWakeCount(), 1);
     EXPECT_LE (monitor.getWriterWakeCount(), 2);
 }
+
+// Blocks at the pace of a live stream: the audio thread wakes the writer when they start;
+// afterwards the writer looks by itself, moves every event, and sleeps again once they stop.
+TEST (HealthMonitorWriter, AStreamOfBlocksWakesTheWriterOnceAndItSleepsWhenTheyStop)
+{
+    TempFolder temp;
+    HealthMonitor monitor (temp.folder.getChildFile ("Diagnostics"), true);
+    monitor.prepare (48000.0);
+    constexpr int blocks = 240; // 1.3 s of 256-sample blocks
+    std::thread audio ([&] {
+        for (int i = 0; i < blocks; ++i)
+        {
+            monitor.update (0.1f, 1.0f, 0.1f, 256);
+            std::this_thread::sleep_for (std::chrono::microseconds (5333));
+        }
+    });
+    audio.join();
+    const int expectedEvents = blocks / HealthMonitor::normalEventEveryBlocks;
+    for (int attempt = 0; attempt < 300 && monitor.getNumEvents() < expectedEvents; ++attempt)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_EQ (monitor.getNumEvents(), expectedEvents);
+    // Nine records in all; the ones queued before the writer was up each found it asleep.
+    const int startWakes = monitor.getAudioWakeCount();
+    EXPECT_GE (startWakes, 1);
+    EXPECT_LE (startWakes, 2);
+
+    // Two looks find nothing new at most, then it sleeps.
+    std::this_thread::sleep_for (HealthMonitor::writerLookInterval * 3);
+    const int wakes = monitor.getWriterWakeCount();
+    std::this_thread::sleep_for (HealthMonitor::writerLookInterval * 3);
+    EXPECT_EQ (monitor.getWriterWakeCount(), wakes);
+
+    // Blocks coming again wake it once more.
+    for (int i = 0; i < HealthMonitor::normalEventEveryBlocks; ++i)
+        monitor.update (0.1f, 1.0f, 0.1f, 256);
+    for (int attempt = 0; attempt < 300 && monitor.getNumEvents() < expectedEvents + 1; ++attempt)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_EQ (monitor.getNumEvents(), expectedEvents + 1);
+    EXPECT_GT (monitor.getAudioWakeCount(), startWakes);
+}
+
+// A render far faster than real time fills the event queue between two looks: the audio
+// thread wakes the writer before the queue overflows, so no event is lost.
+TEST (HealthMonitorWriter, ARenderFasterThanRealTimeLosesNoEvent)
+{
+    TempFolder temp;
+    HealthMonitor monitor (temp.folder.getChildFile ("Diagnostics"), true);
+    monitor.setLoggingEnabled (false);
+    constexpr int blocks = HealthMonitor::eventQueueCapacity * 3;
+    std::thread audio ([&] {
+        for (int i = 0; i < blocks; ++i)
+        {
+            monitor.updateAt (i, 0.3f, 0.3f, 0.3f); // heavy limiting: an event every block
+            if (i % 256 == 255)
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+    audio.join();
+    for (int attempt = 0; attempt < 300 && monitor.getNumEvents() < blocks; ++attempt)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_EQ (monitor.getNumEvents(), blocks);
+    EXPECT_GT (monitor.getAudioWakeCount(), 1);
+}
