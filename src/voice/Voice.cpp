@@ -588,7 +588,17 @@ void SynthVoice::renderSpan (juce::AudioBuffer<float>& out, int startSample, int
         {
             silentCellRunning = ampEnv.isIdle();
             if (silentCellRunning)
-                anchorSilentState (silentControlIsSteady());
+            {
+                const bool steady = silentControlIsSteady();
+                if (steady && numSamples - done >= silentCell)
+                {
+                    renderSilentCell();
+                    voiceClock += silentCell;
+                    done += silentCell;
+                    continue;
+                }
+                anchorSilentState (steady);
+            }
         }
         const int n = std::min (numSamples - done, silentCell - intoCell);
         if (silentCellRunning)
@@ -858,6 +868,52 @@ void SynthVoice::anchorSilentState (bool steady) noexcept
     a.pan = panFollower;
 }
 
+// A whole silent cell in one call with nothing moving (an idle instrument's every block): what
+// renderSilent computes from an anchor taken at the cell's start, worked on the state itself,
+// since the anchor would only be copied out and back.
+void SynthVoice::renderSilentCell() noexcept
+{
+    const BlockValues& b = block;
+    constexpr int n = silentCell;
+    const float pulseWidthTarget = b.lfoTarget == lfoPulseWidth ? std::clamp (b.pulseWidth, minLfoPulseWidth, maxLfoPulseWidth)
+                                                                : b.pulseWidth;
+    const float cutoffAtStart = cutoffTarget (Modulation {}, filterEnv.level);
+
+    lfo.skip (n);
+    modOsc.skip (n);
+    modDecay.skip (n);
+    if (! filterEnv.isIdle())
+        for (int i = 0; i < n; ++i)
+            filterEnv.next();
+
+    const double frequencySum = glideFor (currentFrequency, n);
+    pulseWidthFollower = followFor (pulseWidthFollower, pulseWidthTarget, pulseWidthCoeff, n);
+    oscMixFollower = followFor (oscMixFollower, b.oscMix, followerCoeff, n);
+    targetCutoff = cutoffAtStart;
+    targetQ = b.targetQ;
+    smoothedCutoff = followFor (smoothedCutoff, targetCutoff, followerCoeff, n);
+    smoothedQ = followFor (smoothedQ, targetQ, followerCoeff, n);
+    gainFollower = followFor (gainFollower, b.gainTarget, followerCoeff, n);
+    panFollower = followFor (panFollower, b.panBase, followerCoeff, n);
+    oscillators.advance (n, frequencySum / n);
+}
+
+// The glide toward a fixed target over n samples from `start`: where it ends, and the sum of the
+// frequencies it passed through (geometric).
+double SynthVoice::glideFor (double start, int n) noexcept
+{
+    const double target = block.pitchBase;
+    const double keep = 1.0 - (double) block.glideCoeff;
+    if (keep > 0.0 && start != target)
+    {
+        const double keepN = std::pow (keep, (double) n);
+        currentFrequency = (float) (target + (start - target) * keepN);
+        return n * target + (start - target) * keep * (1.0 - keepN) / (1.0 - keep);
+    }
+    currentFrequency = (float) target;
+    return n * target;
+}
+
 // A silent voice adds nothing to the output; only what a later note can hear of its
 // state is carried forward: oscillator, LFO and mod phases, the filter's cutoff and Q
 // followers, the pulse-width follower and the glide. The filter integrators, the DC
@@ -892,21 +948,7 @@ void SynthVoice::renderSilent (int numSamples) noexcept
             for (int i = 0; i < numSamples; ++i)
                 filterEnv.next();
 
-        // Glide toward a fixed target: the frequencies it passed through sum geometrically.
-        const double target = b.pitchBase;
-        const double start = a.frequency;
-        const double keep = 1.0 - (double) b.glideCoeff;
-        if (keep > 0.0 && start != target)
-        {
-            const double keepN = std::pow (keep, (double) n);
-            frequencySum = n * target + (start - target) * keep * (1.0 - keepN) / (1.0 - keep);
-            currentFrequency = (float) (target + (start - target) * keepN);
-        }
-        else
-        {
-            frequencySum = n * target;
-            currentFrequency = (float) target;
-        }
+        frequencySum = glideFor (a.frequency, n);
 
         pulseWidthFollower = followFor (a.pulseWidth, a.inputs.pulseWidthTarget, pulseWidthCoeff, n);
         oscMixFollower = followFor (a.oscMix, b.oscMix, followerCoeff, n);

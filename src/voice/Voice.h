@@ -224,6 +224,8 @@ private:
     void computeBlockValues() noexcept;
     void renderFullChain (juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept;
     void renderSilent (int numSamples) noexcept;
+    void renderSilentCell() noexcept;
+    double glideFor (double start, int n) noexcept;
     void filterChunk (float* left, float* right, const float* tuning, const float* damping, const float* gain,
                       const float* amplitude, const float* shaperGain, float driveGain, int numSamples, int mode,
                       bool stereo) noexcept;

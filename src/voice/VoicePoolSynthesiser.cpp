@@ -145,9 +145,9 @@ void VoicePoolSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int s
 void VoicePoolSynthesiser::runWaitingFilters (int numVoices) noexcept
 {
     int numWaiting = 0;
+    FilterLane lanes[2];
     for (int v = 0; v < numVoices; ++v)
     {
-        FilterLane lanes[2];
         int length = 0, mode = 0;
         bool stages = false;
         const int got = synthVoices[(size_t) v]->takeFilterLanes (lanes, length, mode, stages);
