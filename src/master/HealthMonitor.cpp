@@ -340,7 +340,7 @@ void HealthMonitor::writerLoop()
             if (stopWriter)
                 return;
             writerWakes.fetch_add (1, std::memory_order_relaxed);
-            const int graded = blocksGraded.load (std::memory_order_relaxed);
+            const auto graded = blocksGraded.load (std::memory_order_relaxed);
             lock.unlock();
             collectPending();
             lock.lock();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -174,7 +175,7 @@ private:
     std::condition_variable wake;
     bool stopWriter = false;
     std::atomic<bool> writerWork { false }, writerAsleep { false };
-    std::atomic<int> blocksGraded { 0 }; // audio thread writes, the writer reads
+    std::atomic<std::uint32_t> blocksGraded { 0 }; // audio thread writes, the writer reads
     std::atomic<int> writerWakes { 0 }, audioWakes { 0 };
     std::thread writer;
 };
