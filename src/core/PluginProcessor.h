@@ -185,10 +185,8 @@ private:
     bool skipIdleChain (const juce::MidiBuffer& midi) noexcept;
     void watchIdle (const juce::AudioBuffer<float>& buffer) noexcept;
     IdleGate::Settings idleSettings() const noexcept;
-    // Part of the idle condition: no sequencer note is held or waiting. Today the gate counts
-    // the channel-16 notes it saw held; once the step player runs inside processBlock, answer
-    // from the player instead (stopped, nothing held, nothing scheduled).
-    // The step player: stopped, no note held and nothing scheduled.
+    // Part of the idle condition: the step player is stopped, holds no note and has nothing
+    // scheduled.
     bool sequencerIsSilent() const noexcept { return stepPlayer.isSilent(); }
     static void voiceSafetyClip (juce::AudioBuffer<float>& buffer) noexcept;
     GlobalFxSettings globalFxSettings() const noexcept;
