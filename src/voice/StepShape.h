@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "voice/PrivateMidiEvents.h"
 #include "voice/VoiceParams.h"
 
 // A sequencer step's own envelope and pan for the notes it plays, in the parameters' units
@@ -31,53 +32,19 @@ struct StepShapeTable
     std::array<bool, 128> valid {};
 };
 
-// Shapes travel inside the block's MIDI as short private system-exclusive messages that name a
-// slot of this table, so the synthesiser splits its rendering at them like at any note.
-// Filled by the processor before the voices render; audio thread only.
-class StepShapeEvents
+// Shapes travel inside the block's MIDI (PrivateMidiEvents), so the synthesiser splits its
+// rendering at them like at any note. Filled by the processor before the voices render; audio
+// thread only.
+struct StepShapeEntry
+{
+    int note = 0;
+    int field = -1;            // -1: the whole shape, else one field
+    StepShape shape;
+};
+
+class StepShapeEvents : public PrivateMidiEvents<StepShapeEntry, 0x5a, 512>
 {
 public:
-    static constexpr int capacity = 512;
     static constexpr int channel = 16;   // the sequencer's notes
-
-    struct Entry
-    {
-        int note = 0;
-        int field = -1;            // -1: the whole shape, else one field
-        StepShape shape;
-    };
-
-    void clear() noexcept { count = 0; }
-
-    // Adds an entry and writes the message that names it into `midi`; false when full.
-    bool add (const Entry& e, juce::MidiBuffer& midi, int samplePosition) noexcept
-    {
-        if (count >= capacity)
-            return false;
-        entries[(size_t) count] = e;
-        const juce::uint8 data[] { 0xf0, manufacturer, tag, (juce::uint8) (count >> 7), (juce::uint8) (count & 0x7f), 0xf7 };
-        midi.addEvent (data, (int) sizeof (data), samplePosition);
-        ++count;
-        return true;
-    }
-
-    // The entry a message names, or null when it is not one of ours.
-    const Entry* find (const juce::MidiMessage& m) const noexcept
-    {
-        if (m.getRawDataSize() != messageSize)
-            return nullptr;
-        const auto* d = m.getRawData();
-        if (d[0] != 0xf0 || d[1] != manufacturer || d[2] != tag || d[5] != 0xf7)
-            return nullptr;
-        const int index = (d[3] << 7) | d[4];
-        return index < count ? &entries[(size_t) index] : nullptr;
-    }
-
-private:
-    static constexpr juce::uint8 manufacturer = 0x7d;   // non-commercial id
-    static constexpr juce::uint8 tag = 0x5a;
-    static constexpr int messageSize = 6;                // fits a MidiMessage without allocating
-
-    std::array<Entry, capacity> entries {};
-    int count = 0;
+    using Entry = StepShapeEntry;
 };

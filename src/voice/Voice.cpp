@@ -183,6 +183,7 @@ void SynthVoice::prepareVoice (double rate)
 void SynthVoice::startNote (int midiNoteNumber, float newVelocity, juce::SynthesiserSound*, int)
 {
     takeStepShape (midiNoteNumber);
+    takeNoteTag();
     if (stealFadeRemaining > 0)
     {
         pendingStart = true;
@@ -223,9 +224,8 @@ void SynthVoice::beginNote (int midiNoteNumber, float newVelocity) noexcept
     stages = stagesRight = {};
     stagesStartPending = true;
 
-    gainFollower = decibelsToGain (p.gain);
-    panFollower = std::clamp (p.modPan, -1.0f, 1.0f);
-    oscMixFollower = std::clamp (p.oscMix, 0.0f, 1.0f);
+    seedNoteFollowers (p);
+    noteUnrendered = true;
 
     velocity = newVelocity;
     accent = newVelocity > accentVelocity;
@@ -242,6 +242,13 @@ void SynthVoice::beginNote (int midiNoteNumber, float newVelocity) noexcept
     modAmtBFollower = std::clamp (p.modAmtB, 0.0f, 1.0f);
     shapeExponentFollower = std::exp2 (-shapeOctaves * std::clamp (p.modShape, 0.0f, 1.0f));
     rateBoost = std::clamp (p.modRateCurve, 0.0f, 1.0f) * maxRateBoost;
+}
+
+void SynthVoice::seedNoteFollowers (const VoiceParams& p) noexcept
+{
+    gainFollower = decibelsToGain (p.gain);
+    panFollower = std::clamp (p.modPan, -1.0f, 1.0f);
+    oscMixFollower = std::clamp (p.oscMix, 0.0f, 1.0f);
 }
 
 void SynthVoice::stopNote (float, bool allowTailOff)
@@ -276,6 +283,7 @@ void SynthVoice::stopNote (float, bool allowTailOff)
         ampEnv.reset();
         filterEnv.reset();
     }
+    endNoteTag();
     clearCurrentNote();
 }
 
@@ -297,6 +305,56 @@ void SynthVoice::finishStealFade() noexcept
             filterEnv.noteOff();
         }
     }
+}
+
+//==============================================================================
+void SynthVoice::setNoteValue (int field, float value) noexcept
+{
+    if (! NoteValues::accepts (field, value))
+        return;
+    ownNoteValues[(size_t) field] = value;
+    ownNoteValuesActive = ownNoteValues != NoteValues::neutral;
+    rebuildParams();
+    // A value given at the note's first sample holds from that sample, not from a glide.
+    if (noteUnrendered)
+        seedNoteFollowers (sanitised (params));
+}
+
+void SynthVoice::applyNoteValuesToParams() noexcept
+{
+    static const NoteOffsetRanges unitRanges {};
+    auto values = ownNoteValues;
+    if (noteContext != nullptr && noteContext->everyNoteActive)
+        for (int f = 0; f < NoteValues::numOffsets; ++f)
+            values[(size_t) f] += noteContext->everyNote[(size_t) f];
+    applyNoteValues (params, values, noteContext != nullptr ? noteContext->ranges : unitRanges);
+}
+
+void SynthVoice::takeNoteTag() noexcept
+{
+    // A new note starts from no values of its own, under the tag the pool hands it, if any.
+    endNoteTag();
+    if (noteContext != nullptr && noteContext->hasStartingTag)
+    {
+        noteTag = noteContext->startingTag;
+        tagged = true;
+        noteContext->hasStartingTag = false;
+    }
+    if (ownNoteValuesActive)
+    {
+        ownNoteValues = NoteValues::neutral;
+        ownNoteValuesActive = false;
+        rebuildParams();
+    }
+}
+
+void SynthVoice::endNoteTag() noexcept
+{
+    if (! tagged)
+        return;
+    tagged = false;
+    if (noteContext != nullptr)
+        noteContext->ends.add (noteTag);
 }
 
 void SynthVoice::pitchWheelMoved (int value)
@@ -569,8 +627,12 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample
     if (done < numSamples)
         renderSpan (out, startSample + done, numSamples - done);
 
+    noteUnrendered = false;
     if (ampEnv.isIdle() && isVoiceActive() && ! pendingStart)
+    {
+        endNoteTag();
         clearCurrentNote();
+    }
 }
 
 void SynthVoice::renderSpan (juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "voice/ModOscillator.h"
+#include "voice/NoteValues.h"
 #include "voice/StepShape.h"
 #include "voice/OscillatorBank.h"
 #include "voice/VoiceEnvelope.h"
@@ -47,6 +48,8 @@ public:
         params = p;
         if (hasStepShape)
             stepShape.applyTo (params);
+        if (hasNoteValues())
+            applyNoteValuesToParams();
         paramsTouched = true;
     }
     // A sequencer step's envelope and pan for the note this voice plays; cleared by a host note.
@@ -54,24 +57,21 @@ public:
     {
         stepShape = s;
         hasStepShape = true;
-        stepShape.applyTo (params);
-        paramsTouched = true;
+        rebuildParams();
     }
     void setStepShapeField (int field, float value) noexcept
     {
         if (! hasStepShape || field < 0 || field >= StepShape::numFields)
             return;
         stepShape.values[(size_t) field] = value;
-        stepShape.applyTo (params);
-        paramsTouched = true;
+        rebuildParams();
     }
     void clearStepShape() noexcept
     {
         if (! hasStepShape)
             return;
         hasStepShape = false;
-        params = userParams;
-        paramsTouched = true;
+        rebuildParams();
     }
     bool hasOwnStepShape() const noexcept { return hasStepShape; }
     // Where a starting sequencer note finds its step's shape (owned by the pool).
@@ -86,6 +86,17 @@ public:
             clearStepShape();
     }
     const VoiceParams& getParams() const noexcept { return params; }
+
+    // Values a host gives this voice's note alone (NoteValues), added to the shared parameters
+    // and to the pool's values for every note; a new note starts from none. The pool owns the
+    // context (ranges, values for every note, the tag of the starting note, the end log).
+    void setNoteContext (VoiceNoteContext* context) noexcept { noteContext = context; }
+    void setNoteValue (int field, float value) noexcept;
+    float getNoteValue (int field) const noexcept { return ownNoteValues[(size_t) field]; }
+    // The values for every note changed.
+    void refreshNoteValues() noexcept { rebuildParams(); }
+    // The host's name for the note this voice plays, or null (a note the host did not name, or none).
+    const NoteTag* getNoteTag() const noexcept { return tagged ? &noteTag : nullptr; }
 
     // With the shortcut off a silent voice runs its whole chain, as a reference for it.
     void setIdleShortcut (bool enabled) noexcept { idleShortcut = enabled; }
@@ -218,6 +229,24 @@ private:
         float decayNow = 0.0f;
     };
 
+    bool hasNoteValues() const noexcept
+    {
+        return ownNoteValuesActive || (noteContext != nullptr && noteContext->everyNoteActive);
+    }
+    void applyNoteValuesToParams() noexcept;
+    void rebuildParams() noexcept
+    {
+        params = userParams;
+        if (hasStepShape)
+            stepShape.applyTo (params);
+        if (hasNoteValues())
+            applyNoteValuesToParams();
+        paramsTouched = true;
+    }
+    void takeNoteTag() noexcept;
+    void seedNoteFollowers (const VoiceParams& p) noexcept;
+    void endNoteTag() noexcept;
+
     void beginNote (int midiNoteNumber, float velocity) noexcept;
     void finishStealFade() noexcept;
     void renderSpan (juce::AudioBuffer<float>& out, int startSample, int numSamples) noexcept;
@@ -315,6 +344,12 @@ private:
     StepShape stepShape;
     bool hasStepShape = false;
     const StepShapeTable* stepShapeSource = nullptr;
+    VoiceNoteContext* noteContext = nullptr;
+    NoteValues::Array ownNoteValues = NoteValues::neutral;
+    bool ownNoteValuesActive = false;
+    NoteTag noteTag;
+    bool tagged = false;
+    bool noteUnrendered = false;   // a note began and no sample of it has been rendered yet
     OscillatorBank::Settings oscillatorSettings;
     VoiceEnvelope ampEnv, filterEnv;
     VoiceFilter filter, filterRight;

@@ -60,7 +60,10 @@ void VoicePoolSynthesiser::attachShapeTable() noexcept
 {
     for (auto* voice : voices)
         if (auto* v = dynamic_cast<SynthVoice*> (voice))
+        {
             v->setStepShapeSource (&shapeTable);
+            v->setNoteContext (&noteContext);
+        }
     voicesWithTable = voices.size();
 }
 
@@ -71,29 +74,116 @@ void VoicePoolSynthesiser::handleMidiEvent (const juce::MidiMessage& m)
 
     if (m.isSysEx())
     {
-        const auto* e = shapeEvents != nullptr ? shapeEvents->find (m) : nullptr;
-        if (e == nullptr || e->note < 0 || e->note > 127)
-            return;
-        const auto slot = (size_t) e->note;
-        if (e->field < 0)
-        {
-            shapeTable.shapes[slot] = e->shape;
-            shapeTable.valid[slot] = true;
-            return;
-        }
-        if (e->field >= StepShape::numFields)
-            return;
-        // A ramp moves the field for the voices that play the note now and for its later notes.
-        const float value = e->shape.values[(size_t) e->field];
-        shapeTable.shapes[slot].values[(size_t) e->field] = value;
-        for (auto* voice : voices)
-            if (voice->isPlayingChannel (StepShapeEvents::channel) && voice->getCurrentlyPlayingNote() == e->note)
-                if (auto* v = dynamic_cast<SynthVoice*> (voice))
-                    v->setStepShapeField (e->field, value);
+        if (const auto* e = shapeEvents != nullptr ? shapeEvents->find (m) : nullptr)
+            applyShapeEvent (*e);
+        else if (const auto* n = noteEvents != nullptr && noteValuesEnabled ? noteEvents->find (m) : nullptr)
+            applyNoteValueEvent (*n);
         return;
     }
 
+    // A tag names the note-on right after it: anything else means that note never started
+    // (the SEQ mode takes host notes for itself), and so it has already ended.
+    if (noteContext.hasStartingTag && ! startsTaggedNote (m))
+        endUnstartedNote();
     juce::Synthesiser::handleMidiEvent (m);
+    if (noteContext.hasStartingTag)
+        endUnstartedNote();
+}
+
+void VoicePoolSynthesiser::applyShapeEvent (const StepShapeEvents::Entry& e) noexcept
+{
+    if (e.note < 0 || e.note > 127)
+        return;
+    const auto slot = (size_t) e.note;
+    if (e.field < 0)
+    {
+        shapeTable.shapes[slot] = e.shape;
+        shapeTable.valid[slot] = true;
+        return;
+    }
+    if (e.field >= StepShape::numFields)
+        return;
+    // A ramp moves the field for the voices that play the note now and for its later notes.
+    const float value = e.shape.values[(size_t) e.field];
+    shapeTable.shapes[slot].values[(size_t) e.field] = value;
+    for (auto* voice : voices)
+        if (voice->isPlayingChannel (StepShapeEvents::channel) && voice->getCurrentlyPlayingNote() == e.note)
+            if (auto* v = dynamic_cast<SynthVoice*> (voice))
+                v->setStepShapeField (e.field, value);
+}
+
+namespace
+{
+bool noteMatches (const SynthVoice& v, const NoteMatch& m) noexcept
+{
+    const int note = v.getCurrentlyPlayingNote();
+    if (note < 0 || (m.key >= 0 && note != m.key) || (m.channel >= 1 && ! v.isPlayingChannel (m.channel)))
+        return false;
+    const auto* tag = v.getNoteTag();
+    if (m.id >= 0 && (tag == nullptr || tag->id != m.id))
+        return false;
+    return m.port < 0 || (tag != nullptr ? tag->port : 0) == m.port;
+}
+}
+
+void VoicePoolSynthesiser::applyNoteValueEvent (const NoteValueEntry& e) noexcept
+{
+    using Kind = NoteValueEntry::Kind;
+    if (e.kind == Kind::tagNextNote)
+    {
+        if (noteContext.hasStartingTag)
+            endUnstartedNote();
+        noteContext.startingTag = e.tag;
+        noteContext.hasStartingTag = true;
+        return;
+    }
+
+    if (e.kind == Kind::setValue)
+    {
+        if (! NoteValues::accepts (e.field, e.value))
+            return;
+        if (e.field < NoteValues::numOffsets && e.match.isEveryNote())
+        {
+            // A value for the whole instrument: every voice, and the notes still to come.
+            auto& every = noteContext.everyNote;
+            every[(size_t) e.field] = e.value;
+            noteContext.everyNoteActive = every != NoteValues::neutral;
+            for (auto* voice : voices)
+                if (auto* v = dynamic_cast<SynthVoice*> (voice))
+                    v->refreshNoteValues();
+            return;
+        }
+    }
+
+    for (auto* voice : voices)
+    {
+        auto* v = dynamic_cast<SynthVoice*> (voice);
+        if (v == nullptr || ! noteMatches (*v, e.match))
+            continue;
+        if (e.kind == Kind::setValue)
+            v->setNoteValue (e.field, e.value);
+        else if (e.kind == Kind::choke)
+            stopVoice (v, 0.0f, false);
+        else if (v->isKeyDown())
+        {
+            // As a note-off ends it: a held pedal keeps it sounding.
+            v->setKeyDown (false);
+            if (! (v->isSustainPedalDown() || v->isSostenutoPedalDown()))
+                stopVoice (v, 0.0f, true);
+        }
+    }
+}
+
+bool VoicePoolSynthesiser::startsTaggedNote (const juce::MidiMessage& m) const noexcept
+{
+    const auto& tag = noteContext.startingTag;
+    return m.isNoteOn() && m.getNoteNumber() == tag.key && m.getChannel() == tag.channel;
+}
+
+void VoicePoolSynthesiser::endUnstartedNote() noexcept
+{
+    noteContext.hasStartingTag = false;
+    noteContext.ends.add (noteContext.startingTag);
 }
 
 bool VoicePoolSynthesiser::collectSynthVoices() noexcept
@@ -123,6 +213,9 @@ bool VoicePoolSynthesiser::collectSynthVoices() noexcept
 
 void VoicePoolSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
+    // Rendering comes between events, never between a tag and its note-on.
+    if (noteContext.hasStartingTag)
+        endUnstartedNote();
     if (! filtersSideBySide || ! collectSynthVoices())
     {
         juce::Synthesiser::renderVoices (buffer, startSample, numSamples);

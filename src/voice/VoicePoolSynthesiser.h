@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "voice/FilterBatch.h"
+#include "voice/NoteValueEvents.h"
 #include "voice/StepShape.h"
 
 #include <array>
@@ -19,6 +20,17 @@ public:
     // The slots that the shape messages in the block's MIDI name (null: none are sent).
     void setStepShapeEvents (const StepShapeEvents* events) noexcept { shapeEvents = events; }
     const StepShapeTable& getStepShapes() const noexcept { return shapeTable; }
+
+    // Values a host gives single notes (NoteValueEvents in the block's MIDI name them; null:
+    // none are sent). The ranges are the parameters' the offsets move through.
+    void setNoteValueEvents (const NoteValueEvents* events) noexcept { noteEvents = events; }
+    void setNoteOffsetRanges (const NoteOffsetRanges& ranges) noexcept { noteContext.ranges = ranges; }
+    // Host notes that ended since the log was last cleared (by whoever tells the host).
+    NoteEndLog& getNoteEnds() noexcept { return noteContext.ends; }
+    const NoteValues::Array& getEveryNoteValues() const noexcept { return noteContext.everyNote; }
+    // Off: the events are passed by, as a reference for what the values cost when unused.
+    void setNoteValuesEnabled (bool enabled) noexcept { noteValuesEnabled = enabled; }
+
     void handleMidiEvent (const juce::MidiMessage& m) override;
 
     // Off: each voice renders its whole chain alone (a reference for the side-by-side filters).
@@ -35,6 +47,10 @@ protected:
 
 private:
     void attachShapeTable() noexcept;
+    void applyShapeEvent (const StepShapeEvents::Entry& e) noexcept;
+    void applyNoteValueEvent (const NoteValueEntry& e) noexcept;
+    bool startsTaggedNote (const juce::MidiMessage& m) const noexcept;
+    void endUnstartedNote() noexcept;
 
     bool collectSynthVoices() noexcept;
     void runWaitingFilters (int numVoices) noexcept;
@@ -52,6 +68,9 @@ private:
     std::array<FilterLane, 2 * maxStealableVoices> group;
 
     const StepShapeEvents* shapeEvents = nullptr;
+    const NoteValueEvents* noteEvents = nullptr;
+    VoiceNoteContext noteContext;
+    bool noteValuesEnabled = true;
     bool filtersSideBySide = true;
     std::array<SynthVoice*, maxStealableVoices> synthVoices {};
     int numSynthVoices = -1; // -1: not collected since the pool last changed
