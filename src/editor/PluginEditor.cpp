@@ -347,9 +347,14 @@ bool ZelvoraAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         return false;
 
     const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+    if ((code == 'Z' && mods.isShiftDown()) || code == 'Y')
+    {
+        model.redo();
+        return true;
+    }
     if (code == 'Z')
     {
-        model.undoPatternTool();
+        model.undo();
         return true;
     }
     if (code == 'A' && mods.isShiftDown())

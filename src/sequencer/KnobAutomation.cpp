@@ -174,6 +174,21 @@ void KnobAutomation::restoreBanks (const std::array<AutomationBank, numAutomatio
         pads[i].sound = current.sounds[i];
 }
 
+void KnobAutomation::setAutomationStep (int k, int step, const StepSound& sound,
+                                        const std::map<juce::String, float>& recordedValues, StepPads& pads)
+{
+    if (k < 0 || k >= numAutomationBanks || ! isValidStep (step))
+        return;
+    auto& bank = automationBanks[(size_t) k];
+    bank.sounds[(size_t) step] = sound;
+    bank.recordedValues[(size_t) step] = recordedValues;
+    if (k == currentAutomationBank)
+    {
+        pads[(size_t) step].sound = sound;
+        pads[(size_t) step].recordedValues = recordedValues;
+    }
+}
+
 bool KnobAutomation::clearRecordedValues (const juce::String& parameterId, StepPads& pads)
 {
     bool removed = false;

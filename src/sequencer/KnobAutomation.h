@@ -59,6 +59,11 @@ public:
     // sounds (their recorded values come with the sequencer bank).
     void restoreBanks (const std::array<AutomationBank, numAutomationBanks>& banks, int k, StepPads& pads);
 
+    // Puts one step's place of automation bank k back as it was (undo); the pads take it when
+    // k is the current bank.
+    void setAutomationStep (int k, int step, const StepSound& sound, const std::map<juce::String, float>& recordedValues,
+                            StepPads& pads);
+
     static bool clearRecordedValues (const juce::String& parameterId, StepPads& pads);   // true if any was removed
     static bool anyRecordedValues (const juce::String& parameterId, const StepPads& pads);
 

@@ -59,42 +59,6 @@ const std::vector<int>& PatternTools::allBehaviours()
     return all;
 }
 
-void PatternTools::takeUndoSnapshot (const StepPads& pads)
-{
-    for (size_t i = 0; i < pads.size(); ++i)
-    {
-        const auto& p = pads[i];
-        undo[i] = { p.note, p.octave, p.active, p.behaviour, p.stutterCount, p.pan,
-                    p.velocity, p.attack, p.decay, p.sustain, p.release };
-    }
-    undoValid = true;
-}
-
-bool PatternTools::restoreUndoSnapshot (StepPads& pads)
-{
-    if (! undoValid)
-        return false;
-
-    for (size_t i = 0; i < pads.size(); ++i)
-    {
-        auto& p = pads[i];
-        const auto& u = undo[i];
-        p.note = u.note;
-        p.octave = u.octave;
-        p.active = u.active;
-        p.behaviour = u.behaviour;
-        p.stutterCount = u.stutterCount;
-        p.pan = u.pan;
-        p.velocity = u.velocity;
-        p.attack = u.attack;
-        p.decay = u.decay;
-        p.sustain = u.sustain;
-        p.release = u.release;
-    }
-    undoValid = false;
-    return true;
-}
-
 bool PatternTools::randomiseNotes (StepPads& pads, const KeyLock& keyLock)
 {
     int lo, hi;
@@ -348,9 +312,9 @@ bool PatternTools::applyNoteMenu (int id, StepPads& pads, const KeyLock& keyLock
 
     switch (id)
     {
-        case NoteMenu::pitchOnly: takeUndoSnapshot (pads); randomiseNotes (pads, keyLock); return true;
-        case NoteMenu::rhythmOnly: takeUndoSnapshot (pads); randomiseRhythm (pads); return true;
-        case NoteMenu::preserveRoots: takeUndoSnapshot (pads); randomiseInactiveNotes (pads, keyLock); return true;
+        case NoteMenu::pitchOnly: randomiseNotes (pads, keyLock); return true;
+        case NoteMenu::rhythmOnly: randomiseRhythm (pads); return true;
+        case NoteMenu::preserveRoots: randomiseInactiveNotes (pads, keyLock); return true;
         default: return false;
     }
 }
@@ -364,10 +328,9 @@ bool PatternTools::applyPanMenu (int id, StepPads& pads)
         case PanMenu::narrow: lo = -narrowPan; hi = narrowPan; break;
         case PanMenu::leftHalf: hi = 0.0f; break;
         case PanMenu::rightHalf: lo = 0.0f; break;
-        case PanMenu::keepSpread: takeUndoSnapshot (pads); shufflePans (pads); return true;
+        case PanMenu::keepSpread: shufflePans (pads); return true;
         default: return false;
     }
-    takeUndoSnapshot (pads);
     randomisePans (pads, lo, hi);
     return true;
 }
@@ -376,7 +339,6 @@ bool PatternTools::applyVelocityMenu (int id, StepPads& pads)
 {
     if (id < VelocityMenu::full || id > VelocityMenu::rampDown)
         return false;
-    takeUndoSnapshot (pads);
     randomiseVelocities (pads, id);
     return true;
 }
@@ -392,7 +354,6 @@ bool PatternTools::applyBehaviourMenu (int id, StepPads& pads)
                                              StepBehaviour::snag } };
     if (id < BehaviourMenu::all || id > BehaviourMenu::noSkips)
         return false;
-    takeUndoSnapshot (pads);
     randomiseBehaviours (pads, sets[(size_t) (id - BehaviourMenu::all)]);
     return true;
 }
@@ -401,26 +362,22 @@ bool PatternTools::applyMutateMenu (int id, StepPads& pads, const KeyLock& keyLo
 {
     if (id >= MutateMenu::pitchSubtle && id <= MutateMenu::pitchWild)
     {
-        takeUndoSnapshot (pads);
-        mutatePitch (pads, pitchAmounts[(size_t) (id - MutateMenu::pitchSubtle)], keyLock);
+            mutatePitch (pads, pitchAmounts[(size_t) (id - MutateMenu::pitchSubtle)], keyLock);
         return true;
     }
     if (id >= MutateMenu::rhythmSubtle && id <= MutateMenu::rhythmWild)
     {
-        takeUndoSnapshot (pads);
-        mutateRhythm (pads, rhythmAmounts[(size_t) (id - MutateMenu::rhythmSubtle)]);
+            mutateRhythm (pads, rhythmAmounts[(size_t) (id - MutateMenu::rhythmSubtle)]);
         return true;
     }
     if (id >= MutateMenu::velocitySubtle && id <= MutateMenu::velocityWild)
     {
-        takeUndoSnapshot (pads);
-        mutateVelocity (pads, velocityAmounts[(size_t) (id - MutateMenu::velocitySubtle)]);
+            mutateVelocity (pads, velocityAmounts[(size_t) (id - MutateMenu::velocitySubtle)]);
         return true;
     }
     if (id == MutateMenu::evolveDenser || id == MutateMenu::evolveSparser)
     {
-        takeUndoSnapshot (pads);
-        if (id == MutateMenu::evolveDenser)
+            if (id == MutateMenu::evolveDenser)
             evolveDenser (pads, keyLock);
         else
             evolveSparser (pads);

@@ -8,7 +8,7 @@
 using StepPads = std::array<SeqStep, numSeqSteps>;
 
 // The pattern tools: randomisers, shuffles, invert, mutations, crossbreeding and octave shift,
-// all acting on the sixteen pads of the current bank, with one level of undo.
+// all acting on the sixteen pads of the current bank. The model's history undoes them.
 class PatternTools
 {
 public:
@@ -45,13 +45,7 @@ public:
     void setSeverity (int s) { severity = juce::jlimit (minSeverity, maxSeverity, s); }
     static void noteRange (int severity, int& lo, int& hi);
 
-    // Undo keeps the notes, octaves, active states, behaviours, stutter counts, pans, velocities
-    // and envelope values of all sixteen pads.
-    void takeUndoSnapshot (const StepPads& pads);
-    bool restoreUndoSnapshot (StepPads& pads);   // false when there was nothing to restore
-    bool hasUndoSnapshot() const { return undoValid; }
-
-    // Main tools. None of them takes the undo snapshot; the menu handlers below and the caller do.
+    // Main tools.
     bool randomiseNotes (StepPads& pads, const KeyLock& keyLock);   // false: no candidate note
     void randomiseRhythm (StepPads& pads);
     void randomiseInactiveNotes (StepPads& pads, const KeyLock& keyLock);
@@ -69,9 +63,8 @@ public:
     void crossbreed (StepPads& pads, const SeqBank& a, const SeqBank& b);
     static void shiftOctave (StepPads& pads, int direction);
 
-    // Menu results. They take the undo snapshot before a tool runs and return true when the pads
-    // may have changed. Unknown ids change nothing. Crossbreed ids are the caller's (it commits
-    // the pads first).
+    // Menu results: true when the pads may have changed. Unknown ids change nothing. Crossbreed
+    // ids are the caller's (it commits the pads first).
     bool applyNoteMenu (int id, StepPads& pads, const KeyLock& keyLock);
     bool applyPanMenu (int id, StepPads& pads);
     bool applyVelocityMenu (int id, StepPads& pads);
@@ -81,17 +74,6 @@ public:
     static const std::vector<int>& allBehaviours();
 
 private:
-    struct UndoStep
-    {
-        int note, octave;
-        bool active;
-        int behaviour, stutterCount;
-        float pan;
-        int velocity, attack, decay, sustain, release;
-    };
-
     std::array<PatternRandom, (size_t) Tool::count> generators;
     int severity = defaultSeverity;
-    std::array<UndoStep, numSeqSteps> undo {};
-    bool undoValid = false;
 };

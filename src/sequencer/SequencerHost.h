@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sequencer/FxBankSnapshot.h"
+#include "sequencer/PresetNameState.h"
 #include "sequencer/SequencerState.h"
 #include "sequencer/SessionReplacement.h"
 #include "sequencer/StepPlayer.h"
@@ -98,4 +99,23 @@ public:
     // Effect mixes that MIDI controllers set since the last call: bit i of the result says
     // mixes[i] holds a new value. Read and reset.
     virtual std::uint32_t takeControllerMixes (std::array<float, FxBankSnapshot::numEffects>& /*mixes*/) { return 0; }
+
+    //==============================================================================
+    // What the undo history needs: every parameter (a load's step keeps them all), how to name
+    // a parameter's change, and the preset box's name, which a step puts back with the sound.
+    virtual juce::StringArray getParameterIds() const { return {}; }
+
+    struct ParameterDisplay
+    {
+        juce::String name;    // as the host lists it ("Cutoff")
+        float plain = 0.0f;   // the value in the parameter's own units
+        juce::String label;   // a discrete parameter's text for the value ("Saw", "On"); empty otherwise
+    };
+    virtual ParameterDisplay describeParameter (const juce::String& id, float normalised) const
+    {
+        return { id, normalised, {} };
+    }
+
+    virtual PresetNameState getPresetNameState() const { return {}; }
+    virtual void setPresetNameState (const PresetNameState&) {}
 };

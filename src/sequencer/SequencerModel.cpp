@@ -56,7 +56,7 @@ void SequencerModel::notify (int changes)
         scheduleSessionPush();
     // Everything but the highlight can change what the player plays. A reload publishes once,
     // when it is whole: a half-loaded pattern would play if the host's audio took it meanwhile.
-    if ((changes & ~highlightChanged) != 0 && ! takingRestore)
+    if ((changes & ~(highlightChanged | historyChanged)) != 0 && ! takingRestore)
         publishToPlayer();
     listeners.call ([this, changes] (Listener& l) { l.sequencerModelChanged (*this, changes); });
 }
@@ -759,6 +759,7 @@ const FxBankSnapshot& SequencerModel::getFxBankSnapshot (int set, int bank) cons
 
 void SequencerModel::toggleFxSnapshotSet()
 {
+    const ScopedEdit edit (*this, activeFxSet == 0 ? "Recall FX B" : "Recall FX A");
     const int bank = clampBank (currentBank);
     storeFxBankSnapshot (activeFxSet, bank);
     activeFxSet = 1 - activeFxSet;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sequencer/EditHistory.h"
 #include "sequencer/FxBankSnapshot.h"
 #include "sequencer/KeyLock.h"
 #include "sequencer/KnobAutomation.h"
@@ -17,9 +18,9 @@
 #include <optional>
 
 // The editor's non-visual sequencer: the bank store, the sixteen step pads (the working copy of
-// the current bank), clipboards and undo, the step clock and step playback, key lock, the
-// pattern tools, the knob automation layer and the FX web view's mix mirror with its per-bank
-// snapshots. It has no component in it: the editor draws what it holds, forwards gestures to its
+// the current bank), clipboards, the step clock and step playback, key lock, the pattern tools,
+// the knob automation layer, the FX web view's mix mirror with its per-bank snapshots, and the
+// undo history of everything the musician edits (SequencerModelHistory.cpp). It has no component in it: the editor draws what it holds, forwards gestures to its
 // operations and listens for changes. It lives as long as the editor; it reaches the processor
 // only through SequencerHost and time only through SequencerClock.
 class SequencerModel
@@ -35,7 +36,8 @@ public:
         settingsChanged = 1 << 4,    // division, signature, cuts, key lock, looping, sync flags
         fxChanged = 1 << 5,          // FX mirror or its A/B set
         automationChanged = 1 << 6,  // recorder, capture, automation banks
-        stateReloaded = 1 << 7       // everything was reloaded from the processor
+        stateReloaded = 1 << 7,      // everything was reloaded from the processor
+        historyChanged = 1 << 8      // what undo and redo would do
     };
 
     struct Listener
@@ -277,7 +279,7 @@ public:
     void clearStep (int i);
     StepMenu::Result applyStepMenuResult (int i, int itemId);
 
-    // Pattern tools (each takes the undo snapshot first, except the octave shift)
+    // Pattern tools
     void randomiseNotes();
     void randomisePans();
     void shuffleSteps();
@@ -290,7 +292,70 @@ public:
     void behaviourMenuResult (int id);
     void mutateMenuResult (int id);
     void shiftOctave (int direction);
-    bool undoPatternTool();
+
+    //==============================================================================
+    // Undo and redo (SequencerModelHistory.cpp). Each edit of the musician is one step named for
+    // what it did; the history lives as long as the model, never in the session. Undo and redo
+    // go through the paths edits and loads take: parameters through the host, the pattern, the
+    // settings and the FX web through the model, whole sessions through replaceSession. Host
+    // automation, controllers, restores and the sequencer playing its recorded values add nothing.
+    //
+    // A burst of wheel clicks or typed values on one control is one step while each comes within
+    // this long of the last.
+    static constexpr int burstWindowMs = 600;
+
+    bool canUndo() const { return history.canUndo(); }
+    bool canRedo() const { return history.canRedo(); }
+    // What the next undo or redo would do ("Cutoff 1200 Hz -> 800 Hz"), empty when nothing.
+    juce::String getUndoName() const;
+    juce::String getRedoName() const;
+    bool undo();
+    bool redo();
+    const EditHistory& getHistory() const { return history; }
+    void setHistoryBudget (size_t bytes) { history.setBudget (bytes); notify (historyChanged); }
+
+    // An edit made of several calls (a drag, a randomiser, a load of FX settings) as one step
+    // from begin to end. Edits nest: the outermost names the step and everything inside joins
+    // it. A non-empty mergeKey lets the next edit with the same key continue this step while it
+    // is the newest and comes within the burst window. The namer, when given, names the step
+    // from the model before and after it (a burst's name follows its values).
+    using StepNamer = std::function<juce::String (const ModelState& before, const ModelState& after)>;
+    void beginEdit (const juce::String& name, const juce::String& mergeKey = {});
+    void endEdit (const StepNamer& namer = {});
+
+    class ScopedEdit
+    {
+    public:
+        ScopedEdit (SequencerModel& m, const juce::String& name, const juce::String& mergeKey = {}, StepNamer n = {})
+            : model (m), namer (std::move (n))
+        {
+            model.beginEdit (name, mergeKey);
+        }
+        ~ScopedEdit() { model.endEdit (namer); }
+
+    private:
+        SequencerModel& model;
+        StepNamer namer;
+        JUCE_DECLARE_NON_COPYABLE (ScopedEdit)
+    };
+
+    // A hand on a parameter (the window's knobs, boxes and switches): one step from the gesture's
+    // begin to its end, holding the value before and after. `instant` gestures (a wheel click, a
+    // typed value, a click) on the same parameter merge into one burst. A gesture inside an edit
+    // joins the edit.
+    void beginParameterGesture (const juce::String& parameterId, bool instant);
+    void endParameterGesture (const juce::String& parameterId);
+    // The window went while a hand held something: what was done so far is a step.
+    void endAllParameterGestures();
+
+    // Loads (SessionStepScope): the session as it was before is kept and comes back whole on undo.
+    // A preset load is named "Load preset " + the name the preset box shows once it is loaded.
+    void beginSessionStep (const juce::String& name, bool namedByPreset);
+    void endSessionStep();
+    // Every parameter, the sequencer copy and the FX web's mix and wiring, as they are now.
+    SessionReplacement captureWholeSession();
+    // The edit-shaped part of the model as it is now (what undo compares and puts back).
+    ModelState captureModelState() const;
 
     //==============================================================================
     // Menus: a description for the view to show, and a handler for the chosen id. A dismissed
@@ -312,7 +377,7 @@ public:
     void handleKeyScaleMenu (int id);
 
     void toolButtonClicked (ToolButton tool);               // the tool's main action
-    bool toolButtonRightClicked (ToolButton tool);          // true: show the tool's menu ("StepRan" undoes instead)
+    bool toolButtonRightClicked (ToolButton tool);          // true: show the tool's menu ("StepRan" undoes the last step instead)
     MenuDescription describeToolMenu (ToolButton tool) const;
     std::optional<ButtonFlash> handleToolMenu (ToolButton tool, int id);   // a flash for the tool's button
 
@@ -445,6 +510,62 @@ private:
     static constexpr int maxRestoresPerTake = 4;
     void updateKeyScaleText();
     SequencerPanelMenus::BankLoopSettings bankLoopSettings() const;
+    juce::String toolMenuItemName (ToolButton tool, int id) const;
+
+    // Undo history (SequencerModelHistory.cpp)
+    EditHistory history;
+    bool applyingHistory = false;
+    struct PendingEdit
+    {
+        juce::String name, mergeKey;
+        std::unique_ptr<ModelState> before;
+        std::vector<ParameterChange> parameters;   // befores now, afters when the edit ends
+        std::vector<SceneChange> scenes;
+        PresetNameState nameBefore;
+    };
+    int editDepth = 0;
+    std::unique_ptr<PendingEdit> pendingEdit;
+    struct PendingGesture
+    {
+        juce::String id;
+        float before = 0.0f;
+        PresetNameState nameBefore;
+        bool instant = false;
+    };
+    std::vector<PendingGesture> gestures;
+    struct PendingSession
+    {
+        juce::String name;
+        bool namedByPreset = false;
+        std::unique_ptr<SessionReplacement> before;
+        PresetNameState nameBefore;
+    };
+    int sessionDepth = 0;
+    std::unique_ptr<PendingSession> pendingSession;
+    // The newest step while a burst may still continue it.
+    const HistoryStep* burstStep = nullptr;
+    // What each knob held before captured step sounds took it: clearing them gives it back.
+    std::map<juce::String, float> stepSoundBase;
+    void noteStepSoundBase();
+
+    bool recordingSuspended() const { return applyingHistory || sessionDepth > 0 || takingRestore; }
+    void recordStep (std::unique_ptr<HistoryStep> step);
+    void commitEdit (const StepNamer& namer);
+    bool continuesBurst (const juce::String& mergeKey) const;
+    void closeOpenSteps();
+    // A parameter the model writes as part of the musician's edit (the BPM box's tempo, a knob
+    // mode, the knobs cleared step sounds give back): its value before joins the edit.
+    void setParameterAsEdit (const juce::String& id, float normalised);
+    void noteParameterBefore (const juce::String& id);
+    void noteSceneBefore (int slotIndex);
+    void applyModelDelta (const ModelDelta& delta, bool forward);
+    // Writes a scene slot back as a step found or left it.
+    void storeSceneSlot (int slotIndex, const SceneSlot& slot);
+    void applyStep (HistoryStep& step, bool forward);
+    juce::String stepName (const HistoryStep& step) const;
+    juce::String parameterStepName (const juce::String& id, float before, float after) const;
+    SequencerSettings currentSettings() const;
+    void takeSettings (const SequencerSettings& s);
 
     // Edits reach the processor's copy in one push per burst, after the burst.
     bool sessionPushPending = false;

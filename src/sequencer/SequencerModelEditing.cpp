@@ -1,5 +1,6 @@
 // SequencerModel: the editing side (bank menus, transport controls, key lock, step edits,
 // pattern tools and the knob automation layer's operations).
+#include "sequencer/HistoryNames.h"
 #include "sequencer/SequencerModel.h"
 
 namespace
@@ -12,6 +13,18 @@ constexpr std::array<bool, SequencerModel::numTimeSignatures> signatureInEighths
 
 int clampLoopLength (int length) { return juce::jlimit (1, numSeqSteps, length); }
 int clampBank (int bank) { return juce::jlimit (0, numSeqBanks - 1, bank); }
+
+const std::array<const char*, SequencerModel::numTimeSignatures> signatureNames { "4/4", "3/4", "6/8", "5/4", "7/8", "3/8" };
+const std::array<const char*, StepTiming::numDivisions> divisionNames { "1/4", "1/8", "1/16", "1/32", "1/8T", "1/16T" };
+constexpr const char* arrow = " -> ";
+
+juce::String onOff (bool on) { return on ? " on" : " off"; }
+
+// The bank a pad edit lands in: the one the pads show.
+const SeqStep& shownStep (const ModelState& s, int bank, int step)
+{
+    return s.banks[(size_t) clampBank (bank)].steps[(size_t) juce::jlimit (0, numSeqSteps - 1, step)];
+}
 }
 
 juce::String SequencerModel::getLoopKnobTooltip() const
@@ -31,12 +44,26 @@ void SequencerModel::storeScene (int slotIndex, juce::ValueTree parameters, std:
 {
     if (slotIndex < 0 || slotIndex >= numSceneSlots)
         return;
+    const ScopedEdit edit (*this, "Save Scene " + juce::String (slotIndex + 1));
+    noteSceneBefore (slotIndex);
     auto& state = host.getSequencerState();
     const juce::ScopedLock sl (state.lock);
     auto& slot = state.scenes[(size_t) slotIndex];
     slot.parameters = std::move (parameters);
     slot.editorState = std::move (editorState);
     slot.filled = true;
+}
+
+void SequencerModel::storeSceneSlot (int slotIndex, const SceneSlot& from)
+{
+    if (slotIndex < 0 || slotIndex >= numSceneSlots)
+        return;
+    auto& state = host.getSequencerState();
+    const juce::ScopedLock sl (state.lock);
+    auto& slot = state.scenes[(size_t) slotIndex];
+    slot.filled = from.filled;
+    slot.parameters = from.parameters.createCopy();
+    slot.editorState = from.editorState != nullptr ? std::make_unique<juce::XmlElement> (*from.editorState) : nullptr;
 }
 
 bool SequencerModel::isSceneFilled (int slotIndex) const
@@ -84,6 +111,7 @@ bool SequencerModel::pasteToBank (int bank)
 {
     if (! isValidBank (bank) || ! bankClipboardValid)
         return false;
+    const ScopedEdit edit (*this, "Paste to Bank " + HistoryNames::bank (bank));
     banks[(size_t) bank].steps = bankClipboard;
     banks[(size_t) bank].loopLength = clampLoopLength (bankClipboardLoopLength);
     if (bank == currentBank)
@@ -95,6 +123,7 @@ void SequencerModel::clearBank (int bank)
 {
     if (! isValidBank (bank))
         return;
+    const ScopedEdit edit (*this, "Clear Bank " + HistoryNames::bank (bank));
     banks[(size_t) bank] = SeqBank {};
     if (bank == currentBank)
         loadBankIntoPads (bank);
@@ -102,6 +131,7 @@ void SequencerModel::clearBank (int bank)
 
 void SequencerModel::setBankLoopOff()
 {
+    const ScopedEdit edit (*this, "Loop Banks off");
     bankLoopEnabled = false;
     bankLoopPosition = 0;
     pushSequencerState();
@@ -110,6 +140,8 @@ void SequencerModel::setBankLoopOff()
 
 void SequencerModel::setBankLoop (int startBank, int numBanks)
 {
+    const ScopedEdit edit (*this, "Loop Banks " + juce::String (juce::jlimit (2, numSeqBanks, numBanks)) + " from "
+                                      + HistoryNames::bank (clampBank (startBank)));
     bankLoopEnabled = true;
     bankLoopStartBank = clampBank (startBank);
     bankLoopNumBanks = juce::jlimit (2, numSeqBanks, numBanks);
@@ -122,6 +154,7 @@ void SequencerModel::setBankLoop (int startBank, int numBanks)
 
 void SequencerModel::setAutoAdvanceInterval (int loops)
 {
+    const ScopedEdit edit (*this, loops > 0 ? "Auto-Advance every " + juce::String (loops) + " loops" : juce::String ("Auto-Advance off"));
     autoAdvanceInterval = juce::jlimit (0, maxAutoAdvanceLoops, loops);
     loopsSinceAdvance = 0;
     notify (settingsChanged);
@@ -129,12 +162,14 @@ void SequencerModel::setAutoAdvanceInterval (int loops)
 
 void SequencerModel::setTransitionImmediate()
 {
+    const ScopedEdit edit (*this, "Transition Immediate");
     transitionMode = transitionImmediate;
     notify (settingsChanged);
 }
 
 void SequencerModel::setTransitionProbability (float probability)
 {
+    const ScopedEdit edit (*this, "Transition Probability " + juce::String (juce::roundToInt (probability * 100.0f)) + "%");
     transitionMode = transitionProbability;
     transitionProbabilityValue = juce::jlimit (0.0f, 1.0f, probability);
     notify (settingsChanged);
@@ -142,6 +177,11 @@ void SequencerModel::setTransitionProbability (float probability)
 
 void SequencerModel::setLoopLength (int length)
 {
+    const int bank = currentBank;
+    const ScopedEdit edit (*this, "Loop length", {}, [bank] (const ModelState& before, const ModelState& after) {
+        return "Loop length " + juce::String (before.banks[(size_t) clampBank (bank)].loopLength) + arrow
+             + juce::String (after.banks[(size_t) clampBank (bank)].loopLength);
+    });
     currentLoopLength = clampLoopLength (length);
     if (isValidBank (currentBank))
         banks[(size_t) currentBank].loopLength = currentLoopLength;
@@ -152,12 +192,14 @@ void SequencerModel::setLoopLength (int length)
 
 void SequencerModel::setNoteCutOnStep (bool on)
 {
+    const ScopedEdit edit (*this, juce::String ("Cut on Each Step") + onOff (on));
     noteCutOnStep = on;
     notify (settingsChanged);
 }
 
 void SequencerModel::setNoteCutOnLoopEnd (bool on)
 {
+    const ScopedEdit edit (*this, juce::String ("Cut at Loop End") + onOff (on));
     noteCutOnLoopEnd = on;
     notify (settingsChanged);
 }
@@ -195,6 +237,10 @@ void SequencerModel::playButtonClicked()
 
 void SequencerModel::setBpmText (const juce::String& text)
 {
+    const ScopedEdit edit (*this, "BPM", {}, [] (const ModelState& before, const ModelState& after) {
+        return "BPM " + before.settings.bpmText + arrow + after.settings.bpmText;
+    });
+    noteParameterBefore (SeqParamIds::bpm);
     bpmText = text.retainCharacters (bpmTextCharacters).substring (0, maxBpmTextLength);
     const double a = bpmText.getDoubleValue();
     if (a >= minBpm && a <= maxBpm)
@@ -209,6 +255,10 @@ void SequencerModel::setBpmText (const juce::String& text)
 
 void SequencerModel::setNoteDivision (int division)
 {
+    const ScopedEdit edit (*this, "Division", {}, [] (const ModelState& before, const ModelState& after) {
+        return juce::String ("Division ") + divisionNames[(size_t) before.settings.noteDivision] + arrow
+             + divisionNames[(size_t) after.settings.noteDivision];
+    });
     noteDivision = juce::jlimit (0, StepTiming::numDivisions - 1, division);
     if (timeSignature != 0)
         applyTimeSignature();
@@ -219,6 +269,10 @@ void SequencerModel::setNoteDivision (int division)
 
 void SequencerModel::setTimeSignature (int signature)
 {
+    const ScopedEdit edit (*this, "Time signature", {}, [] (const ModelState& before, const ModelState& after) {
+        return juce::String ("Time signature ") + signatureNames[(size_t) before.settings.timeSignature] + arrow
+             + signatureNames[(size_t) after.settings.timeSignature];
+    });
     timeSignature = juce::jlimit (0, numTimeSignatures - 1, signature);
     applyTimeSignature();
     notify (settingsChanged);
@@ -253,6 +307,7 @@ void SequencerModel::setAlignWithHostLatency (bool on)
 {
     if (alignWithHostLatency == on)
         return;
+    const ScopedEdit edit (*this, juce::String ("Align with host latency compensation") + onOff (on));
     alignWithHostLatency = on;
     notify (settingsChanged);
 }
@@ -262,6 +317,7 @@ void SequencerModel::setMidiOutChannel (int channel)
     const bool on = channel >= 1 && channel <= maxMidiChannel;
     if (on == midiOutOn && (! on || channel == midiOutChannel))
         return;
+    const ScopedEdit edit (*this, on ? "MIDI Out channel " + juce::String (channel) : juce::String ("MIDI Out off"));
     midiOutOn = on;
     if (on)
         midiOutChannel = channel;
@@ -323,6 +379,7 @@ void SequencerModel::setInputMode (int mode)
 //==============================================================================
 void SequencerModel::setKeyLockEnabled (bool on)
 {
+    const ScopedEdit edit (*this, juce::String ("Key lock") + onOff (on));
     keyLock.enabled = on;
     if (on)
         quantizeAllPads();
@@ -336,6 +393,7 @@ void SequencerModel::updateKeyScaleText()
 
 void SequencerModel::setKey (int key)
 {
+    const ScopedEdit edit (*this, juce::String ("Key ") + Scales::keyName (juce::jlimit (0, Scales::numKeys - 1, key)));
     keyLock.key = juce::jlimit (0, Scales::numKeys - 1, key);
     updateKeyScaleText();
     if (keyLock.enabled)
@@ -345,6 +403,7 @@ void SequencerModel::setKey (int key)
 
 void SequencerModel::setScale (int scale)
 {
+    const ScopedEdit edit (*this, juce::String ("Scale ") + Scales::get (scale).name);
     keyLock.scale = juce::jlimit (0, Scales::numScales - 1, scale);
     updateKeyScaleText();
     if (keyLock.enabled)
@@ -364,6 +423,7 @@ void SequencerModel::toggleStep (int i)
 {
     if (auto* p = padAt (i))
     {
+        const ScopedEdit edit (*this, HistoryNames::step (i) + onOff (! p->active));
         p->active = ! p->active;
         afterPadEdit();
     }
@@ -373,6 +433,7 @@ void SequencerModel::setStepActive (int i, bool active)
 {
     if (auto* p = padAt (i))
     {
+        const ScopedEdit edit (*this, HistoryNames::step (i) + onOff (active));
         p->active = active;
         afterPadEdit();
     }
@@ -387,6 +448,13 @@ void SequencerModel::wheelStep (int i, int delta)
     const int next = keyLock.enabled ? keyLock.scaleStep (p->note, delta) : juce::jlimit (0, 127, p->note + delta);
     if (next == p->note)
         return;
+    // Wheel clicks on one pad in a row are one step.
+    const int bank = currentBank;
+    const ScopedEdit edit (*this, HistoryNames::step (i) + " note", "wheel:" + juce::String (i),
+                           [bank, i] (const ModelState& before, const ModelState& after) {
+                               return HistoryNames::step (i) + " note " + Scales::noteName (shownStep (before, bank, i).soundingNote())
+                                    + arrow + Scales::noteName (shownStep (after, bank, i).soundingNote());
+                           });
     p->note = next;
     afterPadEdit();
 }
@@ -395,6 +463,7 @@ void SequencerModel::setStepNote (int i, int note)
 {
     if (auto* p = padAt (i))
     {
+        const ScopedEdit edit (*this, HistoryNames::step (i) + " note");
         p->note = juce::jlimit (0, 127, note);
         afterPadEdit();
     }
@@ -404,6 +473,7 @@ void SequencerModel::setStepBehaviour (int i, int behaviour)
 {
     if (auto* p = padAt (i))
     {
+        const ScopedEdit edit (*this, HistoryNames::step (i) + " behaviour");
         p->behaviour = juce::jlimit (StepBehaviour::normal, StepBehaviour::algo, behaviour);
         afterPadEdit();
     }
@@ -413,6 +483,7 @@ void SequencerModel::setStepStutter (int i, int count)
 {
     if (auto* p = padAt (i))
     {
+        const ScopedEdit edit (*this, HistoryNames::step (i) + " stutter");
         p->behaviour = StepBehaviour::stutter;
         p->stutterCount = juce::jlimit (2, 8, count);
         afterPadEdit();
@@ -423,6 +494,7 @@ void SequencerModel::setStepOctave (int i, int octave)
 {
     if (auto* p = padAt (i))
     {
+        const ScopedEdit edit (*this, HistoryNames::step (i) + " octave");
         p->octave = juce::jlimit (-4, 4, octave);
         afterPadEdit();
     }
@@ -432,6 +504,7 @@ void SequencerModel::setStepPan (int i, float pan)
 {
     if (auto* p = padAt (i))
     {
+        const ScopedEdit edit (*this, HistoryNames::step (i) + " pan");
         p->pan = juce::jlimit (-1.0f, 1.0f, pan);
         afterPadEdit();
     }
@@ -441,6 +514,7 @@ void SequencerModel::setStepVelocity (int i, int velocity)
 {
     if (auto* p = padAt (i))
     {
+        const ScopedEdit edit (*this, HistoryNames::step (i) + " velocity");
         p->velocity = juce::jlimit (0, 100, velocity);
         afterPadEdit();
     }
@@ -450,6 +524,7 @@ void SequencerModel::setStepEnvelope (int i, int envelope, int value)
 {
     if (auto* p = padAt (i))
     {
+        const ScopedEdit edit (*this, HistoryNames::step (i) + " envelope");
         StepMenu::setEnvelope (*p, envelope, value);
         afterPadEdit();
     }
@@ -460,6 +535,7 @@ void SequencerModel::setStepRamp (int i, int ramp, const OverTimeRamp& value)
     auto* p = padAt (i);
     if (p == nullptr || ramp < 0 || ramp >= StepRamp::count)
         return;
+    const ScopedEdit edit (*this, HistoryNames::step (i) + " ramp");
     auto& r = p->ramps[(size_t) ramp];
     r.start = juce::jlimit (0, 100, value.start);
     r.end = juce::jlimit (0, 100, value.end);
@@ -478,7 +554,10 @@ void SequencerModel::copyStep (int i)
 bool SequencerModel::pasteStep (int i)
 {
     auto* p = padAt (i);
-    if (p == nullptr || ! StepMenu::pasteStep (*p, stepClipboard))
+    if (p == nullptr || ! stepClipboard.valid)
+        return false;
+    const ScopedEdit edit (*this, "Paste to " + HistoryNames::step (i));
+    if (! StepMenu::pasteStep (*p, stepClipboard))
         return false;
     afterPadEdit();
     return true;
@@ -488,6 +567,7 @@ void SequencerModel::clearStep (int i)
 {
     if (auto* p = padAt (i))
     {
+        const ScopedEdit edit (*this, "Clear " + HistoryNames::step (i));
         StepMenu::resetStep (*p);
         afterPadEdit();
     }
@@ -500,6 +580,9 @@ StepMenu::Result SequencerModel::applyStepMenuResult (int i, int itemId)
         return StepMenu::Result::none;
     if (handleSequencerOutputItem (itemId))
         return StepMenu::Result::none;
+    const auto menu = describeStepMenu (i);
+    const auto* item = menu.findId (itemId);
+    const ScopedEdit edit (*this, HistoryNames::step (i) + ": " + (item != nullptr ? item->text : juce::String (itemId)));
     const auto result = StepMenu::apply (itemId, *p, stepClipboard);
     if (result == StepMenu::Result::changed)
         afterPadEdit();
@@ -511,48 +594,49 @@ StepMenu::Result SequencerModel::applyStepMenuResult (int i, int itemId)
 //==============================================================================
 void SequencerModel::randomiseNotes()
 {
-    tools.takeUndoSnapshot (pads);
+    const ScopedEdit edit (*this, "NoteRan");
     tools.randomiseNotes (pads, keyLock);
     afterPadEdit();
 }
 
 void SequencerModel::randomisePans()
 {
-    tools.takeUndoSnapshot (pads);
+    const ScopedEdit edit (*this, "PanRan");
     tools.randomisePans (pads, -1.0f, 1.0f);
     afterPadEdit();
 }
 
 void SequencerModel::shuffleSteps()
 {
-    tools.takeUndoSnapshot (pads);
+    const ScopedEdit edit (*this, "StepRan");
     tools.shuffleSteps (pads);
     afterPadEdit();
 }
 
 void SequencerModel::randomiseVelocities()
 {
-    tools.takeUndoSnapshot (pads);
+    const ScopedEdit edit (*this, "VeloRan");
     tools.randomiseVelocities (pads, PatternTools::VelocityMenu::full);
     afterPadEdit();
 }
 
 void SequencerModel::randomiseBehaviours()
 {
-    tools.takeUndoSnapshot (pads);
+    const ScopedEdit edit (*this, "BehavRan");
     tools.randomiseBehaviours (pads, PatternTools::allBehaviours());
     afterPadEdit();
 }
 
 void SequencerModel::invertPattern()
 {
-    tools.takeUndoSnapshot (pads);
+    const ScopedEdit edit (*this, "Invert");
     PatternTools::invert (pads);
     afterPadEdit();
 }
 
 void SequencerModel::noteMenuResult (int id)
 {
+    const ScopedEdit edit (*this, toolMenuItemName (ToolButton::noteRan, id));
     if (tools.applyNoteMenu (id, pads, keyLock))
         afterPadEdit();
     else
@@ -561,28 +645,31 @@ void SequencerModel::noteMenuResult (int id)
 
 void SequencerModel::panMenuResult (int id)
 {
+    const ScopedEdit edit (*this, toolMenuItemName (ToolButton::panRan, id));
     if (tools.applyPanMenu (id, pads))
         afterPadEdit();
 }
 
 void SequencerModel::velocityMenuResult (int id)
 {
+    const ScopedEdit edit (*this, toolMenuItemName (ToolButton::veloRan, id));
     if (tools.applyVelocityMenu (id, pads))
         afterPadEdit();
 }
 
 void SequencerModel::behaviourMenuResult (int id)
 {
+    const ScopedEdit edit (*this, toolMenuItemName (ToolButton::behavRan, id));
     if (tools.applyBehaviourMenu (id, pads))
         afterPadEdit();
 }
 
 void SequencerModel::mutateMenuResult (int id)
 {
+    const ScopedEdit edit (*this, toolMenuItemName (ToolButton::invert, id));
     int a = 0, b = 0;
     if (PatternTools::MutateMenu::isCrossbreed (id, a, b))
     {
-        tools.takeUndoSnapshot (pads);
         commitPadsToBank();
         tools.crossbreed (pads, banks[(size_t) a], banks[(size_t) b]);
         afterPadEdit();
@@ -594,16 +681,16 @@ void SequencerModel::mutateMenuResult (int id)
 
 void SequencerModel::shiftOctave (int direction)
 {
+    const ScopedEdit edit (*this, direction > 0 ? "Octave up" : "Octave down");
     PatternTools::shiftOctave (pads, direction);
     afterPadEdit();
 }
 
-bool SequencerModel::undoPatternTool()
+juce::String SequencerModel::toolMenuItemName (ToolButton tool, int id) const
 {
-    if (! tools.restoreUndoSnapshot (pads))
-        return false;
-    afterPadEdit();
-    return true;
+    const auto menu = describeToolMenu (tool);
+    const auto* item = menu.findId (id);
+    return item != nullptr ? item->text : juce::String();
 }
 
 //==============================================================================
@@ -618,6 +705,7 @@ void SequencerModel::armKnobRecording (const juce::String& parameterId)
 
 void SequencerModel::clearRecordedValues (const juce::String& parameterId)
 {
+    const ScopedEdit edit (*this, "Clear Automation for " + parameterId);
     KnobAutomation::clearRecordedValues (parameterId, pads);
     commitPadsToBank();
     afterPadEdit (padsChanged | automationChanged);
@@ -638,6 +726,7 @@ void SequencerModel::toggleSoundCapture()
     }
     if (! playing)
         startSequencer();
+    noteStepSoundBase();
     automation.startSoundCapture (currentStep);
     notify (automationChanged);
 }
@@ -653,12 +742,34 @@ void SequencerModel::stopSoundCapture()
 
 void SequencerModel::clearStepSounds()
 {
+    const ScopedEdit edit (*this, "Clear Captured Step Sounds");
     for (auto& p : pads)
         p.sound.stored = false;
     if (isValidBank (currentBank))
         for (auto& s : banks[(size_t) currentBank].steps)
             s.sound.stored = false;
+    // The player stops writing the sounds from its next step on; then the knobs get back what
+    // they held before the captured sounds took them.
     notify (automationChanged | padsChanged);
+
+    for (const auto& [id, value] : stepSoundBase)
+        setParameterAsEdit (id, value);
+    bool soundsLeft = false;
+    for (const auto& bank : automation.banksWithPads (pads))
+        for (const auto& sound : bank.sounds)
+            soundsLeft = soundsLeft || sound.stored;
+    if (! soundsLeft)
+        stepSoundBase.clear();
+}
+
+void SequencerModel::noteStepSoundBase()
+{
+    // The first capture keeps what the knobs were set to; later ones add nothing over it.
+    if (! stepSoundBase.empty())
+        return;
+    for (const auto* id : StepSound::parameterIds())
+        if (host.hasParameter (id))
+            stepSoundBase[id] = host.getParameterNormalised (id);
 }
 
 void SequencerModel::releaseRecorder()
@@ -675,6 +786,7 @@ void SequencerModel::releaseRecorder()
 void SequencerModel::clearAllAutomation()
 {
     releaseRecorder();
+    stepSoundBase.clear();
 
     for (auto& bank : banks)
         for (auto& s : bank.steps)

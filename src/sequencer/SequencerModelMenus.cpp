@@ -144,7 +144,7 @@ bool SequencerModel::toolButtonRightClicked (ToolButton tool)
 {
     if (tool != ToolButton::stepRan)
         return true;
-    undoPatternTool();
+    undo();
     return false;
 }
 
@@ -197,7 +197,10 @@ SequencerModel::KnobMenuAction SequencerModel::handleKnobMenu (const juce::Strin
             const auto modeId = Ids::knobModeParameterFor (parameterId);
             if (modeId.isEmpty())
                 break;
-            host.setParameterNormalised (modeId, host.getParameterNormalised (modeId) > 0.5f ? 0.0f : 1.0f);
+            const auto menu = describeKnobMenu (parameterId);
+            const auto* item = menu.findId (id);
+            const ScopedEdit edit (*this, item != nullptr ? item->text : juce::String ("Knob mode"));
+            setParameterAsEdit (modeId, host.getParameterNormalised (modeId) > 0.5f ? 0.0f : 1.0f);
             return modeId == Ids::lowPassModeId ? KnobMenuAction::rebindLowPassKnob : KnobMenuAction::rebindHighPassKnob;
         }
         default: break;

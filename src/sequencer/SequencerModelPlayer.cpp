@@ -59,6 +59,11 @@ void SequencerModel::reloadTakenRestore()
         const juce::ScopedValueSetter<bool> taking (takingRestore, true);
         releaseRecorder();
         refreshFromSequencerState();
+        // Step sounds that came with it take the knobs from here on: what they hold now is
+        // what clearing the sounds gives back.
+        stepSoundBase.clear();
+        if (anyPadHasStepSound())
+            noteStepSoundBase();
     }
     // Refused only when a newer restore came meanwhile; the caller's loop takes that one.
     if (player != nullptr)

@@ -29,6 +29,11 @@ struct SessionReplacement
     // Sets a parameter's value (replacing an earlier one for the same parameter).
     void setParameter (const juce::String& id, float normalised);
 
+    // Whether it would replace everything with exactly what the other one would.
+    bool sameAs (const SessionReplacement& other) const;
+    // What it holds, roughly, in bytes.
+    size_t bytes() const;
+
     // The plain way to apply it, through a sequencer host: the parameters, the host's sequencer
     // copy (under its lock, counted as a restore), the FX snapshot, the engine and the wiring.
     // The plug-in's processor does more (it hands the player the pattern); see its host.

@@ -205,33 +205,9 @@ TEST (PatternToolFields, EachToolChangesItsFieldsAndNoOther)
     }
 }
 
-TEST (PatternToolFields, UndoAfterEveryToolRestoresTheSnapshotFieldsOnly)
+TEST (PatternToolFields, MenuItemsSayWhetherTheyEditAndOthersChangeNothing)
 {
-    // The snapshot holds note, octave, active, behaviour, stutter count, pan, velocity and the
-    // envelope; ramps, sounds and recorded values are not in it and stay as they are.
-    for (const auto& row : toolRows)
-    {
-        PatternTools tools;
-        tools.seed (3);
-        auto pads = variedPads();
-        const auto before = pads;
-        tools.takeUndoSnapshot (pads);
-        row.apply (tools, pads);
-        pads[5].attack = 77;                                // an edit after the tool
-        pads[6].ramps[StepRamp::decay] = { 1, 2, 0.25f, true };
-        pads[7].recordedValues["drive"] = 0.5f;
-
-        ASSERT_TRUE (tools.restoreUndoSnapshot (pads)) << row.name;
-        EXPECT_EQ (changedFields (before, pads), ramps | recorded) << row.name;
-        EXPECT_EQ (pads[5].attack, before[5].attack) << row.name;
-        EXPECT_EQ (pads[6].ramps[StepRamp::decay], (OverTimeRamp { 1, 2, 0.25f, true })) << row.name;
-        EXPECT_FALSE (tools.restoreUndoSnapshot (pads)) << row.name << ": one level only";
-    }
-}
-
-TEST (PatternToolFields, MenuItemsTakeTheSnapshotBeforeTheyChangeAnything)
-{
-    struct Row { const char* name; std::function<bool (PatternTools&, StepPads&)> apply; bool snapshot; };
+    struct Row { const char* name; std::function<bool (PatternTools&, StepPads&)> apply; bool edits; };
     const KeyLock off;
     const std::vector<Row> rows {
         { "note 20", [&] (PatternTools& t, StepPads& p) { return t.applyNoteMenu (20, p, off); }, true },
@@ -254,12 +230,9 @@ TEST (PatternToolFields, MenuItemsTakeTheSnapshotBeforeTheyChangeAnything)
         tools.seed (9);
         auto pads = variedPads();
         const auto before = pads;
-        EXPECT_EQ (row.apply (tools, pads), row.snapshot) << row.name;
-        EXPECT_EQ (tools.hasUndoSnapshot(), row.snapshot) << row.name;
-        if (! row.snapshot)
+        EXPECT_EQ (row.apply (tools, pads), row.edits) << row.name;
+        if (! row.edits)
             EXPECT_EQ (changedFields (before, pads), 0) << row.name;
-        else if (tools.restoreUndoSnapshot (pads))
-            EXPECT_EQ (changedFields (before, pads), 0) << row.name << ": the snapshot is of the pads before the tool";
     }
 }
 

@@ -352,40 +352,48 @@ TEST_F (SequencerFixture, CrossbreedWritesTheMixIntoTheCurrentBank)
     EXPECT_EQ (model->getBank (1).steps[0].note, 70);
 }
 
-TEST_F (SequencerFixture, OneLevelOfUndoRestoresTheStepsOnce)
+TEST_F (SequencerFixture, EveryToolIsOneStepUndoneAndRedoneInTurn)
 {
     for (int i = 0; i < numSeqSteps; ++i)
         setStep (i, 40 + i, StepBehaviour::normal, 50);
     const auto before = model->getPads();
 
     model->randomiseNotes();
-    model->randomiseVelocities();   // overwrites the snapshot: undo goes back one tool only
     const auto afterNotes = model->getPads();
-    (void) afterNotes;
+    model->randomiseVelocities();
+    const auto afterVelocities = model->getPads();
 
-    EXPECT_TRUE (model->undoPatternTool());
-    bool notesChanged = false;
-    for (size_t i = 0; i < before.size(); ++i)
-    {
-        EXPECT_EQ (model->getPad ((int) i).velocity, 50);
-        notesChanged = notesChanged || model->getPad ((int) i).note != before[i].note;
-    }
-    EXPECT_TRUE (notesChanged);
+    auto samePads = [this] (const StepPads& expected) {
+        for (int i = 0; i < numSeqSteps; ++i)
+            if (! model->getPad (i).samePatternAs (expected[(size_t) i]))
+                return false;
+        return true;
+    };
 
-    const auto restored = model->getPads();
-    EXPECT_FALSE (model->undoPatternTool()) << "a second undo does nothing";
-    for (size_t i = 0; i < restored.size(); ++i)
-        EXPECT_TRUE (model->getPad ((int) i).samePatternAs (restored[i]));
+    EXPECT_EQ (model->getUndoName(), "VeloRan");
+    EXPECT_TRUE (model->undo());
+    EXPECT_TRUE (samePads (afterNotes)) << "one tool back";
+    EXPECT_EQ (model->getUndoName(), "NoteRan");
+    EXPECT_TRUE (model->undo());
+    EXPECT_TRUE (samePads (before)) << "and the one before it";
+
+    EXPECT_TRUE (model->redo());
+    EXPECT_TRUE (samePads (afterNotes));
+    EXPECT_TRUE (model->redo());
+    EXPECT_TRUE (samePads (afterVelocities));
+    EXPECT_FALSE (model->redo()) << "nothing left to redo";
 }
 
-TEST_F (SequencerFixture, SeverityItemsAndOctaveShiftTakeNoUndoSnapshot)
+TEST_F (SequencerFixture, SeverityItemsAreNoStepButTheOctaveShiftIs)
 {
     model->noteMenuResult (3);
     EXPECT_EQ (model->getPatternTools().getSeverity(), 3);
-    model->shiftOctave (1);
-    EXPECT_FALSE (model->getPatternTools().hasUndoSnapshot());
+    EXPECT_FALSE (model->canUndo());
     model->noteMenuResult (99);
-    EXPECT_FALSE (model->getPatternTools().hasUndoSnapshot());
-    model->invertPattern();
-    EXPECT_TRUE (model->getPatternTools().hasUndoSnapshot());
+    EXPECT_FALSE (model->canUndo());
+    model->shiftOctave (1);
+    EXPECT_EQ (model->getUndoName(), "Octave up");
+    EXPECT_EQ (model->getPad (0).octave, 1);
+    model->undo();
+    EXPECT_EQ (model->getPad (0).octave, 0);
 }

@@ -172,7 +172,7 @@ TEST_F (SequencerFixture, PushingWhilePlayingKeepsTimingUndoAndClipboards)
     for (int i = 0; i < numSeqSteps; ++i)
         EXPECT_EQ (host.state.banks[0][(size_t) i].velocity, randomised[(size_t) i].velocity);
 
-    EXPECT_TRUE (model->undoPatternTool()) << "the push left the undo snapshot alone";
+    EXPECT_TRUE (model->undo()) << "the push left the history alone";
     EXPECT_EQ (model->getPad (5).velocity, 100);
     EXPECT_TRUE (model->getStepClipboard().valid);
     EXPECT_TRUE (model->isBankClipboardValid());

@@ -49,7 +49,7 @@ TEST_F (SequencerFixture, SeverityItemsSetTheSeverityAndFlashTheButton)
         for (const auto* item : menu.allItems())
             EXPECT_EQ (item->ticked, item->id == s) << s << " " << item->text;
     }
-    EXPECT_FALSE (model->getPatternTools().hasUndoSnapshot()) << "severity is no edit";
+    EXPECT_FALSE (model->canUndo()) << "severity is no edit";
 
     for (int id : { 20, 21, 22, 0, 11 })
         EXPECT_FALSE (model->handleToolMenu (Tool::noteRan, id).has_value()) << id;
@@ -83,7 +83,8 @@ TEST_F (SequencerFixture, EveryToolMenuItemEditsThePadsWithUndo)
                 changed = changed || ! model->getPad (i).samePatternAs (before[(size_t) i]);
             EXPECT_TRUE (changed) << item->text;
 
-            EXPECT_TRUE (model->undoPatternTool()) << item->text;
+            EXPECT_EQ (model->getUndoName(), item->text);
+            EXPECT_TRUE (model->undo()) << item->text;
             for (int i = 0; i < numSeqSteps; ++i)
                 EXPECT_TRUE (model->getPad (i).samePatternAs (before[(size_t) i])) << item->text << " pad " << i;
         }
@@ -107,7 +108,9 @@ TEST_F (SequencerFixture, CrossbreedItemsMixTheirTwoBanks)
             sources.insert (bank);
         }
         EXPECT_EQ (sources, (std::set<int> { c.a, c.b })) << c.id;
-        model->undoPatternTool();
+        const auto menu = model->describeToolMenu (Tool::invert);
+        EXPECT_EQ (model->getUndoName(), menu.findId (c.id)->text);
+        model->undo();
     }
     EXPECT_EQ (model->getCurrentBank(), 1);
 }
@@ -125,10 +128,16 @@ TEST_F (SequencerFixture, ToolButtonsLeftAndRightClick)
     for (Tool tool : { Tool::noteRan, Tool::panRan, Tool::veloRan, Tool::invert, Tool::behavRan })
         EXPECT_TRUE (model->toolButtonRightClicked (tool)) << (int) tool;
 
-    for (Tool tool : { Tool::noteRan, Tool::panRan, Tool::stepRan, Tool::veloRan, Tool::invert, Tool::behavRan })
+    const std::pair<Tool, const char*> names[] = { { Tool::noteRan, "NoteRan" }, { Tool::panRan, "PanRan" },
+                                                   { Tool::stepRan, "StepRan" }, { Tool::veloRan, "VeloRan" },
+                                                   { Tool::invert, "Invert" }, { Tool::behavRan, "BehavRan" } };
+    for (const auto& [tool, name] : names)
     {
+        const auto pads = model->getPads();
         model->toolButtonClicked (tool);
-        EXPECT_TRUE (model->getPatternTools().hasUndoSnapshot()) << (int) tool;
-        model->undoPatternTool();
+        EXPECT_EQ (model->getUndoName(), name);
+        EXPECT_FALSE (model->toolButtonRightClicked (Tool::stepRan)) << name;
+        for (int i = 0; i < numSeqSteps; ++i)
+            EXPECT_TRUE (model->getPad (i).samePatternAs (pads[(size_t) i])) << name << " pad " << i;
     }
 }
