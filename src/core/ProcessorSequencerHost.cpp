@@ -187,3 +187,35 @@ float ProcessorSequencerHost::plainToNormalised (const juce::String& id, float p
         return 0.0f;
     return p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue (plainValue));
 }
+
+juce::StringArray ProcessorSequencerHost::getParameterIds() const
+{
+    juce::StringArray ids;
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            ids.add (ranged->getParameterID());
+    return ids;
+}
+
+SequencerHost::ParameterDisplay ProcessorSequencerHost::describeParameter (const juce::String& id, float normalised) const
+{
+    auto* p = find (id);
+    if (p == nullptr)
+        return SequencerHost::describeParameter (id, normalised);
+    const float v = juce::jlimit (0.0f, 1.0f, normalised);
+    // Choices, switches and named steps are named by their label; the rest by their value.
+    return { p->getName (maxNameLength), p->convertFrom0to1 (v),
+             p->isDiscrete() || p->isBoolean() ? p->getText (v, maxNameLength) : juce::String() };
+}
+
+PresetNameState ProcessorSequencerHost::getPresetNameState() const
+{
+    return { processor.loadedPreset.getName(), processor.loadedPreset.isEdited() };
+}
+
+void ProcessorSequencerHost::setPresetNameState (const PresetNameState& state)
+{
+    processor.loadedPreset.set (state.name);
+    if (state.edited && state.name.isNotEmpty())
+        processor.loadedPreset.markEdited();
+}

@@ -54,12 +54,17 @@ public:
     StepPlayer* getStepPlayer() override;
     int getParameterIndex (const juce::String& id) const override;
     float plainToNormalised (const juce::String& id, float plainValue) const override;
+    juce::StringArray getParameterIds() const override;
+    ParameterDisplay describeParameter (const juce::String& id, float normalised) const override;
+    PresetNameState getPresetNameState() const override;
+    void setPresetNameState (const PresetNameState& state) override;
 
     // The two representations of the FX web's mix settings.
     static FxBankSnapshot toBankSnapshot (const FxSnapshot& snapshot);
     static FxSnapshot toEngineSnapshot (const FxBankSnapshot& snapshot, bool distortionOversample4x);
 
 private:
+    static constexpr int maxNameLength = 64;
     juce::RangedAudioParameter* find (const juce::String& id) const;
 
     ZelvoraAudioProcessor& processor;

@@ -4,6 +4,7 @@
 #include "presets/FxPresetFile.h"
 #include "presets/PresetDocument.h"
 #include "presets/SafeFileWriter.h"
+#include "sequencer/SessionStepScope.h"
 
 namespace
 {
@@ -87,6 +88,8 @@ juce::Result PresetManager::loadPresetData (const void* data, size_t numBytes, S
     if (xml == nullptr || ! xml->hasTagName (PresetDocument::rootType))
         return juce::Result::fail ("not a ZELVORA preset");
 
+    // One undoable step, named after the preset the box shows once it is loaded.
+    const SessionStepScope step (model, SessionStepScope::presetLoad);
     // Only a readable preset clears the knob automation: a failed load loses nothing.
     model.clearAllAutomation();
 
@@ -186,6 +189,7 @@ void PresetManager::followLoadedName (const juce::String& name)
 //==============================================================================
 bool PresetManager::applyFactoryPreset (int index)
 {
+    const SessionStepScope step (model, SessionStepScope::presetLoad);
     if (! FactoryPresets::apply (index, model, parameters))
         return false;
     position = index;
@@ -224,6 +228,7 @@ bool PresetManager::loadFxPreset (const juce::File& file)
     if (! settings.has_value())
         return false;
 
+    const SequencerModel::ScopedEdit step (model, "Load FX preset " + file.getFileNameWithoutExtension());
     model.setFxMirror (*settings);
     model.pushFxMirrorToEngine();
     // Hand them over too, or a session saved now would keep the old FX settings.

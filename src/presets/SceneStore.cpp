@@ -2,6 +2,7 @@
 
 #include "core/SessionState.h"
 #include "presets/PresetDocument.h"
+#include "sequencer/SessionStepScope.h"
 
 SceneStore::SceneStore (SequencerModel& m, juce::AudioProcessorValueTreeState& p)
     : model (m), parameters (p)
@@ -23,6 +24,7 @@ void SceneStore::loadScene (int slotIndex)
     const auto slot = model.copyScene (slotIndex);
     if (! slot.filled)
         return;
+    const SessionStepScope step (model, "Load Scene " + juce::String (slotIndex + 1));
 
     model.clearAllAutomation();
     StoredXml::applyParameterState (slot.parameters, parameters);
