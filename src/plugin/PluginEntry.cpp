@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "plugin/ClapEntry.h"
 #include "plugin/HostPrograms.h"
 
 namespace
@@ -14,5 +15,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     ZelvoraAudioProcessor::setEditorFactory (&makeEditor);
     ZelvoraAudioProcessor::setProgramSource (HostPrograms::source());
+    if (auto* clap = createClapProcessorWhenBuildingClap())
+        return clap;
     return new ZelvoraAudioProcessor();
 }
