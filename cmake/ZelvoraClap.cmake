@@ -6,8 +6,9 @@
 # it was shipped. Each correction checks that the text it corrects is still there, so a different
 # revision fails the configure step instead of silently building the uncorrected wrapper:
 #  - parameter ids are the VST3's (JUCE's VST3 wrapper clears the top bit of the hash);
-#  - every discrete parameter is stepped over whole values, and those whose steps are names are
-#    enumerations (the wrapper steps only switches);
+#  - every discrete parameter (choices, switches, named steps) is an enumeration stepped over whole
+#    values, as the VST3's are lists (the wrapper stepped only switches);
+#  - a parameter's module is its whole path of groups (the wrapper left out the outermost group);
 #  - the processor may grant a parameter capabilities its class knows nothing of
 #    (ClapParameterSource: modulation note by note);
 #  - a block is split exactly at a parameter event, so the change takes effect at its sample
@@ -96,14 +97,29 @@ struct AudioCallScope
 
             info->flags = info->flags | CLAP_PARAM_IS_STEPPED;
         }\n"
-"        // With the framework's own ranges for discrete parameters, each is stepped over whole
-        // values; choices, switches and named steps are enumerations, whole numbers are not.
+"        // A discrete parameter (a choice, a switch, named steps) is an enumeration, stepped over
+        // the whole values of the framework's own range for it.
         if (paramVariant.processorParam->isDiscrete() && paramVariant.rangedParameter != nullptr)
+            info->flags = info->flags | CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM;\n")
+
+    # Modules: the whole path of groups.
+    _zelvora_clap_correct(text 1
+"        juce::String group = \"\";
+        while (parameterGroup && parameterGroup->getParent() &&
+               parameterGroup->getParent()->getName().isNotEmpty())
         {
-            info->flags = info->flags | CLAP_PARAM_IS_STEPPED;
-            if (dynamic_cast<juce::AudioParameterInt *>(paramVariant.processorParam) == nullptr)
-                info->flags = info->flags | CLAP_PARAM_IS_ENUM;
-        }\n")
+            group = parameterGroup->getName() + \"/\" + group;
+            parameterGroup = parameterGroup->getParent();
+        }
+
+        if (group.isNotEmpty())
+            group = \"/\" + group;\n"
+"        // Every group down to the parameter's own (\"FX web/Reverb\"), as the VST3's units.
+        juce::String group;
+        for (; parameterGroup != nullptr && parameterGroup->getParent() != nullptr;
+             parameterGroup = parameterGroup->getParent())
+            group = group.isEmpty() ? parameterGroup->getName()
+                                    : parameterGroup->getName() + \"/\" + group;\n")
 
     # Splits at the event's own sample.
     _zelvora_clap_correct(text 1
