@@ -12,7 +12,9 @@
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 #include "fxweb/StutterEffect.h"
-#include "presets/FactoryPresets.h"
+#include "presets/FactoryLibrary.h"
+#include "sequencer/SequencerHost.h"
+#include "sequencer/SequencerModel.h"
 #include "presets/PresetManager.h"
 #include "voice/OversampledSynth.h"
 #include "../tests/voice/AliasFigure.h"
@@ -48,7 +50,9 @@ std::vector<float> render (int preset, int shortcuts, bool plainStages = false)
 {
     ZelvoraAudioProcessor p;
     p.setPlayConfigDetails (0, 2, rate, block);
-    FactoryPresets::apply (preset, p.getSequencerModel(), p.getParameterTree());
+    PresetManager::applyFactoryPreset (preset, p.getSequencerModel(), p.getParameterTree());
+    // Sequence presets switch to SEQ; the riff is played as host notes.
+    p.getSequencerModel().setInputMode (SequencerHost::freeMode);
     // Random start phases and the stutter's random choices would differ between the two runs.
     auto* memory = p.getParameterTree().getParameter (ParamIDs::phaseMemory);
     memory->setValueNotifyingHost (memory->convertTo0to1 (1.0f));
@@ -133,10 +137,10 @@ void compareWithEarlierRenders (const juce::String& mode, const juce::File& dir)
     dir.createDirectory();
     std::printf ("Factory presets, %.0f s of a riff and its tail: %s %s\n", seconds, save ? "saved to" : "against",
                  dir.getFullPathName().toRawUTF8());
-    for (int preset = 0; preset < FactoryPresets::numPresets; ++preset)
+    for (int preset = 0; preset < FactoryLibrary::get().size(); ++preset)
     {
         const auto now = render (preset, allShortcuts, plain);
-        const auto file = dir.getChildFile (juce::String (preset) + ".f32");
+        const auto file = dir.getChildFile (juce::File::createLegalFileName (FactoryLibrary::get().getProgramName (preset)) + ".f32");
         if (save)
         {
             file.replaceWithData (now.data(), now.size() * sizeof (float));
@@ -145,7 +149,7 @@ void compareWithEarlierRenders (const juce::String& mode, const juce::File& dir)
         juce::MemoryBlock before;
         if (! file.loadFileAsData (before) || before.getSize() != now.size() * sizeof (float))
         {
-            std::printf ("  %-16s no earlier render of the same length\n", FactoryPresets::names()[(size_t) preset]);
+            std::printf ("  %-28s no earlier render of the same length\n", FactoryLibrary::get().getProgramName (preset).toRawUTF8());
             continue;
         }
         const auto* b = static_cast<const float*> (before.getData());
@@ -155,12 +159,12 @@ void compareWithEarlierRenders (const juce::String& mode, const juce::File& dir)
             d = std::max (d, std::abs (now[i] - b[i]));
             peak = std::max (peak, std::abs (b[i]));
         }
-        std::printf ("  %-16s peak %7.1f dB, largest difference %7.1f dB\n", FactoryPresets::names()[(size_t) preset],
+        std::printf ("  %-28s peak %7.1f dB, largest difference %7.1f dB\n", FactoryLibrary::get().getProgramName (preset).toRawUTF8(),
                      peak > 0.0f ? 20.0 * std::log10 ((double) peak) : -999.0, d > 0.0f ? 20.0 * std::log10 ((double) d) : -999.0);
         // What a changed engine did to the tone: each octave band's energy now against before.
         const std::vector<float> earlier (b, b + now.size());
         const auto bandsNow = octaveBandsDb (now), bandsBefore = octaveBandsDb (earlier);
-        std::printf ("  %-16s octave bands 31.5 Hz .. 8 kHz (to 10 kHz), dB now against before:", "");
+        std::printf ("  %-28s octave bands 31.5 Hz .. 8 kHz (to 10 kHz), dB now against before:", "");
         for (int band = 0; band < numOctaves; ++band)
             std::printf (" %+5.2f", bandsNow[(size_t) band] - bandsBefore[(size_t) band]);
         std::printf ("\n");
@@ -184,15 +188,15 @@ void runPresetRenderCheck (const char* mode, const char* directory)
             d = std::max (d, std::abs (a[i] - b[i]));
         return d;
     };
-    std::printf ("  %-16s %10s %10s %10s %10s %10s %10s\n", "dB", "peak", "all", "idle skip", "steady", "registers", "repeat");
-    for (int preset = 0; preset < FactoryPresets::numPresets; ++preset)
+    std::printf ("  %-28s %10s %10s %10s %10s %10s %10s\n", "dB", "peak", "all", "idle skip", "steady", "registers", "repeat");
+    for (int preset = 0; preset < FactoryLibrary::get().size(); ++preset)
     {
         const auto off = render (preset, 0);
         float peak = 0.0f;
         for (float x : off)
             peak = std::max (peak, std::abs (x));
         // Each shortcut alone, all of them, and the reference again (randomness the seeds miss).
-        std::printf ("  %-16s %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f\n", FactoryPresets::names()[(size_t) preset], db (peak),
+        std::printf ("  %-28s %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f\n", FactoryLibrary::get().getProgramName (preset).toRawUTF8(), db (peak),
                      db (largestDifference (render (preset, allShortcuts), off)), db (largestDifference (render (preset, idleSkip), off)),
                      db (largestDifference (render (preset, steadyControl), off)),
                      db (largestDifference (render (preset, sharedRegisters), off)), db (largestDifference (render (preset, 0), off)));

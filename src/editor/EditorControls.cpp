@@ -80,13 +80,19 @@ void ZelvoraAudioProcessorEditor::setUpHeader()
     presetBox.setColour (juce::ComboBox::textColourId, juce::Colour (silver));
     presetBox.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff333333));
     presetBox.addItem ("-- Factory --", presetFactoryItem);
-    const auto& names = FactoryPresets::names();
-    for (int i = 0; i < FactoryPresets::zelvoraSeqOne; ++i)
-        presetBox.addItem (names[(size_t) i], i + 2);
-    presetBox.addSeparator();
-    presetBox.addSectionHeading ("Sequence");
-    presetBox.addItem (names[(size_t) FactoryPresets::zelvoraSeqOne], FactoryPresets::zelvoraSeqOne + 2);
-    presetBox.addItem (names[(size_t) FactoryPresets::zelvoraSeqTwo], FactoryPresets::zelvoraSeqTwo + 2);
+    // The library by category: entry i is item i + 2.
+    const auto& library = FactoryLibrary::get();
+    juce::String category;
+    for (int i = 0; i < library.size(); ++i)
+    {
+        if (library[i].category != category)
+        {
+            category = library[i].category;
+            presetBox.addSeparator();
+            presetBox.addSectionHeading (category);
+        }
+        presetBox.addItem (library[i].name, i + 2);
+    }
     presetBox.setLookAndFeel (&presetBoxLook);
     showPresetName();
     presetBox.onChange = [this] { factoryPresetChosen(); };
@@ -443,7 +449,7 @@ void ZelvoraAudioProcessorEditor::factoryPresetChosen()
 {
     const int index = presetBox.getSelectedId() - 2;
     if (index >= 0 && presets.applyFactoryPreset (index))
-        presetLoaded (FactoryPresets::names()[(size_t) index]);
+        presetLoaded (FactoryLibrary::get().getProgramName (index));
     showPresetName();
     repaint();
 }

@@ -1,15 +1,14 @@
 #include "plugin/HostPrograms.h"
 
-#include "presets/FactoryPresets.h"
+#include "presets/FactoryLibrary.h"
 
 namespace HostPrograms
 {
 ZelvoraAudioProcessor::ProgramSource source()
 {
     ZelvoraAudioProcessor::ProgramSource s;
-    for (const char* name : FactoryPresets::names())
-        s.names.add (name);
-    s.build = &FactoryPresets::buildSession;
+    s.names = FactoryLibrary::get().getProgramNames();
+    s.build = &FactoryLibrary::buildProgram;
     return s;
 }
 } // namespace HostPrograms

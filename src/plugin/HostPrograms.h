@@ -2,7 +2,7 @@
 
 #include "core/PluginProcessor.h"
 
-// The factory presets as host programs: names in the preset box's order, made exactly as the
+// The factory library as host programs: "Category: Name" in the library's order, made exactly as the
 // preset box makes them.
 namespace HostPrograms
 {

@@ -71,9 +71,8 @@ void readSequencer (const juce::XmlElement& seq, SequencerModel& model)
     model.reloadBank (StoredXml::readInt (seq, "currentBank", 0, 0, numSeqBanks - 1));
 }
 
-void readFxWeb (const juce::XmlElement& web, SequencerModel& model, bool replaceWiring)
+FxBankSnapshot readFxSettings (const juce::XmlElement& web, FxBankSnapshot fx)
 {
-    auto fx = model.getFxMirror();
     fx.masterMix = StoredXml::readFloat (web, "masterMix", defaultMasterMix, 0.0f, 1.0f);
     fx.masterPan = StoredXml::readFloat (web, "masterPan", 0.0f, -1.0f, 1.0f);
 
@@ -88,7 +87,12 @@ void readFxWeb (const juce::XmlElement& web, SequencerModel& model, bool replace
         fx.pan[i] = StoredXml::readFloat (e, "pan", 0.0f, -1.0f, 1.0f);
         fx.pitch[i] = StoredXml::readFloat (e, "pitch", 0.0f, -FxBankSnapshot::maxPitch, FxBankSnapshot::maxPitch);
     }
-    model.setFxMirror (fx);
+    return fx;
+}
+
+void readFxWeb (const juce::XmlElement& web, SequencerModel& model, bool replaceWiring)
+{
+    model.setFxMirror (readFxSettings (web, model.getFxMirror()));
     model.pushFxMirrorToEngine();
 
     // Scenes and files written before connections were stored leave the wiring as it is.
@@ -96,9 +100,115 @@ void readFxWeb (const juce::XmlElement& web, SequencerModel& model, bool replace
         return;
     model.setFxConnections (StoredXml::readConnections (web));
 }
+
+void copySettings (const SequencerStateFields& from, SequencerStateFields& to)
+{
+    to.bankLoopLengths = from.bankLoopLengths;
+    to.bpm = from.bpm;
+    to.noteDivision = from.noteDivision;
+    to.keyLockEnabled = from.keyLockEnabled;
+    to.selectedKey = from.selectedKey;
+    to.selectedScale = from.selectedScale;
+    to.noteCutOnStep = from.noteCutOnStep;
+    to.noteCutOnLoopEnd = from.noteCutOnLoopEnd;
+    to.bankLoopEnabled = from.bankLoopEnabled;
+    to.bankLoopStartBank = from.bankLoopStartBank;
+    to.bankLoopNumBanks = from.bankLoopNumBanks;
+}
+
+// Step sounds and recorded knob values belong to the sound they were made with.
+void clearAutomation (SequencerStateFields& fields)
+{
+    for (auto& bank : fields.banks)
+        for (auto& s : bank)
+        {
+            s.sound.stored = false;
+            s.recordedValues.clear();
+        }
+    for (auto& bank : fields.automationBanks)
+        bank = AutomationBank {};
+    fields.currentAutomationBank = 0;
+}
+
+void readSequencerIntoSession (const juce::XmlElement& seq, SequencerStateFields& fields)
+{
+    copySettings (readSettings (seq), fields);
+
+    const auto banks = StoredXml::childrenByIndex<numSeqBanks> (seq);
+    for (size_t b = 0; b < banks.size(); ++b)
+    {
+        if (banks[b] == nullptr)
+            continue;
+        const auto steps = StoredXml::childrenByIndex<numSeqSteps> (*banks[b]);
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (steps[i] != nullptr)
+                readStep (*steps[i], fields.banks[b][i]);
+    }
+
+    fields.currentBank = StoredXml::readInt (seq, "currentBank", 0, 0, numSeqBanks - 1);
+    fields.loopLength = fields.bankLoopLengths[(size_t) fields.currentBank];
+
+    // How the pattern moves on is part of it: no bank advance and 4/4 unless the musician says so.
+    const SequencerStateFields defaults;
+    fields.autoAdvanceInterval = defaults.autoAdvanceInterval;
+    fields.transitionByProbability = defaults.transitionByProbability;
+    fields.timeSignature = defaults.timeSignature;
+}
+
+void readParametersIntoSession (const juce::XmlElement& params, SessionReplacement& session,
+                                const juce::AudioProcessorValueTreeState& tree)
+{
+    StoredXml::forEachStoredValue (StoredXml::sanitisedParameterState (params, tree), tree,
+                                   [&session] (juce::RangedAudioParameter& p, float value) {
+                                       session.setParameter (p.getParameterID(), value);
+                                   });
+}
 }
 
 //==============================================================================
+bool PresetDocument::readIntoSession (const juce::XmlElement& preset, SessionReplacement& session,
+                                      const juce::AudioProcessorValueTreeState& parameters)
+{
+    if (! preset.hasTagName (rootType))
+        return false;
+
+    auto& fields = session.sequencer;
+    clearAutomation (fields);
+
+    if (auto* params = StoredXml::findParameterElement (preset, parameters))
+        readParametersIntoSession (*params, session, parameters);
+
+    const auto* editorState = preset.getChildByName (editorStateType);
+    const auto* seq = editorState != nullptr ? editorState->getChildByName ("Sequencer") : nullptr;
+    const auto* web = editorState != nullptr ? editorState->getChildByName ("FXWeb") : nullptr;
+
+    const int set = juce::jlimit (0, 1, fields.activeFxSet);
+    if (seq != nullptr)
+    {
+        readSequencerIntoSession (*seq, fields);
+        // Made current as a bank switch does: the FX web takes that bank's snapshot.
+        session.fx = fields.fxBankSnapshots[(size_t) set][(size_t) fields.currentBank].clamped();
+    }
+
+    if (web != nullptr)
+    {
+        session.fx = readFxSettings (*web, session.fx);
+        // Files written before connections were stored leave the wiring as it is.
+        session.replacesConnections = StoredXml::readInt (preset, "version", SessionState::oldestVersion)
+                                      >= firstVersionWithConnections;
+        if (session.replacesConnections)
+            session.connections = StoredXml::readConnections (*web);
+    }
+
+    session.fx = session.fx.clamped();
+    for (auto& sets : fields.fxBankSnapshots)
+        sets.fill (session.fx);
+
+    if (PresetInfo::read (preset, {}).category == sequenceCategory)
+        fields.noteInputMode = SequencerHost::seqMode;
+    return true;
+}
+
 SequencerStateFields PresetDocument::currentSettings (const SequencerModel& model)
 {
     SequencerStateFields f;
@@ -169,10 +279,12 @@ std::unique_ptr<juce::XmlElement> PresetDocument::createEditorState (const Seque
 }
 
 std::unique_ptr<juce::XmlElement> PresetDocument::createPreset (const SequencerModel& model,
-                                                                juce::AudioProcessorValueTreeState& parameters)
+                                                                juce::AudioProcessorValueTreeState& parameters,
+                                                                const PresetInfo& info)
 {
     auto root = std::make_unique<juce::XmlElement> (rootType);
     root->setAttribute ("version", version);
+    root->addChildElement (info.createElement().release());
     if (auto params = parameters.copyState().createXml())
         root->addChildElement (params.release());
     root->addChildElement (createEditorState (model, true).release());

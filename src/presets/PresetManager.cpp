@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include "core/SessionState.h"
+#include "presets/FactoryLibrary.h"
 #include "presets/FxPresetFile.h"
 #include "presets/PresetDocument.h"
 #include "presets/SafeFileWriter.h"
@@ -48,7 +49,9 @@ juce::File PresetManager::withExtension (const juce::File& file)
 bool PresetManager::savePreset (const juce::File& file)
 {
     model.commitPadsToBank();
-    const auto xml = PresetDocument::createPreset (model, parameters);
+    PresetInfo info;
+    info.name = withExtension (file).getFileNameWithoutExtension();
+    const auto xml = PresetDocument::createPreset (model, parameters, info);
     return SafeFileWriter::replaceWithText (withExtension (file), xml->toString());
 }
 
@@ -85,23 +88,17 @@ juce::Result PresetManager::loadPresetData (const void* data, size_t numBytes, S
         return juce::Result::fail ("not a preset (larger than 4 MB)");
 
     const auto xml = StoredXml::parse (data, numBytes);
-    if (xml == nullptr || ! xml->hasTagName (PresetDocument::rootType))
+    if (xml == nullptr)
+        return juce::Result::fail ("not a ZELVORA preset (damaged or not XML)");
+    if (! xml->hasTagName (PresetDocument::rootType))
         return juce::Result::fail ("not a ZELVORA preset");
 
     // One undoable step, named after the preset the box shows once it is loaded.
     const SessionStepScope step (model, SessionStepScope::presetLoad);
-    // Only a readable preset clears the knob automation: a failed load loses nothing.
-    model.clearAllAutomation();
-
-    if (auto* params = StoredXml::findParameterElement (*xml, parameters))
-        StoredXml::applyParameterState (StoredXml::sanitisedParameterState (*params, parameters), parameters);
-
-    if (auto* editorState = xml->getChildByName (PresetDocument::editorStateType))
-        PresetDocument::readEditorState (*editorState, model,
-                                         StoredXml::readInt (*xml, "version", SessionState::oldestVersion)
-                                             >= PresetDocument::firstVersionWithConnections);
-
-    model.pushSequencerState();
+    // Only a readable preset replaces anything: a failed load loses nothing.
+    auto session = model.captureSession();
+    PresetDocument::readIntoSession (*xml, session, parameters);
+    model.replaceSession (session);
     return juce::Result::ok();
 }
 
@@ -117,11 +114,16 @@ void PresetManager::scanPresetFolder()
     position = -1;
 }
 
+int PresetManager::numFactoryEntries()
+{
+    return FactoryLibrary::get().size();
+}
+
 juce::String PresetManager::getEntryName (int entry) const
 {
-    if (juce::isPositiveAndBelow (entry, (int) FactoryPresets::numPresets))
-        return FactoryPresets::names()[(size_t) entry];
-    const int file = entry - FactoryPresets::numPresets;
+    if (juce::isPositiveAndBelow (entry, numFactoryEntries()))
+        return FactoryLibrary::get().getProgramName (entry);
+    const int file = entry - numFactoryEntries();
     return juce::isPositiveAndBelow (file, presetList.size()) ? presetList.getReference (file).getFileNameWithoutExtension()
                                                               : juce::String();
 }
@@ -129,7 +131,7 @@ juce::String PresetManager::getEntryName (int entry) const
 int PresetManager::entryOfFile (const juce::File& file) const
 {
     const int index = presetList.indexOf (file);
-    return index < 0 ? -1 : FactoryPresets::numPresets + index;
+    return index < 0 ? -1 : numFactoryEntries() + index;
 }
 
 bool PresetManager::loadPresetAt (int index)
@@ -147,15 +149,15 @@ bool PresetManager::loadPresetAt (int index)
 
 bool PresetManager::loadEntry (int entry)
 {
-    if (juce::isPositiveAndBelow (entry, (int) FactoryPresets::numPresets))
+    if (juce::isPositiveAndBelow (entry, numFactoryEntries()))
         return applyFactoryPreset (entry);
-    return loadPresetAt (entry - FactoryPresets::numPresets);
+    return loadPresetAt (entry - numFactoryEntries());
 }
 
 void PresetManager::listFolderKeepingPosition()
 {
-    const auto current = position >= FactoryPresets::numPresets && position < getNumEntries()
-                             ? presetList[position - FactoryPresets::numPresets]
+    const auto current = position >= numFactoryEntries() && position < getNumEntries()
+                             ? presetList[position - numFactoryEntries()]
                              : juce::File();
     const int kept = position;
     scanPresetFolder();
@@ -190,23 +192,31 @@ void PresetManager::followLoadedName (const juce::String& name)
 bool PresetManager::applyFactoryPreset (int index)
 {
     const SessionStepScope step (model, SessionStepScope::presetLoad);
-    if (! FactoryPresets::apply (index, model, parameters))
+    if (! applyFactoryPreset (index, model, parameters))
         return false;
     position = index;
-    if (index == FactoryPresets::initZero && onKnobModesReset)
+    if (FactoryLibrary::get()[index].name == FactoryLibrary::initName && onKnobModesReset)
         onKnobModesReset();
+    return true;
+}
+
+bool PresetManager::applyFactoryPreset (int index, SequencerModel& model, juce::AudioProcessorValueTreeState& parameters)
+{
+    // The host's programs take the same way through the processor (setCurrentProgram).
+    auto session = model.captureSession();
+    if (! FactoryLibrary::get().buildSession (index, session, parameters))
+        return false;
+    model.replaceSession (session);
     return true;
 }
 
 juce::String PresetManager::loadFactoryPresetOrFile (const juce::String& nameOrPath, SequencerModel& model,
                                                      juce::AudioProcessorValueTreeState& parameters)
 {
-    const int factory = FactoryPresets::indexOf (nameOrPath);
+    const int factory = FactoryLibrary::get().indexOf (nameOrPath);
     if (factory >= 0)
-    {
-        FactoryPresets::apply (factory, model, parameters);
-        return {};
-    }
+        return applyFactoryPreset (factory, model, parameters) ? juce::String()
+                                                                : "the factory preset \"" + nameOrPath + "\" does not read";
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (nameOrPath);
     if (! file.existsAsFile())

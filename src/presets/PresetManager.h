@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/FactoryPresets.h"
+#include "presets/FactoryLibrary.h"
 #include "presets/SceneStore.h"
 #include "sequencer/SequencerModel.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,9 +15,11 @@
 //     PresetManager presets (model, processor.getParameterTree());
 //     presets.savePreset (file);         // also called with a name without extension
 //     presets.nextPreset();              // browse the preset folder
-//     presets.applyFactoryPreset (FactoryPresets::twangBass);
+//     presets.applyFactoryPreset (FactoryLibrary::get().indexOf ("Pluck: Twang Bass"));
 //
-// The offline renderer loads a preset by name or path with loadFactoryPresetOrFile.
+// The offline renderer loads a preset by name or path with loadFactoryPresetOrFile. Every load,
+// factory or file, changes the model's whole session and replaces it in one go, the way the
+// host's programs and restores do.
 class PresetManager
 {
 public:
@@ -44,6 +46,8 @@ public:
 
     // Reads a preset file into the parameter tree, the model and the FX web. A file that is
     // missing, too large, does not parse or is not a preset changes nothing and says why.
+    // Parameters the file lacks take their defaults; unknown elements and parameters are passed
+    // by, so a file from a newer version loads what this one knows.
     juce::Result loadPreset (const juce::File& file);
     static juce::Result loadPresetFile (const juce::File& file, SequencerModel& model,
                                         juce::AudioProcessorValueTreeState& parameters);
@@ -52,16 +56,17 @@ public:
                                         juce::AudioProcessorValueTreeState& parameters);
 
     //==============================================================================
-    // Browsing walks the presets the preset box lists: the six factory presets (entries 0..5),
-    // then the preset folder's files (entries 6 onwards), wrapping at both ends.
+    // Browsing walks the presets the preset box lists: the factory library (entries 0 to
+    // numFactoryEntries() - 1, in its order), then the preset folder's files, wrapping at both ends.
     //
     // The sorted list of preset files in the folder (not recursive); position -1 afterwards.
     void scanPresetFolder();
     const juce::Array<juce::File>& getPresetList() const { return presetList; }
-    int getNumEntries() const { return FactoryPresets::numPresets + presetList.size(); }
+    static int numFactoryEntries();
+    int getNumEntries() const { return numFactoryEntries() + presetList.size(); }
     // The entry last loaded or browsed to, -1 for none.
     int getPosition() const { return position; }
-    // A factory preset's name, or a file's name without its extension.
+    // A factory preset's "Category: Name", or a file's name without its extension.
     juce::String getEntryName (int entry) const;
     // Loads folder file `index` of the list (not an entry number).
     bool loadPresetAt (int index);
@@ -76,10 +81,12 @@ public:
     void followLoadedName (const juce::String& name);
 
     //==============================================================================
+    // Loads entry `index` of the factory library.
     bool applyFactoryPreset (int index);
+    static bool applyFactoryPreset (int index, SequencerModel& model, juce::AudioProcessorValueTreeState& parameters);
 
-    // Loads a factory preset by its exact name, or else a preset file by path (relative paths
-    // from the working directory). Returns an empty string on success, else a one-line reason.
+    // Loads a factory preset by its exact name (bare or "Category: Name"), or else a preset file
+    // by path (relative paths from the working directory). Returns an empty string on success, else a one-line reason.
     static juce::String loadFactoryPresetOrFile (const juce::String& nameOrPath, SequencerModel& model,
                                                  juce::AudioProcessorValueTreeState& parameters);
 

@@ -6,7 +6,7 @@
 #include "core/Parameters.h"
 #include "editor/sequencer/SequencerPopups.h"
 #include "editor/synth/RecordedMark.h"
-#include "presets/FactoryPresets.h"
+#include "support/FactoryEntry.h"
 
 namespace
 {
@@ -26,9 +26,7 @@ protected:
     // What the box lists, in order: the factory presets, then the folder's files.
     juce::StringArray listed()
     {
-        juce::StringArray names;
-        for (const char* n : FactoryPresets::names())
-            names.add (n);
+        auto names = FactoryLibrary::get().getProgramNames();
         auto files = editor->getPresetManager().getPresetFolder().findChildFiles (juce::File::findFiles, false, "*.zelvora");
         files.sort();
         for (const auto& f : files)
@@ -53,7 +51,8 @@ TEST_F (EditorBrowseAndHold, ArrowsWalkTheFactoryPresetsThenTheFolderAndWrap)
     EXPECT_EQ (previous.getTooltip(), "Previous preset");
 
     // From "Twang Bass", ">" goes through every later entry, wraps to "Init (Zero)" and comes back.
-    choose (FactoryPresets::twangBass);
+    const int twang = factoryEntry ("Twang Bass");
+    choose (twang);
     juce::StringArray seen;
     for (int k = 0; k < names.size(); ++k)
     {
@@ -63,18 +62,19 @@ TEST_F (EditorBrowseAndHold, ArrowsWalkTheFactoryPresetsThenTheFolderAndWrap)
     }
     juce::StringArray expected;
     for (int k = 0; k < names.size(); ++k)
-        expected.add (names[(FactoryPresets::twangBass + 1 + k) % names.size()]);
+        expected.add (names[(twang + 1 + k) % names.size()]);
     EXPECT_EQ (seen, expected);
-    EXPECT_EQ (shown(), "Twang Bass");
+    EXPECT_EQ (shown(), "Pluck: Twang Bass");
 
     // Each entry really loads: "Super Lead" sets its own cutoff.
+    choose (factoryEntry ("Super Lead") - 1);
     next.triggerClick();
     UiDriver::pump (5);
-    ASSERT_EQ (shown(), "Super Lead");
+    ASSERT_EQ (shown(), "Lead: Super Lead");
     EXPECT_NEAR (plain (ParamIDs::cutoff), 2500.0f, 1.0f);
 
     // "<" from the first entry wraps to the folder's last file.
-    choose (FactoryPresets::initZero);
+    choose (factoryEntry ("Init (Zero)"));
     previous.triggerClick();
     UiDriver::pump (5);
     EXPECT_EQ (shown(), names[names.size() - 1]);
@@ -87,17 +87,17 @@ TEST_F (EditorBrowseAndHold, ArrowsWalkTheFactoryPresetsThenTheFolderAndWrap)
 TEST_F (EditorBrowseAndHold, ArrowsStartFromAPresetTheHostLoaded)
 {
     // A program set by the host names the preset; ">" continues from it.
-    processor->loadedPreset.set ("Zelvora I");
+    processor->loadedPreset.set ("Growl: Zelvora I");
     editor->runDisplayFrame();
     control<juce::TextButton> ("next").triggerClick();
     UiDriver::pump (5);
-    EXPECT_EQ (shown(), "ZelvoraSeq I");
+    EXPECT_EQ (shown(), FactoryLibrary::get().getProgramName (factoryEntry ("Zelvora I") + 1));
 }
 
 TEST_F (EditorBrowseAndHold, AHeldKnobKeepsItsValueWhileRecordedValuesPlay)
 {
     // "ZelvoraSeq II" records cutoff on every step; the sequencer plays it.
-    choose (FactoryPresets::zelvoraSeqTwo);
+    choose (factoryEntry ("ZelvoraSeq II"));
     auto& model = editor->getModel();
     control<juce::TextButton> ("seq").triggerClick();
     UiDriver::pump (10);
@@ -218,7 +218,7 @@ TEST_F (EditorBrowseAndHold, ACapturedStepSoundMarksItsKnobsAndTheirMenuClearsIt
 
 TEST_F (EditorBrowseAndHold, AReopenedSessionShowsThePresetNameAndItsStar)
 {
-    choose (FactoryPresets::zelvoraSeqTwo);
+    choose (factoryEntry ("ZelvoraSeq II"));
     {
         UiDriver::Window window (*editor);
         const auto centre = window.centreOf (control ("knob:gain"));
@@ -229,7 +229,7 @@ TEST_F (EditorBrowseAndHold, AReopenedSessionShowsThePresetNameAndItsStar)
         UiDriver::pump (5);
     }
     editor->runDisplayFrame();
-    ASSERT_EQ (shown(), "ZelvoraSeq II*");
+    ASSERT_EQ (shown(), "Sequence: ZelvoraSeq II*");
 
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
@@ -241,15 +241,15 @@ TEST_F (EditorBrowseAndHold, AReopenedSessionShowsThePresetNameAndItsStar)
     UiDriver::pump (20);
     openEditor();
     editor->runDisplayFrame();
-    EXPECT_EQ (shown(), "ZelvoraSeq II*");
+    EXPECT_EQ (shown(), "Sequence: ZelvoraSeq II*");
 
     // An unedited preset comes back without the star; a session from before names nothing.
-    choose (FactoryPresets::twangBass);
+    choose (factoryEntry ("Twang Bass"));
     processor->getStateInformation (saved);
     processor->setStateInformation (saved.getData(), (int) saved.getSize());
     UiDriver::pump (20);
     editor->runDisplayFrame();
-    EXPECT_EQ (shown(), "Twang Bass");
+    EXPECT_EQ (shown(), "Pluck: Twang Bass");
 
     auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     ASSERT_NE (xml, nullptr);

@@ -6,7 +6,7 @@
 #include "core/Parameters.h"
 #include "fxweb/StutterEffect.h"
 #include "editor/synth/SynthPanel.h"
-#include "presets/FactoryPresets.h"
+#include "support/FactoryEntry.h"
 
 #include <map>
 #include <set>
@@ -178,7 +178,7 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
-        control<juce::ComboBox> ("presetBox").setSelectedId (FactoryPresets::initZero + 2, juce::sendNotificationSync);
+        control<juce::ComboBox> ("presetBox").setSelectedId (factoryEntry ("Init (Zero)") + 2, juce::sendNotificationSync);
         for (const auto& [id, v] : basePatch)
             setPlain (processor->getParameterTree(), id, v);
         // "Init (Zero)" turns every effect control down to its range's low end, where many do

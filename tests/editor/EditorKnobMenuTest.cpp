@@ -2,7 +2,7 @@
 
 #include "core/Parameters.h"
 #include "editor/synth/SynthPanel.h"
-#include "presets/FactoryPresets.h"
+#include "support/FactoryEntry.h"
 
 namespace
 {
@@ -36,7 +36,7 @@ TEST_F (EditorKnobMenu, OrdinaryKnobOffersRecordAndClearOnlyWhenSomethingIsRecor
     EXPECT_EQ (rightClickKnob ("knob:modShape"), Texts { "Record Automation" });   // nothing recorded for it
 
     // "ZelvoraSeq II" records cutoff on every step.
-    control<juce::ComboBox> ("presetBox").setSelectedId (FactoryPresets::zelvoraSeqTwo + 2, juce::sendNotificationSync);
+    control<juce::ComboBox> ("presetBox").setSelectedId (factoryEntry ("ZelvoraSeq II") + 2, juce::sendNotificationSync);
     EXPECT_EQ (rightClickKnob ("knob:cutoff"), (Texts { "Record Automation", "Clear Automation for cutoff" }));
     ASSERT_TRUE (menus.choose (2));
     EXPECT_EQ (rightClickKnob ("knob:cutoff"), Texts { "Record Automation" });
@@ -114,7 +114,7 @@ TEST_F (EditorKnobMenu, WindowOpensWithTheStoredKnobModes)
     parameter (ParamIDs::hpKnobMonoStereoMode).setValueNotifyingHost (1.0f);
     editor->applyHpKnobMode();
     ASSERT_EQ (paramIdOf ("hpKnob"), ParamIDs::monoHighBand);
-    control<juce::ComboBox> ("presetBox").setSelectedId (FactoryPresets::initZero + 2, juce::sendNotificationSync);
+    control<juce::ComboBox> ("presetBox").setSelectedId (factoryEntry ("Init (Zero)") + 2, juce::sendNotificationSync);
     EXPECT_EQ (paramIdOf ("hpKnob"), ParamIDs::eqHighPass);
 }
 

@@ -8,7 +8,7 @@
 #include "editor/look/ColourMath.h"
 #include "editor/sequencer/PadLook.h"
 #include "editor/synth/KnobTravel.h"
-#include "presets/FactoryPresets.h"
+#include "support/FactoryEntry.h"
 #include "sequencer/SeqStep.h"
 
 namespace
@@ -206,7 +206,7 @@ TEST (PadNoteNames, ReadAtLeastFourAndAHalfToOneOnEveryPadBody)
 TEST_F (EditorMusicianLook, SkippedPadsShowTheirNoteNamesLegiblyAtEveryScale)
 {
     // "ZelvoraSeq II" has lit Skip steps (1, 2, 7 and 9): the darkest pad body there is.
-    control<juce::ComboBox> ("presetBox").setSelectedId (FactoryPresets::zelvoraSeqTwo + 2, juce::sendNotificationSync);
+    control<juce::ComboBox> ("presetBox").setSelectedId (factoryEntry ("ZelvoraSeq II") + 2, juce::sendNotificationSync);
     auto& pad = control ("stepPad1");
     ASSERT_EQ (editor->getModel().getPad (0).behaviour, StepBehaviour::skip);
     ASSERT_TRUE (editor->getModel().getPad (0).active);
@@ -298,7 +298,7 @@ TEST_F (EditorMusicianLook, TheCrusherSwitchSaysWhatItSwitchesAndItsKnobsShowWhe
 // carry recorded values), written for a person to look at.
 TEST_F (EditorMusicianLook, SnapshotsOfBothPagesWithASequencePresetAtSmallAndLargeScale)
 {
-    control<juce::ComboBox> ("presetBox").setSelectedId (FactoryPresets::zelvoraSeqTwo + 2, juce::sendNotificationSync);
+    control<juce::ComboBox> ("presetBox").setSelectedId (factoryEntry ("ZelvoraSeq II") + 2, juce::sendNotificationSync);
     UiDriver::pump (20);
     editor->runDisplayFrame();
     juce::File folder (ZELVORA_SNAPSHOT_DIR);

@@ -2,7 +2,7 @@
 #include "EditorFixture.h"
 
 #include "core/Parameters.h"
-#include "presets/FactoryPresets.h"
+#include "support/FactoryEntry.h"
 
 namespace
 {
@@ -29,20 +29,20 @@ protected:
 
 TEST_F (EditorPresetName, AnEditAddsAStarUntilTheNextLoad)
 {
-    box().setSelectedId (FactoryPresets::superLead + 2, juce::sendNotificationSync);
-    EXPECT_EQ (shown(), "Super Lead");
+    box().setSelectedId (factoryEntry ("Super Lead") + 2, juce::sendNotificationSync);
+    EXPECT_EQ (shown(), "Lead: Super Lead");
     const float loaded = parameter (ParamIDs::cutoff).getValue();
 
     // Values that arrive without a gesture (automation, a step's recorded value) are no edit.
     parameter (ParamIDs::cutoff).setValueNotifyingHost (0.3f);
     editor->runDisplayFrame();
-    EXPECT_EQ (shown(), "Super Lead");
+    EXPECT_EQ (shown(), "Lead: Super Lead");
 
     parameter (ParamIDs::cutoff).setValueNotifyingHost (loaded);
     dragKnob (ParamIDs::cutoff);
     const float dragged = parameter (ParamIDs::cutoff).getValue();
     ASSERT_NE (dragged, loaded);
-    EXPECT_EQ (shown(), "Super Lead*");
+    EXPECT_EQ (shown(), "Lead: Super Lead*");
 
     // How the header reads with an edited preset.
     {
@@ -55,29 +55,25 @@ TEST_F (EditorPresetName, AnEditAddsAStarUntilTheNextLoad)
     }
 
     // Choosing the shown preset again loads it, and the star goes.
-    box().setSelectedId (FactoryPresets::superLead + 2, juce::sendNotificationSync);
-    EXPECT_EQ (shown(), "Super Lead");
+    box().setSelectedId (factoryEntry ("Super Lead") + 2, juce::sendNotificationSync);
+    EXPECT_EQ (shown(), "Lead: Super Lead");
     EXPECT_EQ (parameter (ParamIDs::cutoff).getValue(), loaded);
 }
 
 TEST_F (EditorPresetName, ANameBelongsToTheInstanceAndShowsInAReopenedWindow)
 {
-    box().setSelectedId (FactoryPresets::twangBass + 2, juce::sendNotificationSync);
+    box().setSelectedId (factoryEntry ("Twang Bass") + 2, juce::sendNotificationSync);
     dragKnob (ParamIDs::gain);
     editor.reset();
     openEditor();
-    EXPECT_EQ (shown(), "Twang Bass*");
+    EXPECT_EQ (shown(), "Pluck: Twang Bass*");
 
     // A program the host picks names itself the same way.
-    ZelvoraAudioProcessor::ProgramSource source;
-    for (const char* name : FactoryPresets::names())
-        source.names.add (name);
-    source.build = &FactoryPresets::buildSession;
-    ZelvoraAudioProcessor::setProgramSource (source);
-    processor->setCurrentProgram (FactoryPresets::zelvoraOne);
+    ZelvoraAudioProcessor::setProgramSource ({ FactoryLibrary::get().getProgramNames(), &FactoryLibrary::buildProgram });
+    processor->setCurrentProgram (factoryEntry ("Zelvora I"));
     ZelvoraAudioProcessor::setProgramSource ({});
     editor->runDisplayFrame();
-    EXPECT_EQ (shown(), "Zelvora I");
+    EXPECT_EQ (shown(), "Growl: Zelvora I");
 }
 
 TEST_F (EditorPresetName, APresetFromTheFolderShowsItsFileName)

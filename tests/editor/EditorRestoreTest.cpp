@@ -3,7 +3,7 @@
 #include "EditorFixture.h"
 
 #include "core/Parameters.h"
-#include "presets/FactoryPresets.h"
+#include "support/FactoryEntry.h"
 
 namespace
 {
@@ -102,7 +102,7 @@ TEST_F (EditorRestore, PresetFileAndSceneLoadsRebindTheKnobs)
     EXPECT_EQ (paramIdOf ("lpKnob"), ParamIDs::monoLowBand);
 
     // "Init (Zero)" puts both knobs back on the filters.
-    presets.applyFactoryPreset (FactoryPresets::initZero);
+    presets.applyFactoryPreset (factoryEntry ("Init (Zero)"));
     UiDriver::pump (10);
     EXPECT_EQ (paramIdOf ("lpKnob"), ParamIDs::eqLowPass);
 

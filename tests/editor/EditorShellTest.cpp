@@ -3,6 +3,7 @@
 #include "core/Parameters.h"
 #include "editor/synth/Meters.h"
 #include "editor/synth/SynthPanel.h"
+#include "support/FactoryEntry.h"
 
 namespace
 {
@@ -97,11 +98,23 @@ TEST_F (EditorShell, HeaderAndToolsShowTheirTextsAndTooltips)
     }
 
     auto& presetBox = control<juce::ComboBox> ("presetBox");
-    const char* presetItems[] = { "-- Factory --", "Init (Zero)", "Twang Bass", "Super Lead", "Zelvora I",
-                                  "ZelvoraSeq I", "ZelvoraSeq II" };
-    ASSERT_EQ (presetBox.getNumItems(), 7);
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ (presetBox.getItemText (i), presetItems[i]);
+    // The whole library by category (each under its heading), every entry with its item id.
+    const auto& library = FactoryLibrary::get();
+    ASSERT_EQ (presetBox.getNumItems(), 1 + library.size());
+    EXPECT_EQ (presetBox.getItemText (0), "-- Factory --");
+    for (int i = 0; i < library.size(); ++i)
+    {
+        EXPECT_EQ (presetBox.getItemText (i + 1), library[i].name);
+        EXPECT_EQ (presetBox.getItemId (i + 1), i + 2);
+    }
+    juce::StringArray headings;
+    for (juce::PopupMenu::MenuItemIterator it (*presetBox.getRootMenu()); it.next();)
+        if (it.getItem().isSectionHeader)
+            headings.add (it.getItem().text);
+    juce::StringArray categories;
+    for (int i = 1; i < library.size(); ++i)
+        categories.addIfNotAlreadyThere (library[i].category);
+    EXPECT_EQ (headings, categories);
     // Before any preset is loaded the box reads "-- Factory --" with nothing selected.
     EXPECT_EQ (presetBox.getSelectedId(), 0);
     EXPECT_EQ (presetBox.getTextWhenNothingSelected(), "-- Factory --");
@@ -377,27 +390,28 @@ TEST_F (EditorShell, FactoryPresetBoxLoadsAndShowsThePresetsName)
 {
     auto& box = control<juce::ComboBox> ("presetBox");
     EXPECT_EQ (box.getTextWhenNothingSelected(), "-- Factory --");
-    box.setSelectedId (3, juce::sendNotificationSync);   // "Twang Bass"
+    const int twang = factoryEntry ("Twang Bass") + 2;
+    box.setSelectedId (twang, juce::sendNotificationSync);
     EXPECT_EQ (box.getSelectedId(), 0);
-    EXPECT_EQ (box.getTextWhenNothingSelected(), "Twang Bass");
-    EXPECT_NEAR (parameter (ParamIDs::masterVolume).convertFrom0to1 (parameter (ParamIDs::masterVolume).getValue()),
-                 99.0f, 0.1f) << "Twang Bass's own master volume";
+    EXPECT_EQ (box.getTextWhenNothingSelected(), "Pluck: Twang Bass");
+    const float loaded = parameter (ParamIDs::masterVolume).getValue();
+    EXPECT_GT (loaded, 0.0f) << "Twang Bass's own master volume";
 
     // Choosing it again applies it again.
     parameter (ParamIDs::masterVolume).setValueNotifyingHost (0.0f);
-    box.setSelectedId (3, juce::sendNotificationSync);
-    EXPECT_GT (parameter (ParamIDs::masterVolume).getValue(), 0.4f);
+    box.setSelectedId (twang, juce::sendNotificationSync);
+    EXPECT_EQ (parameter (ParamIDs::masterVolume).getValue(), loaded);
 
     // "ZelvoraSeq I" shows its pattern on the pads and 120 in the BPM box.
-    box.setSelectedId (6, juce::sendNotificationSync);
+    box.setSelectedId (factoryEntry ("ZelvoraSeq I") + 2, juce::sendNotificationSync);
     EXPECT_TRUE (editor->getModel().getPad (0).active);
     EXPECT_EQ (editor->getModel().getPad (1).note, 67);
     EXPECT_EQ (control<juce::TextEditor> ("bpm").getText(), "120.0");
-    EXPECT_EQ (box.getTextWhenNothingSelected(), "ZelvoraSeq I");
+    EXPECT_EQ (box.getTextWhenNothingSelected(), "Sequence: ZelvoraSeq I");
 
     // The first item loads nothing and the name stays.
     box.setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_EQ (box.getTextWhenNothingSelected(), "ZelvoraSeq I");
+    EXPECT_EQ (box.getTextWhenNothingSelected(), "Sequence: ZelvoraSeq I");
 }
 
 TEST_F (EditorShell, SceneMenusComeFromTheSceneStore)

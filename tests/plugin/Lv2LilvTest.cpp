@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FactoryProgramNames.h"
 #include "Lv2Lilv.h"
 #include "Vst3Raw.h"
 
@@ -50,7 +51,7 @@ TEST (Lv2Bundle, NamesItsMaintainerWithoutLocalFileAddresses)
     EXPECT_TRUE (lv2().get (lilv_plugin_get_uri (lv2().plugin), "http://usefulinc.com/ns/doap#description").isNotEmpty());
 }
 
-TEST (Lv2Bundle, ListsTheSixFactoryPresetsByName)
+TEST (Lv2Bundle, ListsEveryFactoryPresetByItsProgramName)
 {
     ASSERT_NE (lv2().plugin, nullptr);
     auto* presetClass = lv2().node (LV2_PRESETS__Preset);
@@ -65,10 +66,10 @@ TEST (Lv2Bundle, ListsTheSixFactoryPresetsByName)
     lilv_nodes_free (presets);
     lilv_node_free (presetClass);
 
-    const char* expected[] = { "Init (Zero)", "Twang Bass", "Super Lead", "Zelvora I", "ZelvoraSeq I", "ZelvoraSeq II" };
-    ASSERT_EQ (labelByUri.size(), 6u);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ (labelByUri[juce::String (pluginUri) + ":preset" + juce::String (i + 1)], expected[i]) << i;
+    juce::StringArray listed;
+    for (size_t i = 1; i <= labelByUri.size(); ++i)
+        listed.add (labelByUri[juce::String (pluginUri) + ":preset" + juce::String (i)]);
+    EXPECT_TRUE (sameProgramsAsTheLibrary (listed)) << listed.joinIntoString (", ");
 }
 
 // Groups: one per section and one per effect of the FX web, each parameter port in its own.

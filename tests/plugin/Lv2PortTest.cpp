@@ -213,6 +213,28 @@ TEST_F (Lv2Restore, WithoutSavedPortValuesTheFirstRunAdoptsThePorts)
 
 // A program loaded the way a host loads the bundle's preset: the ports were not told, and the
 // program's values stay.
+namespace
+{
+// The 1-based number of the bundle's preset that hosts list under this name (the URI's ":presetN").
+int presetNumberOf (const juce::String& label)
+{
+    for (int n = 1;; ++n)
+    {
+        auto* preset = lv2().node ((juce::String (pluginUri) + ":preset" + juce::String (n)).toRawUTF8());
+        lilv_world_load_resource (lv2().world, preset);
+        const auto found = lv2().get (preset, "http://www.w3.org/2000/01/rdf-schema#label");
+        lilv_node_free (preset);
+        if (found.isEmpty())
+        {
+            ADD_FAILURE() << "no preset " << label;
+            return 1;
+        }
+        if (found == label)
+            return n;
+    }
+}
+}
+
 TEST (Lv2Instance, ProgramKeepsItsValuesOverStalePorts)
 {
     ASSERT_NE (lv2().plugin, nullptr);
@@ -221,7 +243,7 @@ TEST (Lv2Instance, ProgramKeepsItsValuesOverStalePorts)
     instance.port ("cutoff") = 1234.0f;
     instance.run();
 
-    instance.restoreProgram (1); // "Twang Bass"
+    instance.restoreProgram (presetNumberOf ("Pluck: Twang Bass") - 1);
     instance.runBlocks (5);
     const auto values = instance.savedParameters();
     EXPECT_NEAR (values.at ("cutoff"), 308.364f, 0.01f);
@@ -323,7 +345,7 @@ TEST (Lv2Instance, APresetAppliedThroughLilvSetsPortsAndProgramAlike)
     instance.run();
 
     UridMap ids;
-    auto* preset = lv2().node ((juce::String (pluginUri) + ":preset2").toRawUTF8()); // "Twang Bass"
+    auto* preset = lv2().node ((juce::String (pluginUri) + ":preset" + juce::String (presetNumberOf ("Pluck: Twang Bass"))).toRawUTF8());
     lilv_world_load_resource (lv2().world, preset);
     auto* state = lilv_state_new_from_world (lv2().world, &ids.mapFeature, preset);
     lilv_node_free (preset);

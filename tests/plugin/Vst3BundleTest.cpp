@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "FactoryProgramNames.h"
 #include "Vst3Raw.h"
 
 #include <map>
@@ -204,14 +205,14 @@ TEST_F (Vst3Bundle, TheFactoryPresetsAreTheProgramList)
     ASSERT_EQ (units.getProgramListCount(), 1);
     Steinberg::Vst::ProgramListInfo list {};
     ASSERT_EQ (units.getProgramListInfo (0, list), Steinberg::kResultOk);
-    EXPECT_EQ (list.programCount, 6);
-    const char* expected[] = { "Init (Zero)", "Twang Bass", "Super Lead", "Zelvora I", "ZelvoraSeq I", "ZelvoraSeq II" };
-    for (int i = 0; i < 6; ++i)
+    juce::StringArray listed;
+    for (int i = 0; i < list.programCount; ++i)
     {
         Steinberg::Vst::String128 name {};
         units.getProgramName (list.id, i, name);
-        EXPECT_EQ (Vst3Raw::toString (name), expected[i]) << i;
+        listed.add (Vst3Raw::toString (name));
     }
+    EXPECT_TRUE (sameProgramsAsTheLibrary (listed)) << listed.joinIntoString (", ");
     // The root unit carries the list, and one parameter switches programs.
     Steinberg::Vst::UnitInfo root {};
     units.getUnitInfo (0, root);

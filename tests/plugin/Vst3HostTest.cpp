@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "FactoryProgramNames.h"
+
 #include <cmath>
 #include <map>
 
@@ -187,10 +189,10 @@ TEST_F (Vst3Host, OpensItsEditorAtItsSize)
 // The factory presets as host programs.
 TEST_F (Vst3Host, ListsTheFactoryPresetsAsPrograms)
 {
-    const char* expected[] = { "Init (Zero)", "Twang Bass", "Super Lead", "Zelvora I", "ZelvoraSeq I", "ZelvoraSeq II" };
-    ASSERT_EQ (instance->getNumPrograms(), 6);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ (instance->getProgramName (i), expected[i]) << i;
+    juce::StringArray listed;
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+        listed.add (instance->getProgramName (i));
+    EXPECT_TRUE (sameProgramsAsTheLibrary (listed)) << listed.joinIntoString (", ");
 }
 
 // Twang Bass chosen from the host's program menu sounds as it does when chosen in the window's
@@ -260,6 +262,16 @@ protected:
         return out;
     }
 
+    // The host's program number of a factory preset, by the name the host shows.
+    static int programOf (juce::AudioPluginInstance& plugin, const juce::String& name)
+    {
+        for (int i = 0; i < plugin.getNumPrograms(); ++i)
+            if (plugin.getProgramName (i) == name)
+                return i;
+        ADD_FAILURE() << "no program " << name;
+        return 0;
+    }
+
     static double rms (const std::vector<float>& x, size_t from, size_t to)
     {
         double sum = 0.0;
@@ -279,11 +291,12 @@ TEST_F (Vst3Programs, TwangBassFromTheHostSoundsAsFromThePresetBox)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (throughWindow->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        throughWindow->setCurrentProgram (1);
+        throughWindow->setCurrentProgram (programOf (*throughWindow, "Pluck: Twang Bass"));
         throughWindow->editorBeingDeleted (editor.get());
     }
-    withoutWindow->setCurrentProgram (1);
-    EXPECT_EQ (withoutWindow->getCurrentProgram(), 1);
+    const int twang = programOf (*withoutWindow, "Pluck: Twang Bass");
+    withoutWindow->setCurrentProgram (twang);
+    EXPECT_EQ (withoutWindow->getCurrentProgram(), twang);
 
     // The preset's own values, from its table, as the plug-in saves them.
     const auto viaWindow = savedParameters (*throughWindow);
@@ -315,7 +328,7 @@ TEST_F (Vst3Programs, RestoringASessionKeepsItsOwnValuesOverTheProgram)
 {
     auto first = load();
     ASSERT_NE (first, nullptr);
-    first->setCurrentProgram (1);
+    first->setCurrentProgram (programOf (*first, "Pluck: Twang Bass"));
     render (*first); // hosts keep processing: the program's values reach them block by block
     findParameter (*first, "Cutoff")->setValueNotifyingHost (0.5f);
     render (*first); // and an edit reaches the plug-in with the next block
@@ -325,7 +338,7 @@ TEST_F (Vst3Programs, RestoringASessionKeepsItsOwnValuesOverTheProgram)
     // A host that restores the session into an instance whose program menu points elsewhere.
     auto second = load();
     ASSERT_NE (second, nullptr);
-    second->setCurrentProgram (2);
+    second->setCurrentProgram (programOf (*second, "Lead: Super Lead"));
     render (*second);
     second->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_NEAR (findParameter (*second, "Cutoff")->getValue(), 0.5f, 1e-4f);

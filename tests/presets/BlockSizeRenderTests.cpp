@@ -3,7 +3,10 @@
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 #include "fxweb/StutterEffect.h"
-#include "presets/FactoryPresets.h"
+#include "presets/FactoryLibrary.h"
+#include "presets/PresetManager.h"
+#include "sequencer/SequencerHost.h"
+#include "sequencer/SequencerModel.h"
 
 #include <cmath>
 #include <functional>
@@ -113,11 +116,12 @@ TEST (BlockSizeRender, SectionsWithoutBlockRateControlRenderTheSameSamples)
 TEST (BlockSizeRender, EveryFactorySoundStaysWithinSixtyDecibelsWhateverTheBlockSize)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    for (int preset = 0; preset < FactoryPresets::numPresets; ++preset)
+    for (int preset = 0; preset < FactoryLibrary::get().size(); ++preset)
     {
-        const auto name = FactoryPresets::names()[(size_t) preset];
+        const auto name = FactoryLibrary::get().getProgramName (preset);
         const Patch setup = [preset] (ZelvoraAudioProcessor& p) {
-            FactoryPresets::apply (preset, p.getSequencerModel(), p.getParameterTree());
+            PresetManager::applyFactoryPreset (preset, p.getSequencerModel(), p.getParameterTree());
+            p.getSequencerModel().setInputMode (SequencerHost::freeMode);
         };
         const auto reference = render (setup, referenceBlock);
         for (const int size : otherBlocks)

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
-#include "presets/FactoryPresets.h"
+#include "presets/FactoryLibrary.h"
+#include "presets/PresetDocument.h"
 #include "sequencer/SequencerModel.h"
 #include "support/HostThreads.h"
 
@@ -20,10 +21,7 @@ protected:
 
     void SetUp() override
     {
-        juce::StringArray names;
-        for (const char* name : FactoryPresets::names())
-            names.add (name);
-        ZelvoraAudioProcessor::setProgramSource ({ names, &FactoryPresets::buildSession });
+        ZelvoraAudioProcessor::setProgramSource ({ FactoryLibrary::get().getProgramNames(), &FactoryLibrary::buildProgram });
         processor = std::make_unique<ZelvoraAudioProcessor>();
         processor->setPlayHead (&head);
         processor->setPlayConfigDetails (0, 2, rate, block);
@@ -61,7 +59,16 @@ protected:
     std::unique_ptr<ZelvoraAudioProcessor> processor;
 };
 
-TEST_F (HostProgram, APatternProgramPickedOnAHostThreadPlaysItsOwnPatternFromTheNextBlock)
+TEST_F (HostProgram, EveryFactoryPresetIsAProgramNamedCategoryColonName)
+{
+    const auto& library = FactoryLibrary::get();
+    ASSERT_EQ (processor->getNumPrograms(), library.size());
+    EXPECT_EQ (processor->getProgramName (0), FactoryLibrary::initName);
+    for (int i = 1; i < library.size(); ++i)
+        EXPECT_EQ (processor->getProgramName (i), library[i].category + ": " + library[i].name);
+}
+
+TEST_F (HostProgram, EverySequenceProgramPickedOnAHostThreadPlaysItsOwnPatternFromTheNextBlock)
 {
     // SEQ mode following the host's transport, with the default (silent) pads.
     auto& model = processor->getSequencerModel();
@@ -69,19 +76,27 @@ TEST_F (HostProgram, APatternProgramPickedOnAHostThreadPlaysItsOwnPatternFromThe
     model.setDawSync (true);
     EXPECT_TRUE (playNotes (0.5).empty());
 
-    for (const int program : { (int) FactoryPresets::zelvoraSeqOne, (int) FactoryPresets::zelvoraSeqTwo })
+    const auto& library = FactoryLibrary::get();
+    int sequences = 0;
+    for (int program = 0; program < library.size(); ++program)
     {
-        SCOPED_TRACE (FactoryPresets::names()[(size_t) program]);
+        if (library[program].category != PresetDocument::sequenceCategory)
+            continue;
+        ++sequences;
+        SCOPED_TRACE (library.getProgramName (program));
+        processor->setCurrentProgram (0);   // silence between them
+
         std::thread host ([this, program] { processor->setCurrentProgram (program); });
         host.join();
         EXPECT_EQ (processor->getCurrentProgram(), program);
+        EXPECT_EQ (processor->sequencerLink.noteInputMode.load(), SequencerLink::seqMode);
 
-        // The notes the preset's bank A plays: its active steps that are not Skip.
+        // The notes the preset's banks play: their active steps that are not Skip.
         std::set<int> patternNotes;
-        const auto bankA = processor->getSequencerState().copyFields().banks[0];
-        for (const auto& step : bankA)
-            if (step.active && step.behaviour != StepBehaviour::skip)
-                patternNotes.insert (step.soundingNote());
+        for (const auto& bank : processor->getSequencerState().copyFields().banks)
+            for (const auto& step : bank)
+                if (step.active && step.behaviour != StepBehaviour::skip)
+                    patternNotes.insert (step.soundingNote());
         ASSERT_FALSE (patternNotes.empty());
 
         playNotes (0.05);   // what the step before the change left ringing
@@ -90,5 +105,6 @@ TEST_F (HostProgram, APatternProgramPickedOnAHostThreadPlaysItsOwnPatternFromThe
         for (const int note : played)
             EXPECT_EQ (patternNotes.count (note), 1u) << "note " << note << " is not in the preset's pattern";
     }
+    EXPECT_GE (sequences, 2);
 }
 }

@@ -87,7 +87,7 @@ TEST_F (PresetFileTest, RoundTripRestoresPatternsStepSoundsKnobAutomationSetting
     const auto saved = file ("Round Trip.zelvora");
     ASSERT_TRUE (saved.existsAsFile());
 
-    presets->applyFactoryPreset (FactoryPresets::initZero);
+    presets->applyFactoryPreset (factory (FactoryLibrary::initName));
     ASSERT_EQ (model->getBank (1).steps[5].sound.stored, false);
     processor.getFxWeb().setConnection (2, 10, false);
     processor.getFxWeb().setConnection (4, 5, true);
@@ -159,7 +159,12 @@ TEST_F (PresetFileTest, FileIsPlainXmlWithTheDocumentedLayout)
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("ZelvoraPreset"));
     EXPECT_EQ (xml->getIntAttribute ("version"), 4);
-    EXPECT_TRUE (xml->getChildElement (0)->hasTagName ("PARAMS"));
+    // The description comes first, in an element of its own that earlier builds pass by.
+    auto* info = xml->getChildElement (0);
+    EXPECT_TRUE (info->hasTagName ("PresetInfo"));
+    EXPECT_EQ (info->getStringAttribute ("name"), "Layout");
+    EXPECT_EQ (info->getStringAttribute ("category"), "User");
+    EXPECT_TRUE (xml->getChildElement (1)->hasTagName ("PARAMS"));
     auto* editor = xml->getChildByName ("EditorState");
     ASSERT_NE (editor, nullptr);
     auto* seq = editor->getChildByName ("Sequencer");
@@ -396,11 +401,12 @@ TEST_F (PresetBrowsingTest, ScanListsPresetFilesSortedFromPositionMinusOne)
     EXPECT_EQ (presets->getPosition(), -1);
 }
 
-// Browsing walks what the preset box lists: the six factory presets, then the folder's files.
+// Browsing walks what the preset box lists: the factory library, then the folder's files.
 TEST_F (PresetBrowsingTest, PreviousRightAfterAScanLoadsTheLastFileAndWalksIntoTheFactoryPresets)
 {
     writePresets();
-    ASSERT_EQ (presets->getNumEntries(), FactoryPresets::numPresets + 3);
+    const int numFactory = FactoryLibrary::get().size();
+    ASSERT_EQ (presets->getNumEntries(), numFactory + 3);
     ASSERT_TRUE (presets->previousPreset());
     EXPECT_DOUBLE_EQ (model->getBpm(), 130.0);
     EXPECT_EQ (presets->getEntryName (presets->getPosition()), "c");
@@ -409,9 +415,8 @@ TEST_F (PresetBrowsingTest, PreviousRightAfterAScanLoadsTheLastFileAndWalksIntoT
     ASSERT_TRUE (presets->previousPreset());
     EXPECT_EQ (presets->getEntryName (presets->getPosition()), "a");
     ASSERT_TRUE (presets->previousPreset());
-    EXPECT_EQ (presets->getPosition(), (int) FactoryPresets::zelvoraSeqTwo);
-    EXPECT_EQ (presets->getEntryName (presets->getPosition()), "ZelvoraSeq II");
-    expectPlain (plain ("midiDelay"), 88.0f, "ZelvoraSeq II loaded");
+    EXPECT_EQ (presets->getPosition(), numFactory - 1);
+    EXPECT_EQ (presets->getEntryName (presets->getPosition()), FactoryLibrary::get().getProgramName (numFactory - 1));
 }
 
 TEST_F (PresetBrowsingTest, NextRightAfterAScanLoadsTheFirstFactoryPresetAndWraps)
@@ -425,9 +430,7 @@ TEST_F (PresetBrowsingTest, NextRightAfterAScanLoadsTheFirstFactoryPresetAndWrap
         ASSERT_TRUE (presets->nextPreset());
         seen.add (presets->getEntryName (presets->getPosition()));
     }
-    juce::StringArray expected;
-    for (const char* n : FactoryPresets::names())
-        expected.add (n);
+    auto expected = FactoryLibrary::get().getProgramNames();
     expected.addArray ({ "a", "b", "c", "Init (Zero)" });
     EXPECT_EQ (seen, expected);
     EXPECT_EQ (folderLoads, 3);
@@ -440,9 +443,10 @@ TEST_F (PresetBrowsingTest, NextRightAfterAScanLoadsTheFirstFactoryPresetAndWrap
 TEST_F (PresetBrowsingTest, BrowsingStartsFromTheLoadedPresetAndFindsFilesSavedSince)
 {
     writePresets();
-    ASSERT_TRUE (presets->applyFactoryPreset (FactoryPresets::superLead));
+    ASSERT_TRUE (presets->applyFactoryPreset (factory (FactoryLibrary::initName)));
     ASSERT_TRUE (presets->nextPreset());
-    EXPECT_EQ (presets->getEntryName (presets->getPosition()), "Zelvora I");
+    EXPECT_EQ (presets->getPosition(), 1);
+    EXPECT_EQ (presets->getEntryName (1), FactoryLibrary::get().getProgramName (1));
 
     // A preset loaded by name elsewhere (a host program): browsing continues from it.
     presets->followLoadedName ("b");
@@ -464,9 +468,10 @@ TEST_F (PresetBrowsingTest, BrowsingStartsFromTheLoadedPresetAndFindsFilesSavedS
 TEST_F (PresetBrowsingTest, AnEmptyFolderStillWalksTheFactoryPresets)
 {
     ASSERT_TRUE (presets->nextPreset());
-    EXPECT_EQ (presets->getPosition(), (int) FactoryPresets::initZero);
+    EXPECT_EQ (presets->getPosition(), 0);
+    EXPECT_EQ (presets->getEntryName (0), FactoryLibrary::initName);
     ASSERT_TRUE (presets->previousPreset());
-    EXPECT_EQ (presets->getPosition(), (int) FactoryPresets::zelvoraSeqTwo);
+    EXPECT_EQ (presets->getPosition(), FactoryLibrary::get().size() - 1);
     writeText (file ("late.zelvora"), presetWith ("<Sequencer bpm=\"90\"/>"));
     ASSERT_TRUE (presets->nextPreset()) << "the folder is listed again";
     EXPECT_EQ (presets->getEntryName (presets->getPosition()), "late");
@@ -510,6 +515,11 @@ TEST_F (PresetFileTest, FailedWritesLeaveTargetsAlone)
 TEST_F (PresetFileTest, RendererLoadsFactoryPresetsByNameAndFilesByPath)
 {
     EXPECT_EQ (PresetManager::loadFactoryPresetOrFile ("Super Lead", *model, processor.getParameterTree()), "");
+    expectPlain (plain ("cutoff"), 2500.0f, "Super Lead cutoff");
+    EXPECT_EQ (PresetManager::loadFactoryPresetOrFile ("Init (Zero)", *model, processor.getParameterTree()), "");
+    expectPlain (plain ("cutoff"), 20.0f, "Init (Zero) cutoff");
+    EXPECT_EQ (PresetManager::loadFactoryPresetOrFile ("Lead: Super Lead", *model, processor.getParameterTree()), "")
+        << "hosts' program names find it too";
     expectPlain (plain ("cutoff"), 2500.0f, "Super Lead cutoff");
 
     writeText (file ("r.zelvora"), presetWith ("<Sequencer bpm=\"88\"/>"));

@@ -4,6 +4,7 @@
 
 #include "core/PluginProcessor.h"
 #include "core/ProcessorSequencerHost.h"
+#include "presets/FactoryLibrary.h"
 #include "presets/PresetDocument.h"
 #include "presets/PresetManager.h"
 #include "sequencer/VirtualClock.h"
@@ -55,6 +56,15 @@ protected:
     }
 
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    // A factory preset's entry by its bare name; the test stops when the library lacks it.
+    static int factory (const juce::String& name)
+    {
+        const int index = FactoryLibrary::get().indexOf (name);
+        if (index < 0)
+            throw std::runtime_error (("no factory preset " + name).toStdString());
+        return index;
+    }
 
     void writeText (const juce::File& f, const juce::String& text) { ASSERT_TRUE (f.replaceWithText (text)); }
 

@@ -12,7 +12,7 @@ TEST_F (PresetKeepsSequencerOutput, FactoryPresetsAndPresetFilesLeaveTheOutputAn
 {
     model->setMidiOutChannel (9);
     model->setAlignWithHostLatency (false);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < FactoryLibrary::get().size(); ++i)
     {
         ASSERT_TRUE (presets->applyFactoryPreset (i)) << i;
         EXPECT_EQ (model->getMidiOutChannel(), 9) << i;

@@ -34,7 +34,7 @@ TEST_F (SceneTest, LoadRestoresParametersPatternSettingsAndFxButClearsStepSounds
     scenes().saveScene (2);
     EXPECT_TRUE (scenes().isFilled (1));
 
-    presets->applyFactoryPreset (FactoryPresets::zelvoraSeqTwo);
+    presets->applyFactoryPreset (factory ("ZelvoraSeq II"));
     scenes().loadScene (1);
 
     EXPECT_FLOAT_EQ (plain ("cutoff"), cutoff);

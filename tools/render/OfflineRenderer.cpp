@@ -171,9 +171,14 @@ juce::String OfflineRenderer::run()
     auto& model = processor.getSequencerModel();
 
     if (options.preset.isNotEmpty())
+    {
         if (auto err = PresetManager::loadFactoryPresetOrFile (options.preset, model, processor.getParameterTree());
             err.isNotEmpty())
             return err;
+        // A Sequence preset switches to SEQ; without --sequence the notes given play it instead.
+        if (! options.sequence)
+            model.setInputMode (SequencerHost::freeMode);
+    }
 
     if (options.pattern.existsAsFile())
     {

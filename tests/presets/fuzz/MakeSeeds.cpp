@@ -22,7 +22,7 @@ int main (int argc, char** argv)
     SequencerModel model (host, clock);
     auto& tree = processor.getParameterTree();
 
-    FactoryPresets::apply (FactoryPresets::zelvoraSeqTwo, model, tree);
+    PresetManager::applyFactoryPreset (FactoryLibrary::get().indexOf ("ZelvoraSeq II"), model, tree);
     SeqBank bank = model.getBank (1);
     bank.steps[4].sound.stored = true;
     bank.steps[4].behaviour = StepBehaviour::stutter;
