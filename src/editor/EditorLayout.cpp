@@ -13,6 +13,11 @@ constexpr int row1Design = 156;
 constexpr int row2Design = 288;
 constexpr int regionTopPad = 16;    // room for the region title
 
+// The undo and redo buttons follow the preset controls, whatever width those take.
+constexpr int historyGap = 8;
+constexpr int historyButtonWidth = 40;
+constexpr int historyButtonGap = 4;
+
 // Knob grids: 70-pixel pitch, 56 x 42 knobs under 56 x 12 captions.
 constexpr int knobPitch = 70;
 constexpr int knobWidth = 56;
@@ -90,6 +95,8 @@ EditorLayout EditorLayout::compute (int W, int H)
     l.presetBox = { 110, 12, 110, 22 };
     l.previous = { 224, 12, 20, 22 };
     l.next = { 245, 12, 20, 22 };
+    l.undo = { l.next.getRight() + historyGap, l.next.getY(), historyButtonWidth, l.next.getHeight() };
+    l.redo = l.undo.translated (historyButtonWidth + historyButtonGap, 0);
     l.play = { W - 62, 12, 50, 22 };
     l.bpm = { W - 116, 12, 50, 22 };
     l.bpmCaption = { W - 116, 2, 50, 10 };
@@ -224,6 +231,7 @@ void EditorLayout::forEachRect (const std::function<void (const char*, const Rec
         { "toolsTitle", &toolsTitle }, { "filterTitle", &filterTitle }, { "seqTitle", &seqTitle },
         { "titleBox", &titleBox }, { "statusDot", &statusDot }, { "statusText", &statusText }, { "save", &save },
         { "load", &load }, { "presetBox", &presetBox }, { "previous", &previous }, { "next", &next },
+        { "undo", &undo }, { "redo", &redo },
         { "daw", &daw }, { "sync", &sync }, { "division", &division }, { "divisionCaption", &divisionCaption },
         { "signature", &signature }, { "signatureCaption", &signatureCaption }, { "bpm", &bpm },
         { "bpmCaption", &bpmCaption }, { "play", &play }, { "osc1Caption", &osc1Caption }, { "osc1Box", &osc1Box },

@@ -40,6 +40,8 @@ struct EditorLayout
 
     // Header
     Rect save, load, presetBox, previous, next;
+    // Undo and redo: a pair of their own right after the preset controls.
+    Rect undo, redo;
     std::array<Rect, 4> automationBanks;
     Rect daw, sync, division, divisionCaption, signature, signatureCaption, bpm, bpmCaption, play;
 

@@ -21,14 +21,18 @@ void ZelvoraAudioProcessorEditor::showPresetName()
 
 void ZelvoraAudioProcessorEditor::followPresetName()
 {
-    if (zelvora.loadedPreset.getVersion() != shownPresetVersion)
-        showPresetName();
+    if (zelvora.loadedPreset.getVersion() == shownPresetVersion)
+        return;
+    showPresetName();
+    // The newest load is named after the preset the box shows.
+    refreshHistoryButtons();
 }
 
 void ZelvoraAudioProcessorEditor::presetLoaded (const juce::String& name)
 {
     zelvora.loadedPreset.set (name);
     showPresetName();
+    refreshHistoryButtons();
 }
 
 void ZelvoraAudioProcessorEditor::browsePresets (int direction)

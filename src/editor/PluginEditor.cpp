@@ -52,6 +52,7 @@ ZelvoraAudioProcessorEditor::ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor&
     setWantsKeyboardFocus (true);
 
     setUpHeader();
+    setUpHistory();
     setUpSequencerStrip();
     fxWebView.setComponentID ("fxWeb");
     addAndMakeVisible (fxWebView);
@@ -82,6 +83,8 @@ ZelvoraAudioProcessorEditor::ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor&
         applyHpKnobMode();
     };
 
+    gestureForwarder = std::make_unique<HistoryGestureForwarder> (p, model);
+
     // The model has already taken the processor's sequencer state; show it.
     model.addListener (this);
     sequencerModelChanged (model, ~0);
@@ -102,8 +105,9 @@ ZelvoraAudioProcessorEditor::ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor&
 
 ZelvoraAudioProcessorEditor::~ZelvoraAudioProcessorEditor()
 {
-    // A knob still held by the mouse lets go with the window.
+    // A knob still held by the mouse lets go with the window; what it did so far is a step.
     zelvora.heldParameters.releaseAll();
+    gestureForwarder.reset();
     model.removeListener (this);
     lpModeFollower.reset();
     hpModeFollower.reset();
@@ -143,6 +147,8 @@ void ZelvoraAudioProcessorEditor::resized()
     presetBox.setBounds (l.presetBox);
     previousButton.setBounds (l.previous);
     nextButton.setBounds (l.next);
+    undoButton.setBounds (l.undo);
+    redoButton.setBounds (l.redo);
     for (size_t k = 0; k < automationBankButtons.size(); ++k)
         automationBankButtons[k].setBounds (l.automationBanks[k]);
     dawButton.setBounds (l.daw);
@@ -439,6 +445,8 @@ void ZelvoraAudioProcessorEditor::sequencerModelChanged (SequencerModel&, int ch
     if ((changes & (SequencerModel::padsChanged | SequencerModel::automationChanged | SequencerModel::bankChanged
                     | SequencerModel::stateReloaded)) != 0)
         refreshRecordedMarks();
+    if ((changes & SequencerModel::historyChanged) != 0)
+        refreshHistoryButtons();
 }
 
 void ZelvoraAudioProcessorEditor::refreshRecordedMarks()

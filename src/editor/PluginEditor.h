@@ -17,6 +17,7 @@
 #include "editor/BpmTextBox.h"
 #include "editor/PresetBoxLookAndFeel.h"
 #include "editor/ClickButton.h"
+#include "editor/HistoryGestureForwarder.h"
 #include "editor/ZelvoraTooltipWindow.h"
 #include "editor/synth/MorePage.h"
 #include "editor/synth/OutputMeter.h"
@@ -130,6 +131,10 @@ private:
     void presetLoaded (const juce::String& name);
     // "<" and ">": the previous or next preset the box lists, wrapping at both ends.
     void browsePresets (int direction);
+    // The undo and redo buttons (EditorHistory.cpp): greyed with nothing to do, tooltips naming
+    // the step.
+    void setUpHistory();
+    void refreshHistoryButtons();
 
     // Header and TOOLS gestures
     void savePresetToFile();
@@ -189,6 +194,7 @@ private:
     ClickButton saveButton { "Save" }, loadButton { "Load" };
     juce::ComboBox presetBox;
     juce::TextButton previousButton { "<" }, nextButton { ">" };
+    juce::TextButton undoButton { "Undo" }, redoButton { "Redo" };
     std::array<juce::TextButton, 4> automationBankButtons;
     juce::TextButton dawButton { "DAW" }, syncButton { "SYNC" };
     juce::ComboBox divisionBox, signatureBox;
@@ -233,6 +239,8 @@ private:
     std::unique_ptr<juce::ParameterAttachment> lpModeFollower, hpModeFollower;
 
     std::unique_ptr<juce::FileChooser> fileChooser;
+    // The window's gestures on parameters, for the model's history.
+    std::unique_ptr<HistoryGestureForwarder> gestureForwarder;
 
     // Display state the timer only touches when it changes
     bool recBlinkOn = false;

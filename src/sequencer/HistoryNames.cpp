@@ -25,6 +25,19 @@ const Unit units[] = {
 };
 
 constexpr const char* arrow = " -> ";
+
+const MenuDescription::Item* findIn (const std::vector<MenuDescription::Item>& list, int id)
+{
+    for (const auto& i : list)
+    {
+        if (i.kind == MenuDescription::Item::Kind::item && i.id == id)
+            return &i;
+        if (i.kind == MenuDescription::Item::Kind::submenu)
+            if (const auto* found = findIn (i.subItems, id))
+                return found;
+    }
+    return nullptr;
+}
 }
 
 namespace HistoryNames
@@ -53,8 +66,9 @@ juce::String number (float value)
     if (! std::isfinite (value))
         return "0";
     const float magnitude = std::abs (value);
-    const int decimals = magnitude >= 100.0f ? 0 : magnitude >= 10.0f ? 1 : 2;
-    auto text = juce::String (value, decimals);
+    if (magnitude >= 100.0f)
+        return juce::String (juce::roundToInt (value));
+    auto text = juce::String (value, magnitude >= 10.0f ? 1 : 2);
     if (text.containsChar ('.'))
         text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
     return text == "-0" ? juce::String ("0") : text;
@@ -72,6 +86,23 @@ juce::String parameterChange (const juce::String& id, const SequencerHost::Param
                               const SequencerHost::ParameterDisplay& after)
 {
     return shortName (after.name) + " " + valueText (id, before) + arrow + valueText (id, after);
+}
+
+juce::String menuItem (const MenuDescription& menu, int id)
+{
+    for (const auto& top : menu.items)
+    {
+        if (top.kind == MenuDescription::Item::Kind::item && top.id == id)
+            return top.text;
+        if (top.kind != MenuDescription::Item::Kind::submenu)
+            continue;
+        if (const auto* item = findIn (top.subItems, id))
+        {
+            const int bracket = top.text.indexOf (" [");
+            return (bracket > 0 ? top.text.substring (0, bracket) : top.text) + " " + item->text;
+        }
+    }
+    return {};
 }
 
 juce::String step (int index) { return "Step " + juce::String (index + 1); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sequencer/MenuDescription.h"
 #include "sequencer/SequencerHost.h"
 
 // How undo steps are named in the window ("Undo Cutoff 1200 Hz -> 800 Hz").
@@ -17,6 +18,10 @@ namespace HistoryNames
     juce::String shortName (const juce::String& hostName);
     // A number with three significant figures at most, trailing zeros dropped: 1200, 0.35, 12.5.
     juce::String number (float value);
+
+    // A menu item as a step names it: the top-level submenu it sits in, without the value in
+    // brackets its title shows, and the item ("Velocity 60", "Clear (Reset to Default)").
+    juce::String menuItem (const MenuDescription& menu, int id);
 
     // "Step 3", counted from 1.
     juce::String step (int index);

@@ -318,7 +318,8 @@ public:
     // from begin to end. Edits nest: the outermost names the step and everything inside joins
     // it. A non-empty mergeKey lets the next edit with the same key continue this step while it
     // is the newest and comes within the burst window. The namer, when given, names the step
-    // from the model before and after it (a burst's name follows its values).
+    // from the model before and after it (a burst's name follows its values); without one the
+    // first edit inside that has one names it, else the name given.
     using StepNamer = std::function<juce::String (const ModelState& before, const ModelState& after)>;
     void beginEdit (const juce::String& name, const juce::String& mergeKey = {});
     void endEdit (const StepNamer& namer = {});
@@ -522,6 +523,9 @@ private:
         std::vector<ParameterChange> parameters;   // befores now, afters when the edit ends
         std::vector<SceneChange> scenes;
         PresetNameState nameBefore;
+        // An edit inside it that names its own step names this one (a drag of the loop knob is
+        // named by the loop length it set).
+        StepNamer innerNamer;
     };
     int editDepth = 0;
     std::unique_ptr<PendingEdit> pendingEdit;

@@ -580,9 +580,7 @@ StepMenu::Result SequencerModel::applyStepMenuResult (int i, int itemId)
         return StepMenu::Result::none;
     if (handleSequencerOutputItem (itemId))
         return StepMenu::Result::none;
-    const auto menu = describeStepMenu (i);
-    const auto* item = menu.findId (itemId);
-    const ScopedEdit edit (*this, HistoryNames::step (i) + ": " + (item != nullptr ? item->text : juce::String (itemId)));
+    const ScopedEdit edit (*this, HistoryNames::step (i) + ": " + HistoryNames::menuItem (describeStepMenu (i), itemId));
     const auto result = StepMenu::apply (itemId, *p, stepClipboard);
     if (result == StepMenu::Result::changed)
         afterPadEdit();

@@ -309,7 +309,7 @@ bool SequencerModel::continuesBurst (const juce::String& mergeKey) const
 void SequencerModel::closeOpenSteps()
 {
     if (pendingEdit != nullptr)
-        commitEdit ({});
+        commitEdit (pendingEdit->innerNamer);
     editDepth = 0;
     endAllParameterGestures();
 }
@@ -327,15 +327,22 @@ void SequencerModel::beginEdit (const juce::String& name, const juce::String& me
 
 void SequencerModel::endEdit (const StepNamer& namer)
 {
-    if (editDepth == 0 || --editDepth > 0)
+    if (editDepth == 0)
         return;
+    if (--editDepth > 0)
+    {
+        if (pendingEdit != nullptr && namer && ! pendingEdit->innerNamer)
+            pendingEdit->innerNamer = namer;
+        return;
+    }
     if (pendingEdit != nullptr)
-        commitEdit (namer);
+        commitEdit (namer ? namer : pendingEdit->innerNamer);
 }
 
-void SequencerModel::commitEdit (const StepNamer& namer)
+void SequencerModel::commitEdit (const StepNamer& givenNamer)
 {
     auto p = std::move (pendingEdit);
+    const StepNamer namer = givenNamer;
     const auto after = captureModelState();
     for (auto& c : p->parameters)
         c.after = host.getParameterNormalised (c.id);
@@ -505,7 +512,7 @@ void SequencerModel::beginSessionStep (const juce::String& name, bool namedByPre
         return;
     // A load ends whatever edit was under way; the load itself is the next step.
     if (pendingEdit != nullptr)
-        commitEdit ({});
+        commitEdit (pendingEdit->innerNamer);
     editDepth = 0;
     endAllParameterGestures();
 

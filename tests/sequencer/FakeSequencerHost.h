@@ -142,6 +142,33 @@ public:
     FxBankSnapshot getFxSnapshot() const override { return fxSnapshot; }
     void setFxSnapshot (const FxBankSnapshot& s) override { fxSnapshot = s; }
     void pushFxToEngine (const FxBankSnapshot& s) override { enginePushes.push_back (s); }
+    bool getFxConnection (int source, int target) const override { return connections[(size_t) source][(size_t) target]; }
+    void setFxConnection (int source, int target, bool connected) override { connections[(size_t) source][(size_t) target] = connected; }
+
+    juce::StringArray getParameterIds() const override
+    {
+        juce::StringArray ids;
+        for (const auto& [id, p] : params)
+            ids.add (id);
+        return ids;
+    }
+
+    ParameterDisplay describeParameter (const juce::String& id, float normalised) const override
+    {
+        auto it = params.find (id);
+        if (it == params.end())
+            return SequencerHost::describeParameter (id, normalised);
+        const auto& r = it->second.range;
+        // Named as the processor names them: capitalised, choices by their label.
+        const auto name = id.substring (0, 1).toUpperCase() + id.substring (1);
+        const float plain = r.snapToLegalValue (r.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
+        if (id == "osc1Wave" || id == "osc2Wave")
+            return { name, plain, juce::StringArray { "Sine", "Saw", "Square", "Triangle", "Noise", "Sub", "PWM" }[(int) plain] };
+        return { name, plain, {} };
+    }
+
+    PresetNameState getPresetNameState() const override { return presetName; }
+    void setPresetNameState (const PresetNameState& s) override { presetName = s; }
 
     //==============================================================================
     std::vector<NoteRecord> notesOn() const
@@ -193,4 +220,6 @@ public:
     SequencerState state;
     FxBankSnapshot fxSnapshot;
     std::vector<FxBankSnapshot> enginePushes;
+    FxConnections connections {};
+    PresetNameState presetName;
 };

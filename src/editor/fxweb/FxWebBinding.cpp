@@ -12,6 +12,57 @@ bool validIndex (int i)
 {
     return WebGeometry::isValidNode (i);
 }
+
+constexpr const char* fxWebStepName = "FX web";
+constexpr const char* arrow = " -> ";
+
+juce::String percent (float v) { return juce::String (juce::roundToInt (v * 100.0f)) + "%"; }
+
+juce::String panText (float pan)
+{
+    const int amount = juce::roundToInt (std::abs (pan) * 100.0f);
+    return amount == 0 ? juce::String ("C") : (pan < 0.0f ? "L" : "R") + juce::String (amount);
+}
+
+juce::String label (int node) { return WebGeometry::nodes()[(size_t) node].label; }
+}
+
+juce::String FxWebBinding::describeWebChange (const ModelState& before, const ModelState& after)
+{
+    const auto prefix = juce::String ("FX ");
+    for (int a = 0; a < WebGeometry::numNodes; ++a)
+        for (int b = 0; b < WebGeometry::numNodes; ++b)
+        {
+            const bool was = before.connections[(size_t) a][(size_t) b], is = after.connections[(size_t) a][(size_t) b];
+            if (was != is)
+                return prefix + (is ? "wire " : "unwire ") + label (a) + " - " + label (b);
+        }
+
+    // The web of the bank and set being edited: the one the mirror stands in for.
+    const auto& x = before.fxSets[(size_t) after.activeFxSet];
+    const auto& y = after.fxSets[(size_t) after.activeFxSet];
+    for (size_t bank = 0; bank < x.size(); ++bank)
+    {
+        const auto& p = x[bank];
+        const auto& q = y[bank];
+        if (p == q)
+            continue;
+        if (p.masterMix != q.masterMix)
+            return prefix + "mix " + percent (p.masterMix) + arrow + percent (q.masterMix);
+        if (p.masterPan != q.masterPan)
+            return prefix + "pan " + panText (p.masterPan) + arrow + panText (q.masterPan);
+        for (int i = 0; i < WebGeometry::numNodes; ++i)
+        {
+            const auto k = (size_t) i;
+            if (p.enabled[k] != q.enabled[k])
+                return prefix + label (i) + (q.enabled[k] ? " on" : " off");
+            if (p.level[k] != q.level[k])
+                return prefix + label (i) + " level " + percent (p.level[k]) + arrow + percent (q.level[k]);
+            if (p.pan[k] != q.pan[k])
+                return prefix + label (i) + " pan " + panText (p.pan[k]) + arrow + panText (q.pan[k]);
+        }
+    }
+    return fxWebStepName;
 }
 
 FxWebBinding::FxWebBinding (SequencerModel& m, ZelvoraAudioProcessor& p, SpiderWebRouter& v)
@@ -60,6 +111,16 @@ FxWebBinding::FxWebBinding (SequencerModel& m, ZelvoraAudioProcessor& p, SpiderW
     };
     view.onParamChanged = [this] (int i, int param, float value) { setEffectControl (i, param, value); };
     view.onSettle = [this] { web.settleSmoothers(); };
+    view.onEditBegin = [this] (const juce::String& name) {
+        editName = name;
+        model.beginEdit (name.isNotEmpty() ? name : juce::String (fxWebStepName));
+    };
+    view.onEditEnd = [this] {
+        if (editName.isNotEmpty())
+            model.endEdit();
+        else
+            model.endEdit (&FxWebBinding::describeWebChange);
+    };
 
     model.addListener (this);
     view.getState().syncConnections (model.getFxConnections());
@@ -79,6 +140,8 @@ FxWebBinding::~FxWebBinding()
     view.onMasterPanChanged = nullptr;
     view.onParamChanged = nullptr;
     view.onSettle = nullptr;
+    view.onEditBegin = nullptr;
+    view.onEditEnd = nullptr;
 
     view.closePopup();
     view.setParameterTree (nullptr);

@@ -17,6 +17,9 @@ constexpr float maxButtonFontHeight = 14.0f;
 constexpr float buttonFontScale = 0.7f;
 
 const char* const shiftTooltip = "Shift FX values clockwise (Right-click: counter-clockwise)";
+const char* const randomiseTooltip = "Randomize the FX web: switch on a few unlocked effects with new levels, pans "
+                                     "and settings (Sev sets how many and how strong)";
+const char* const severityTooltip = "Severity of FxRan, 1 to 5: more effects, louder and wider as it rises";
 }
 
 juce::Font SpiderWebRouter::FxButtonLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
@@ -44,6 +47,7 @@ SpiderWebRouter::SpiderWebRouter()
     fxRanButton.onClick = [this] { randomiseEffects(); };
     fxShiftButton.onClick = [this] { shiftEffects (true); };
     fxShiftButton.setTooltip (shiftTooltip);
+    fxRanButton.setTooltip (randomiseTooltip);
     // Its right presses come to mouseDown here.
     fxShiftButton.addMouseListener (this, false);
 
@@ -53,6 +57,8 @@ SpiderWebRouter::SpiderWebRouter()
     severityKnob.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (severityOutlineColour));
     severityKnob.setColour (juce::Slider::thumbColourId, juce::Colours::white);
     severityKnob.onValueChange = [this] { state.setSeverity (juce::roundToInt (severityKnob.getValue())); };
+    severityKnob.setTooltip (severityTooltip);
+    severityLabel.setTooltip (severityTooltip);
     addAndMakeVisible (severityKnob);
 
     severityLabel.setFont (ZelvoraFonts::serifItalic (9.0f));
@@ -63,6 +69,7 @@ SpiderWebRouter::SpiderWebRouter()
 
 SpiderWebRouter::~SpiderWebRouter()
 {
+    endEdit();
     closePopup();
     fxShiftButton.removeMouseListener (this);
     fxRanButton.setLookAndFeel (nullptr);
@@ -111,15 +118,35 @@ void SpiderWebRouter::seedRandom (std::uint32_t seed)
     fixedSeed = true;
 }
 
+void SpiderWebRouter::beginEdit (const juce::String& name)
+{
+    endEdit();
+    editOpen = true;
+    if (onEditBegin)
+        onEditBegin (name);
+}
+
+void SpiderWebRouter::endEdit()
+{
+    if (! std::exchange (editOpen, false))
+        return;
+    if (onEditEnd)
+        onEditEnd();
+}
+
 void SpiderWebRouter::randomiseEffects()
 {
+    beginEdit ("FxRan");
     WebRandomiser::randomise (state, generator(), *mirror, sink);
+    endEdit();
     repaint();
 }
 
 void SpiderWebRouter::shiftEffects (bool clockwise)
 {
+    beginEdit (clockwise ? "FxShift" : "FxShift counter-clockwise");
     WebRandomiser::shift (state, clockwise, generator(), *mirror, sink);
+    endEdit();
     repaint();
 }
 
@@ -197,6 +224,7 @@ void SpiderWebRouter::mouseDown (const juce::MouseEvent& e)
     if (e.eventComponent != this)
         return;
 
+    beginEdit ({});
     const auto result = state.mouseDown (getGeometry(), e.position, e.mods.isShiftDown(), e.mods.isRightButtonDown(),
                                          *mirror, sink);
     if (result.openPopupFor >= 0)
@@ -213,8 +241,11 @@ void SpiderWebRouter::mouseDrag (const juce::MouseEvent& e)
 
 void SpiderWebRouter::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.eventComponent == this && state.mouseUp (*mirror, sink))
+    if (e.eventComponent != this)
+        return;
+    if (state.mouseUp (*mirror, sink))
         repaint();
+    endEdit();
 }
 
 void SpiderWebRouter::paint (juce::Graphics& g)

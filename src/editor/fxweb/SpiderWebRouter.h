@@ -52,6 +52,10 @@ public:
     std::function<void (float pan)> onMasterPanChanged;
     std::function<void (int index, int param, float value)> onParamChanged;
     std::function<void()> onSettle;
+    // One edit from a press to its release, and around FxRan and FxShift: whoever keeps the
+    // undo history makes each one step. `name` is empty for a press (what it did names it).
+    std::function<void (const juce::String& name)> onEditBegin;
+    std::function<void()> onEditEnd;
 
     // The tree that popups attach their knobs to (null: unattached knobs).
     void setParameterTree (juce::AudioProcessorValueTreeState* tree) { parameterTree = tree; }
@@ -132,6 +136,9 @@ private:
     };
 
     std::mt19937& generator();
+    void beginEdit (const juce::String& name);
+    void endEdit();
+    bool editOpen = false;
 
     FxButtonLookAndFeel buttonLookAndFeel;
     FxBankSnapshot ownMirror;

@@ -1,5 +1,6 @@
 #include "editor/sequencer/PanXYPad.h"
 #include "editor/look/ZelvoraFonts.h"
+#include "sequencer/HistoryNames.h"
 
 namespace
 {
@@ -48,11 +49,39 @@ void PanXYPad::setPanFrom (const juce::MouseEvent& e)
     repaint();
 }
 
-void PanXYPad::mouseDown (const juce::MouseEvent& e) { setPanFrom (e); }
+PanXYPad::~PanXYPad()
+{
+    endEdit();
+}
+
+void PanXYPad::mouseDown (const juce::MouseEvent& e)
+{
+    if (pad != nullptr && ! editOpen)
+    {
+        editOpen = true;
+        model.beginEdit (HistoryNames::step (stepIndex) + " pan");
+    }
+    setPanFrom (e);
+}
+
 void PanXYPad::mouseDrag (const juce::MouseEvent& e) { setPanFrom (e); }
+
+void PanXYPad::endEdit()
+{
+    if (! std::exchange (editOpen, false) || pad == nullptr)
+        return;
+    const int step = stepIndex, bank = model.getCurrentBank();
+    model.endEdit ([step, bank] (const ModelState& before, const ModelState& after) {
+        auto panOf = [step, bank] (const ModelState& s) {
+            return s.banks[(size_t) juce::jlimit (0, numSeqBanks - 1, bank)].steps[(size_t) step].pan;
+        };
+        return HistoryNames::step (step) + " pan " + StepMenu::panText (panOf (before)) + " -> " + StepMenu::panText (panOf (after));
+    });
+}
 
 void PanXYPad::mouseUp (const juce::MouseEvent&)
 {
+    endEdit();
     if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
         box->dismiss();
 }

@@ -6,8 +6,9 @@
 #include "sequencer/SequencerModel.h"
 
 // The pan editor of one step pad: a horizontal slider that sets the pad's pan through the model
-// while the mouse is down and closes its call-out box when the mouse is released. It does nothing
-// once its pad (and with it the editor and the model) is gone.
+// while the mouse is down and closes its call-out box when the mouse is released; a press and its
+// drag are one undo step. It does nothing once its pad (and with it the editor and the model) is
+// gone.
 class PanXYPad : public juce::Component
 {
 public:
@@ -15,6 +16,7 @@ public:
     static constexpr int padHeight = 50;
 
     PanXYPad (SequencerModel& model, StepPadButton& pad);
+    ~PanXYPad() override;
 
     int getStepIndex() const { return stepIndex; }
     StepPadButton* getPad() const { return pad.getComponent(); }
@@ -31,6 +33,8 @@ public:
 
 private:
     void setPanFrom (const juce::MouseEvent& e);
+    void endEdit();
+    bool editOpen = false;
 
     SequencerModel& model;
     juce::Component::SafePointer<StepPadButton> pad;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "sequencer/SequencerModel.h"
+
+// Tells the model's undo history when a hand takes a parameter in this window and lets go of it
+// (the attachments of knobs, boxes and switches begin and end a gesture around a change). A
+// gesture with no mouse button down (a wheel click, a typed value, a click that came up) is
+// instant: several on one control in a row are one step. Gestures reported on other threads are
+// a host's own and do not enter the history; neither do values set without a gesture
+// (automation, controllers, the sequencer's recorded values).
+class HistoryGestureForwarder : private juce::AudioProcessorListener
+{
+public:
+    HistoryGestureForwarder (juce::AudioProcessor& processor, SequencerModel& model);
+    // A knob still held when the window goes: its gesture ends here.
+    ~HistoryGestureForwarder() override;
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
+    juce::String idOf (int index) const;
+
+    juce::AudioProcessor& processor;
+    SequencerModel& model;
+
+    JUCE_DECLARE_NON_COPYABLE (HistoryGestureForwarder)
+};
