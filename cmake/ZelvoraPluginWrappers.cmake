@@ -67,8 +67,8 @@ function(_zelvora_compile_corrected_wrapper target format original text)
     target_sources(${target} PRIVATE "${corrected}")
 endfunction()
 
-# The LV2 wrapper, compiled from a corrected copy (tools/lv2/Lv2ParameterPorts.h and
-# Lv2PortTurtle.h hold the new code): every parameter is an input control port after JUCE's own
+# The LV2 wrapper, compiled from a corrected copy (tools/lv2/Lv2ParameterPorts.h, Lv2PortTurtle.h
+# and Lv2HostPosition.h hold the new code): every parameter is an input control port after JUCE's own
 # ports instead of a patch property, since hosts such as Ardour never learn a patch property's
 # value from the plug-in and show 0 for it. A port is applied only when its value changes, the
 # first run after a program load takes the ports as they are, and after a state restore a port
@@ -76,7 +76,8 @@ endfunction()
 # applied either: a host's stale or stored port values never undo the plug-in's own state. The plug-in no longer sends patch:Set messages;
 # the window tells the host of the values it changes through the UI's port writes. Each factory
 # preset also lists its port values (presets.ttl), so hosts that apply presets through the ports
-# show the preset's values.
+# show the preset's values. The play head keeps the host's last time:Position report running between
+# reports, as hosts send one only when the transport changes.
 function(zelvora_use_corrected_lv2_wrapper lv2_target)
     _zelvora_read_wrapper(LV2/juce_LV2_Client.cpp original text)
     set(tools "${PROJECT_SOURCE_DIR}/tools/lv2")
@@ -84,9 +85,77 @@ function(zelvora_use_corrected_lv2_wrapper lv2_target)
     _zelvora_replace_once(text [==[#include <fstream>
 ]==] "#include <fstream>
 
+#include \"${tools}/Lv2HostPosition.h\"
 #include \"${tools}/Lv2ParameterPorts.h\"
 #include \"${tools}/Lv2PortTurtle.h\"
 ")
+
+    # The play head: a host's time:Position report runs on between reports (hosts send one only
+    # when the transport changes), and the position is read from time:bar and time:barBeat too.
+    _zelvora_replace_once(text [==[    void invalidate() { info = nullopt; }
+]==] [==[    void startBlock (int numSamples) noexcept { position.startBlock (numSamples); }
+]==])
+    _zelvora_replace_once(text [==[        const LV2_Atom* atomBeatsPerMinute = nullptr;
+]==] [==[        const LV2_Atom* atomBeatsPerMinute = nullptr;
+        const LV2_Atom* atomBarBeat        = nullptr;
+]==])
+    _zelvora_replace_once(text [==[                                        { mLV2_TIME__beatsPerMinute,    &atomBeatsPerMinute },
+]==] [==[                                        { mLV2_TIME__beatsPerMinute,    &atomBeatsPerMinute },
+                                        { mLV2_TIME__barBeat,           &atomBarBeat },
+]==])
+    _zelvora_replace_once(text [==[        info.emplace();
+
+        // Carla always seems to give us an integral 'beat' even though I'd expect
+        // it to be a floating-point value
+
+        const auto numerator   = parser.parseNumericAtom<float>   (atomBeatsPerBar);
+        const auto denominator = parser.parseNumericAtom<int32_t> (atomBeatUnit);
+
+        if (numerator.hasValue() && denominator.hasValue())
+            info->setTimeSignature (TimeSignature { (int) *numerator, (int) *denominator });
+
+        info->setBpm (parser.parseNumericAtom<float> (atomBeatsPerMinute));
+        info->setPpqPosition (parser.parseNumericAtom<double> (atomBeat));
+        info->setIsPlaying (parser.parseNumericAtom<float> (atomSpeed).orFallback (0.0f) != 0.0f);
+        info->setBarCount (parser.parseNumericAtom<int64_t> (atomBar));
+
+        if (const auto parsed = parser.parseNumericAtom<int64_t> (atomFrame))
+        {
+            info->setTimeInSamples (*parsed);
+            info->setTimeInSeconds ((double) *parsed / sampleRate);
+        }
+    }
+
+    Optional<PositionInfo> getPosition() const override
+    {
+        return info;
+    }
+]==] [==[        zelvora_lv2::Lv2PositionReport report;
+        report.frame = parser.parseNumericAtom<int64_t> (atomFrame);
+        report.speed = parser.parseNumericAtom<double> (atomSpeed);
+        report.bar = parser.parseNumericAtom<int64_t> (atomBar);
+        report.barBeat = parser.parseNumericAtom<double> (atomBarBeat);
+        report.beat = parser.parseNumericAtom<double> (atomBeat);
+        report.beatUnit = parser.parseNumericAtom<int> (atomBeatUnit);
+        report.beatsPerBar = parser.parseNumericAtom<double> (atomBeatsPerBar);
+        report.beatsPerMinute = parser.parseNumericAtom<double> (atomBeatsPerMinute);
+        position.report (static_cast<int> (event->time.frames), report);
+    }
+
+    Optional<PositionInfo> getPosition() const override
+    {
+        return position.getBlockStart();
+    }
+]==])
+    _zelvora_replace_once(text [==[    Optional<PositionInfo> info;
+    double sampleRate;
+]==] [==[    double sampleRate;
+    zelvora_lv2::Lv2HostPosition position { sampleRate };
+]==])
+    _zelvora_replace_once(text [==[    X (LV2_TIME__bar)
+]==] [==[    X (LV2_TIME__bar)
+    X (LV2_TIME__barBeat)
+]==])
 
     _zelvora_replace_once(text [==[enum class PortKind { seqInput, seqOutput, latencyOutput, freeWheelingInput, enabledInput };]==]
                                [==[enum class PortKind { seqInput, seqOutput, latencyOutput, freeWheelingInput, enabledInput, firstParameterInput };]==])
@@ -117,7 +186,7 @@ function(zelvora_use_corrected_lv2_wrapper lv2_target)
             ports.connect ((int) port, data);
 ]==])
     _zelvora_replace_once(text [==[        playHead.invalidate();
-]==] [==[        playHead.invalidate();
+]==] [==[        playHead.startBlock (static_cast<int> (numSteps));
         parameterPorts.readPorts();
 ]==])
     _zelvora_replace_once(text [==[            processor->setCurrentProgram (programIndex);

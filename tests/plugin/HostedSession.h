@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,30 @@ inline juce::MemoryBlock pluginState (const Pattern& p)
     juce::MemoryBlock data;
     juce::AudioProcessor::copyXmlToBinary (root, data);
     return data;
+}
+
+// Samples where a rendered channel rises above a small level after at least 10 ms of quiet: the
+// onsets of the pattern's notes.
+inline std::vector<juce::int64> onsets (const std::vector<float>& x)
+{
+    constexpr float level = 1.0e-3f;
+    constexpr int quietSamples = 480;
+    std::vector<juce::int64> found;
+    int quiet = quietSamples;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        if (std::abs (x[i]) > level)
+        {
+            if (quiet >= quietSamples)
+                found.push_back ((juce::int64) i);
+            quiet = 0;
+        }
+        else
+        {
+            ++quiet;
+        }
+    }
+    return found;
 }
 
 // The built VST3, loaded through JUCE's hosting with the session restored as a host restores it

@@ -1,6 +1,6 @@
-// The LV2 run with every parameter port changing allocates nothing: this test binary replaces the
-// global operator new (which the loaded plug-in's allocations reach too) and counts the calls
-// made on the test's thread while the plug-in runs.
+// The LV2 run with every parameter port changing, and with the host's transport reports, allocates
+// nothing: this test binary replaces the global operator new (which the loaded plug-in's
+// allocations reach too) and counts the calls made on the test's thread while the plug-in runs.
 #include <gtest/gtest.h>
 
 #include "Lv2Lilv.h"
@@ -64,13 +64,16 @@ TEST (Lv2Allocation, RunningWithChangingPortsAllocatesNothing)
     }
 
     long duringRuns = 0;
+    TimePosition transport;
     for (int block = 0; block < 8; ++block)
     {
-        // Every port moves a little inside its range, each block.
+        // Every port moves a little inside its range, each block; every other block brings a
+        // transport report.
         for (const auto& port : lv2().parameterPorts)
             instance.port (port.symbol) = port.minimum + (port.maximum - port.minimum) * (float) ((block + port.index) % 4) / 3.0f;
+        transport.frame = block * lv2test::block;
         CountScope scope;
-        instance.run();
+        instance.run ({}, block % 2 == 0 ? &transport : nullptr);
         duringRuns += allocations;
     }
     EXPECT_EQ (duringRuns, 0);

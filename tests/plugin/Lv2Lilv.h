@@ -13,6 +13,7 @@
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
+#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
 #include <array>
@@ -198,6 +199,19 @@ inline Lv2World& lv2()
     return w;
 }
 
+// A host's transport report (time:Position), with the fields Ardour sends: it has no time:beat.
+struct TimePosition
+{
+    int64_t frame = 0;
+    float speed = 1.0f;
+    int64_t bar = 0;         // from 0
+    float barBeat = 0.0f;    // beats into the bar
+    int32_t beatUnit = 4;
+    float beatsPerBar = 4.0f;
+    float beatsPerMinute = 120.0f;
+    uint32_t offset = 0;     // the frame of the block it is sent at
+};
+
 // One running instance with every port connected. The parameter ports start at their defaults,
 // as a host that has restored nothing starts them; a test writes them as a host does.
 class Instance
@@ -262,19 +276,23 @@ public:
     // The parameter port with this symbol, as the host holds it.
     float& port (const juce::String& symbol) { return controls.at (symbols.at (symbol)); }
 
-    // Runs one block with the given MIDI messages at its start; returns the number of patch:Set
-    // messages the plug-in sent.
-    int run (const std::vector<juce::MidiMessage>& midi = {})
+    // Runs one block with the given MIDI messages at its start and, when given, a transport
+    // report; returns the number of patch:Set messages the plug-in sent.
+    int run (const std::vector<juce::MidiMessage>& midi = {}, const TimePosition* position = nullptr)
     {
         lv2_atom_forge_set_buffer (&forge, inputBuffer.data(), inputBuffer.size());
         LV2_Atom_Forge_Frame sequence;
         lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+        if (position != nullptr && position->offset == 0)
+            writePosition (*position);
         for (const auto& message : midi)
         {
             lv2_atom_forge_frame_time (&forge, 0);
             lv2_atom_forge_atom (&forge, (uint32_t) message.getRawDataSize(), midiEvent);
             lv2_atom_forge_write (&forge, message.getRawData(), (uint32_t) message.getRawDataSize());
         }
+        if (position != nullptr && position->offset > 0)
+            writePosition (*position);
         lv2_atom_forge_pop (&forge, &sequence);
 
         auto* out = reinterpret_cast<LV2_Atom_Sequence*> (outputBuffer.data());
@@ -341,6 +359,28 @@ public:
     const std::vector<std::pair<int, juce::MidiMessage>>& outputMidi() const { return midiOut; }
 
 private:
+    void writePosition (const TimePosition& p)
+    {
+        lv2_atom_forge_frame_time (&forge, p.offset);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object (&forge, &object, 0, timePosition);
+        lv2_atom_forge_key (&forge, timeFrame);
+        lv2_atom_forge_long (&forge, p.frame);
+        lv2_atom_forge_key (&forge, timeSpeed);
+        lv2_atom_forge_float (&forge, p.speed);
+        lv2_atom_forge_key (&forge, timeBarBeat);
+        lv2_atom_forge_float (&forge, p.barBeat);
+        lv2_atom_forge_key (&forge, timeBar);
+        lv2_atom_forge_long (&forge, p.bar);
+        lv2_atom_forge_key (&forge, timeBeatUnit);
+        lv2_atom_forge_int (&forge, p.beatUnit);
+        lv2_atom_forge_key (&forge, timeBeatsPerBar);
+        lv2_atom_forge_float (&forge, p.beatsPerBar);
+        lv2_atom_forge_key (&forge, timeBeatsPerMinute);
+        lv2_atom_forge_float (&forge, p.beatsPerMinute);
+        lv2_atom_forge_pop (&forge, &object);
+    }
+
     void callRestore()
     {
         state->restore (lilv_instance_get_handle (instance), &Instance::retrieve, this, 0, features.data());
@@ -386,7 +426,11 @@ private:
     std::vector<const LV2_Feature*> features;
     // Mapped once, so that a run maps nothing (the allocation test counts the run).
     const LV2_URID midiEvent = ids.map (LV2_MIDI__MidiEvent), atomChunk = ids.map (LV2_ATOM__Chunk),
-                   atomObject = ids.map (LV2_ATOM__Object), patchSet = ids.map (LV2_PATCH__Set);
+                   atomObject = ids.map (LV2_ATOM__Object), patchSet = ids.map (LV2_PATCH__Set),
+                   timePosition = ids.map (LV2_TIME__Position), timeFrame = ids.map (LV2_TIME__frame),
+                   timeSpeed = ids.map (LV2_TIME__speed), timeBar = ids.map (LV2_TIME__bar),
+                   timeBarBeat = ids.map (LV2_TIME__barBeat), timeBeatUnit = ids.map (LV2_TIME__beatUnit),
+                   timeBeatsPerBar = ids.map (LV2_TIME__beatsPerBar), timeBeatsPerMinute = ids.map (LV2_TIME__beatsPerMinute);
 
     LV2_Atom_Forge forge {};
     LilvInstance* instance = nullptr;

@@ -59,29 +59,6 @@ std::vector<float> bounce (double startPpq, juce::int64 numSamples, bool offline
     return out;
 }
 
-// Samples where the output rises above a small level after at least 10 ms of quiet.
-std::vector<juce::int64> onsets (const std::vector<float>& x)
-{
-    constexpr float level = 1.0e-3f;
-    constexpr int quietSamples = 480;
-    std::vector<juce::int64> found;
-    int quiet = quietSamples;
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        if (std::abs (x[i]) > level)
-        {
-            if (quiet >= quietSamples)
-                found.push_back ((juce::int64) i);
-            quiet = 0;
-        }
-        else
-        {
-            ++quiet;
-        }
-    }
-    return found;
-}
-
 TEST (Vst3Sequencer, ASavedSessionBouncesOnTheHostsGridWithNoWindowAndNoDrift)
 {
     // A minute at 128 BPM: 128 quarter notes. An audible onset lands within a millisecond of
@@ -90,7 +67,7 @@ TEST (Vst3Sequencer, ASavedSessionBouncesOnTheHostsGridWithNoWindowAndNoDrift)
     constexpr juce::int64 tolerance = 48;
     const auto realTime = bounce (0.0, 128 * quarter, false);
     ASSERT_FALSE (realTime.empty()) << "ZELVORA.vst3 did not load";
-    const auto on = onsets (realTime);
+    const auto on = hostedsession::onsets (realTime);
     ASSERT_EQ (on.size(), 128u);
     // The output runs late by the limiter's look-ahead, and the steps go out early by as much,
     // as a compensating host sends its own notes: they sound on the grid. The second note
@@ -107,7 +84,7 @@ TEST (Vst3Sequencer, ASavedSessionBouncesOnTheHostsGridWithNoWindowAndNoDrift)
 
     // A start in the middle of the bar joins the bar grid: nothing before beat 2.75 (that step
     // is empty), then the pad of beat 3 on beat 3.
-    const auto fromMidBar = onsets (bounce (1.6, 2 * quarter, true));
+    const auto fromMidBar = hostedsession::onsets (bounce (1.6, 2 * quarter, true));
     ASSERT_FALSE (fromMidBar.empty());
     EXPECT_NEAR ((double) (fromMidBar[0] - detection), 0.4 * (double) quarter, (double) tolerance);
 }
