@@ -1,5 +1,7 @@
 #include "sequencer/PatternFile.h"
 
+#include <optional>
+
 namespace
 {
 const std::array<const char*, 5> behaviourWords { "normal", "shift", "stutter", "snag", "skip" };
@@ -75,6 +77,39 @@ int findDivision (const juce::String& name)
 
 juce::String fail (const juce::String& why) { return why; }
 
+// Effects by index 0..11 or by name, in the web's order.
+constexpr std::array<const char*, FxBankSnapshot::numEffects> effectWords {
+    "reverb", "delay", "distortion", "halftime", "width", "stretch", "stutter", "flanger", "bitcrush", "freqshift", "ringmod", "tapestop"
+};
+
+int findEffect (const juce::String& word)
+{
+    for (size_t e = 0; e < effectWords.size(); ++e)
+        if (word.equalsIgnoreCase (effectWords[e]))
+            return (int) e;
+    int i = -1;
+    return parseInt (word, 0, FxBankSnapshot::numEffects - 1, i) ? i : -1;
+}
+
+// "mix=0.5", "pan=-0.2", "pitch=7" into the FX web settings of one effect (or the master's,
+// without pitch, for effect -1).
+juce::String applyFxAttribute (const juce::String& token, FxBankSnapshot& fx, int effect)
+{
+    const auto key = token.upToFirstOccurrenceOf ("=", false, false).toLowerCase();
+    const auto value = token.fromFirstOccurrenceOf ("=", false, false);
+    float f = 0.0f;
+    auto& mix = effect < 0 ? fx.masterMix : fx.level[(size_t) effect];
+    auto& pan = effect < 0 ? fx.masterPan : fx.pan[(size_t) effect];
+    if (key == "mix" && parseFloat (value, 0.0f, 1.0f, f)) { mix = f; return {}; }
+    if (key == "pan" && parseFloat (value, -1.0f, 1.0f, f)) { pan = f; return {}; }
+    if (effect >= 0 && key == "pitch" && parseFloat (value, -FxBankSnapshot::maxPitch, FxBankSnapshot::maxPitch, f))
+    {
+        fx.pitch[(size_t) effect] = f;
+        return {};
+    }
+    return fail ("cannot read '" + token + "'");
+}
+
 // Reads one step attribute into the step; returns an empty string or what was wrong.
 juce::String applyStepAttribute (const juce::String& token, SeqStep& step)
 {
@@ -112,6 +147,16 @@ juce::String applyStepAttribute (const juce::String& token, SeqStep& step)
                 step.behaviour = (int) b;
                 return {};
             }
+    }
+    if (key == "knob")
+    {
+        // A recorded knob value: the parameter's id and its normalised value.
+        const auto id = value.upToFirstOccurrenceOf (":", false, false);
+        if (id.isNotEmpty() && value.containsChar (':') && parseFloat (value.fromFirstOccurrenceOf (":", false, false), 0.0f, 1.0f, f))
+        {
+            step.recordedValues[id] = f;
+            return {};
+        }
     }
     if (key == "ramp")
     {
@@ -182,6 +227,7 @@ Result load (const juce::String& text, SequencerModel& model, SequencerHost& hos
     int currentBank = -1;
     int bankLoopStart = -1, bankLoopCount = 0;
     bool bankLoopOff = false;
+    std::optional<FxBankSnapshot> webSettings;
 
     auto lines = juce::StringArray::fromLines (text);
     for (int lineIndex = 0; lineIndex < lines.size(); ++lineIndex)
@@ -252,6 +298,33 @@ Result load (const juce::String& text, SequencerModel& model, SequencerHost& hos
             if (tokens.size() == 4)
                 banks[(size_t) bank].loopLength = i;
         }
+        else if (word == "fx" && tokens.size() >= 3 && findEffect (tokens[1]) >= 0 && parseOnOff (tokens[2], flag))
+        {
+            auto fx = webSettings.value_or (model.getFxMirror());
+            const int effect = findEffect (tokens[1]);
+            fx.enabled[(size_t) effect] = flag;
+            for (int t = 3; t < tokens.size() && problem.isEmpty(); ++t)
+                problem = applyFxAttribute (tokens[t], fx, effect);
+            if (problem.isEmpty())
+                webSettings = fx;
+        }
+        else if (word == "fxmaster" && tokens.size() >= 2)
+        {
+            auto fx = webSettings.value_or (model.getFxMirror());
+            for (int t = 1; t < tokens.size() && problem.isEmpty(); ++t)
+                problem = applyFxAttribute (tokens[t], fx, -1);
+            if (problem.isEmpty())
+                webSettings = fx;
+        }
+        else if (word == "wire" && tokens.size() == 2 && tokens[1].equalsIgnoreCase ("off"))
+            model.setFxConnections ({});
+        else if (word == "wire" && tokens.size() == 3 && findEffect (tokens[1]) >= 0 && findEffect (tokens[2]) >= 0
+                 && findEffect (tokens[1]) != findEffect (tokens[2]))
+        {
+            auto wires = model.getFxConnections();
+            wires[(size_t) findEffect (tokens[1])][(size_t) findEffect (tokens[2])] = true;
+            model.setFxConnections (wires);
+        }
         else if (word == "current" && tokens.size() == 2 && parseBankLetter (tokens[1]) >= 0)
             currentBank = parseBankLetter (tokens[1]);
         else if (word == "step" && tokens.size() >= 3 && parseInt (tokens[1], 1, 16, i) && parseNote (tokens[2]) >= 0)
@@ -288,6 +361,12 @@ Result load (const juce::String& text, SequencerModel& model, SequencerHost& hos
 
     if (currentBank >= 0)
         model.switchToBank (currentBank);
+    // The web as the lines set it, whichever bank is current now.
+    if (webSettings.has_value())
+    {
+        model.setFxMirror (*webSettings);
+        model.pushFxMirrorToEngine();
+    }
     if (bankLoopStart >= 0)
         model.setBankLoop (bankLoopStart, bankLoopCount);
     else if (bankLoopOff)
@@ -338,9 +417,24 @@ juce::String write (SequencerModel& model)
                 if (step.ramps[r].enabled)
                     line << " ramp=" << rampWords[r] << ":" << step.ramps[r].start << ":" << step.ramps[r].end << ":"
                          << juce::String (step.ramps[r].duration);
+            for (const auto& [id, value] : step.recordedValues)
+                line << " knob=" << id << ":" << juce::String (value);
             out.add (line);
         }
     }
+
+    const auto& fx = model.getFxMirror();
+    out.add ("fxmaster mix=" + juce::String (fx.masterMix) + " pan=" + juce::String (fx.masterPan));
+    for (size_t e = 0; e < effectWords.size(); ++e)
+        if (fx.enabled[e] || fx.level[e] != 0.0f || fx.pan[e] != 0.0f || fx.pitch[e] != 0.0f)
+            out.add (juce::String ("fx ") + effectWords[e] + (fx.enabled[e] ? " on" : " off") + " mix=" + juce::String (fx.level[e])
+                     + " pan=" + juce::String (fx.pan[e]) + " pitch=" + juce::String (fx.pitch[e]));
+    out.add ("wire off");
+    const auto& wires = model.getFxConnections();
+    for (size_t from = 0; from < wires.size(); ++from)
+        for (size_t to = 0; to < wires[from].size(); ++to)
+            if (wires[from][to])
+                out.add (juce::String ("wire ") + effectWords[from] + " " + effectWords[to]);
 
     if (model.isBankLoopEnabled())
         out.add (juce::String ("bankloop ") + juce::String::charToString ((juce::juce_wchar) ('A' + model.getBankLoopStartBank()))

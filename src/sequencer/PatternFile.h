@@ -17,12 +17,19 @@
 //                               a bank named here starts from empty steps
 //   step 1 C2 vel=100           step 1..16, note as a name (C2, D#3, Eb1, C-1) or MIDI number
 //   current B                   the bank that is current when playback starts (default A)
+//   fx distortion on mix=0.7 pan=-0.2 pitch=0    an FX web effect by name or index 0..11
+//                               (reverb delay distortion halftime width stretch stutter flanger
+//                               bitcrush freqshift ringmod tapestop), on or off, with its mix,
+//                               pan and pitch
+//   fxmaster mix=0.8 pan=0      the web's master mix and pan
+//   wire distortion flanger     one connection of the web; "wire off" removes them all
 //
 // Step attributes (key=value, any order): vel=0..100, oct=-4..4, pan=-1..1,
 // beh=normal|shift|stutter|snag|skip, stutter=2..8 (behaviour Stutter with that count),
 // att= dec= sus= rel= (0..100), ramp=pan|att|dec|sus|rel:start:end:duration (repeatable;
-// start and end 0..100, duration 0.25|0.5|0.75|1), and the word "off" for a step that is
-// stored but not played. A step line without "off" is active.
+// start and end 0..100, duration 0.25|0.5|0.75|1), knob=ID:VALUE (a recorded knob value,
+// normalised 0..1; repeatable), and the word "off" for a step that is stored but not played.
+// A step line without "off" is active.
 //
 // Example:
 //   bpm 124

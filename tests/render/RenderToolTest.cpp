@@ -245,6 +245,44 @@ TEST_F (RenderTool, FactorySequencePresetPlaysItsPattern)
     EXPECT_GT (notes, 4);
 }
 
+// A preset made on the command line: a pattern file (with its parameters and FX web lines) and
+// values, written with its description, then loaded and played like any other preset.
+TEST_F (RenderTool, SavesWhatItLoadedAsAPresetWithItsDescription)
+{
+    juce::TemporaryFile pattern (".txt"), preset (".zelvora");
+    ASSERT_TRUE (pattern.getFile().replaceWithText ("fx distortion on mix=0.6\nbank A loop 4\nstep 1 E1\n"));
+    auto args = audible;
+    args.addArray ({ "--preset", "Init (Zero)", "--pattern", pattern.getFile().getFullPathName(), "--save-preset",
+                     preset.getFile().getFullPathName(), "--category", "Acid", "--tags", "Dark mono shiny", "--comment",
+                     "Made here." });
+    const auto saved = runRender (args);
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+    EXPECT_FALSE (saved.output.contains ("health=")) << "no render without --out";
+
+    const auto xml = juce::parseXML (preset.getFile());
+    ASSERT_NE (xml, nullptr);
+    const auto* info = xml->getChildByName ("PresetInfo");
+    ASSERT_NE (info, nullptr);
+    EXPECT_EQ (info->getStringAttribute ("name"), preset.getFile().getFileNameWithoutExtension());
+    EXPECT_EQ (info->getStringAttribute ("category"), "Acid");
+    EXPECT_EQ (info->getStringAttribute ("tags"), "dark mono");
+    EXPECT_EQ (info->getStringAttribute ("comment"), "Made here.");
+    EXPECT_NE (xml->toString().indexOf ("<Effect index=\"2\" enabled=\"1\" mix=\"0.6"), -1);
+
+    const auto played = runRender ({ "--out", wavFile.getFile().getFullPathName(), "--preset", preset.getFile().getFullPathName(),
+                                     "--seconds", "1" });
+    ASSERT_EQ (played.exitCode, 0) << played.output;
+    auto reader = readWav();
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    EXPECT_GT (testsupport::peak (audio), 0.01f) << "its sound, played by the built-in riff";
+
+    const auto describedOnly = runRender ({ "--out", wavFile.getFile().getFullPathName(), "--tags", "dark" });
+    EXPECT_EQ (describedOnly.exitCode, 2);
+    EXPECT_TRUE (describedOnly.output.contains ("need --save-preset")) << describedOnly.output;
+}
+
 TEST_F (RenderTool, UnknownPresetIsReported)
 {
     const auto result = runRender ({ "--out", wavFile.getFile().getFullPathName(), "--preset", "No Such Preset" });

@@ -16,7 +16,12 @@ step 3 C#2 vel=70 beh=shift pan=-0.5
 step 5 Eb1 stutter=3 oct=1
 step 7 G1 beh=snag ramp=att:10:80:1 off
 bank C loop 12
-step 16 127 beh=skip att=0 dec=100 sus=5 rel=99
+step 16 127 beh=skip att=0 dec=100 sus=5 rel=99 knob=cutoff:0.25 knob=oscMix:1
+fx distortion on mix=0.7 pan=-0.2
+fx 9 off mix=0.3 pitch=-12
+fxmaster mix=0.8 pan=0.1
+wire distortion flanger
+wire 9 0
 current C
 )";
 }
@@ -62,6 +67,35 @@ TEST_F (SequencerFixture, PatternFileLoadsBanksStepsAndSettings)
     EXPECT_EQ (pad.behaviour, StepBehaviour::skip);
     EXPECT_EQ (pad.decay, 100);
     EXPECT_EQ (model->getCurrentLoopLength(), 12);
+    EXPECT_EQ (pad.recordedValues, (std::map<juce::String, float> { { "cutoff", 0.25f }, { "oscMix", 1.0f } }));
+
+    const auto& fx = model->getFxMirror();
+    EXPECT_TRUE (fx.enabled[2]);
+    EXPECT_FLOAT_EQ (fx.level[2], 0.7f);
+    EXPECT_FLOAT_EQ (fx.pan[2], -0.2f);
+    EXPECT_FALSE (fx.enabled[9]);
+    EXPECT_FLOAT_EQ (fx.level[9], 0.3f);
+    EXPECT_FLOAT_EQ (fx.pitch[9], -12.0f);
+    EXPECT_FLOAT_EQ (fx.masterMix, 0.8f);
+    EXPECT_FLOAT_EQ (fx.masterPan, 0.1f);
+    const auto wires = model->getFxConnections();
+    int wired = 0;
+    for (const auto& from : wires)
+        for (bool w : from)
+            wired += w ? 1 : 0;
+    EXPECT_EQ (wired, 2);
+    EXPECT_TRUE (wires[2][7] && wires[9][0]);
+}
+
+TEST_F (SequencerFixture, PatternFileReadsNoHalfOfAnFxLine)
+{
+    const auto before = model->getFxMirror();
+    const auto result = PatternFile::load ("fx distortion on mix=2\nfx nosuch on\nwire delay delay\nfxmaster pan=5\n"
+                                           "step 1 C2 knob=cutoff:1.5\n",
+                                           *model, host);
+    EXPECT_EQ (result.problems.size(), 5);
+    EXPECT_EQ (model->getFxMirror(), before) << "a line with a bad value changes nothing of the web";
+    EXPECT_TRUE (model->getPad (0).recordedValues.empty());
 }
 
 TEST_F (SequencerFixture, PatternFileReportsBadLinesAndAppliesTheRest)
@@ -93,10 +127,13 @@ TEST_F (SequencerFixture, PatternFileRoundTrips)
             const auto& x = other.getBank (b).steps[(size_t) s];
             const auto& y = model->getBank (b).steps[(size_t) s];
             EXPECT_TRUE (x.samePatternAs (y)) << "bank " << b << " step " << s;
+            EXPECT_EQ (x.recordedValues, y.recordedValues) << "bank " << b << " step " << s;
         }
     }
     EXPECT_EQ (other.getCurrentBank(), model->getCurrentBank());
     EXPECT_DOUBLE_EQ (other.getBpm(), model->getBpm());
+    EXPECT_EQ (other.getFxMirror(), model->getFxMirror());
+    EXPECT_EQ (other.getFxConnections(), model->getFxConnections());
 }
 
 //==============================================================================

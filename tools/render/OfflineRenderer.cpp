@@ -7,7 +7,9 @@
 #include "core/PluginProcessor.h"
 #include "core/SwitchParameter.h"
 #include "core/ProcessorSequencerHost.h"
+#include "presets/PresetDocument.h"
 #include "presets/PresetManager.h"
+#include "presets/SafeFileWriter.h"
 #include "sequencer/NoteEventLog.h"
 #include "sequencer/SequencerModel.h"
 #include "sequencer/PatternFile.h"
@@ -152,6 +154,25 @@ juce::String OfflineRenderer::loadState (ZelvoraAudioProcessor& processor, const
     return {};
 }
 
+juce::String OfflineRenderer::savePreset (ZelvoraAudioProcessor& processor) const
+{
+    PresetInfo info;
+    const auto file = PresetManager::withExtension (options.savePreset);
+    info.name = file.getFileNameWithoutExtension();
+    if (options.presetCategory.isNotEmpty())
+        info.category = options.presetCategory;
+    info.author = options.presetAuthor;
+    info.tags = PresetInfo::normaliseTags ({ options.presetTags });
+    info.comment = options.presetComment;
+
+    auto& model = processor.getSequencerModel();
+    model.commitPadsToBank();
+    file.getParentDirectory().createDirectory();
+    const auto xml = PresetDocument::createPreset (model, processor.getParameterTree(), info);
+    return SafeFileWriter::replaceWithText (file, xml->toString()) ? juce::String()
+                                                                  : "cannot write " + file.getFullPathName();
+}
+
 juce::String OfflineRenderer::run()
 {
     const double sr = options.sampleRate;
@@ -192,6 +213,12 @@ juce::String OfflineRenderer::run()
     for (const auto& [id, text] : options.sets)
         if (auto err = applyPlainValue (processor, id, text); err.isNotEmpty())
             return err;
+
+    if (options.savePreset != juce::File())
+    {
+        if (auto err = savePreset (processor); err.isNotEmpty() || options.out == juce::File())
+            return err;
+    }
 
     std::vector<TimedEvent> events;
     if (options.midi.existsAsFile())

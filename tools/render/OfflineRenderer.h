@@ -31,5 +31,7 @@ public:
     static juce::String loadState (ZelvoraAudioProcessor& processor, const juce::File& file);
 
 private:
+    juce::String savePreset (ZelvoraAudioProcessor& processor) const;
+
     RenderOptions options;
 };

@@ -12,7 +12,8 @@ juce::String RenderOptions::usage()
 {
     return "usage: zelvora-render --out FILE.wav [--midi FILE.mid] [--seconds S] [--sample-rate SR] "
            "[--block N] [--set ID=VALUE ...] [--state FILE] [--preset NAME|FILE] "
-           "[--sequence [--pattern FILE] [--midi-out FILE.mid]]";
+           "[--sequence [--pattern FILE] [--midi-out FILE.mid]] "
+           "[--save-preset FILE.zelvora [--category C] [--author A] [--tags \"t1 t2\"] [--comment TEXT]]";
 }
 
 std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args, juce::String& error)
@@ -59,6 +60,22 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
             if (! v)
                 return std::nullopt;
             o.midiOut = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
+        }
+        else if (flag == "--save-preset")
+        {
+            auto v = value();
+            if (! v)
+                return std::nullopt;
+            o.savePreset = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
+        }
+        else if (flag == "--category" || flag == "--author" || flag == "--tags" || flag == "--comment")
+        {
+            auto v = value();
+            if (! v)
+                return std::nullopt;
+            (flag == "--category" ? o.presetCategory : flag == "--author" ? o.presetAuthor
+                                                     : flag == "--tags"   ? o.presetTags
+                                                                          : o.presetComment) = *v;
         }
         else if (flag == "--preset")
         {
@@ -121,14 +138,21 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& args
         }
     }
 
-    if (o.out == juce::File())
+    const bool saving = o.savePreset != juce::File();
+    if (o.out == juce::File() && ! saving)
     {
         error = "--out FILE.wav is required";
         return std::nullopt;
     }
-    if (! o.sequence && (o.pattern != juce::File() || o.midiOut != juce::File()))
+    if (! o.sequence && ((o.pattern != juce::File() && ! saving) || o.midiOut != juce::File()))
     {
         error = "--pattern and --midi-out need --sequence";
+        return std::nullopt;
+    }
+    if (! saving && (o.presetCategory.isNotEmpty() || o.presetAuthor.isNotEmpty() || o.presetTags.isNotEmpty()
+                     || o.presetComment.isNotEmpty()))
+    {
+        error = "--category, --author, --tags and --comment need --save-preset";
         return std::nullopt;
     }
     return o;

@@ -20,6 +20,9 @@ struct RenderOptions
     double sampleRate = 48000.0;
     int blockSize = 512;
     std::vector<std::pair<juce::String, juce::String>> sets; // id, value text
+    // Writes what was loaded and set as a preset file (before any render).
+    juce::File savePreset;
+    juce::String presetCategory, presetAuthor, presetTags, presetComment;
 
     // Parses argv; on failure returns nothing and puts a one-line reason in `error`.
     static std::optional<RenderOptions> parse (const juce::StringArray& args, juce::String& error);
