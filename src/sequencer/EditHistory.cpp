@@ -107,7 +107,7 @@ void EditHistory::pushRedo (std::unique_ptr<HistoryStep> step)
     if (step == nullptr)
         return;
     add (redoSteps, std::move (step));
-    trim();
+    trim (true);
 }
 
 void EditHistory::clear()
@@ -117,20 +117,24 @@ void EditHistory::clear()
     total = 0;
 }
 
-void EditHistory::trim()
+void EditHistory::trim (bool redoFirst)
 {
-    // The oldest undo steps go first; redo steps only once the undo list is down to the newest
-    // step, the far end of the redo list first.
+    auto dropRedo = [this] {
+        // The far end of the redo list, never the step just undone.
+        while (total > budget && redoSteps.size() > 1)
+        {
+            total -= redoSteps.front()->bytes;
+            redoSteps.pop_front();
+            ++dropped;
+        }
+    };
+    if (redoFirst)
+        dropRedo();
     while (total > budget && undoSteps.size() > 1)
     {
         total -= undoSteps.front()->bytes;
         undoSteps.pop_front();
         ++dropped;
     }
-    while (total > budget && ! redoSteps.empty() && undoSteps.size() + redoSteps.size() > 1)
-    {
-        total -= redoSteps.front()->bytes;
-        redoSteps.pop_front();
-        ++dropped;
-    }
+    dropRedo();
 }

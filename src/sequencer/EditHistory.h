@@ -57,6 +57,9 @@ struct HistoryStep
 
 // The undo and redo lists. The newest steps are kept; the oldest go once the whole history
 // passes its memory budget (the newest step always stays). A new step clears the redo list.
+// Undoing never costs undo depth: a load's step grows when it is first undone (it keeps the
+// session after the load for redo), and what the budget then takes comes off the far end of
+// the redo list.
 class EditHistory
 {
 public:
@@ -91,7 +94,7 @@ public:
 
 private:
     void add (std::deque<std::unique_ptr<HistoryStep>>& list, std::unique_ptr<HistoryStep> step);
-    void trim();
+    void trim (bool redoFirst = false);
 
     std::deque<std::unique_ptr<HistoryStep>> undoSteps, redoSteps;   // newest at the back
     size_t total = 0;
