@@ -1,55 +1,19 @@
 // Typing into the BPM box as a musician does, and the window's Ctrl shortcuts: a text box being
 // edited keeps Ctrl+A and Ctrl+Z for its own text; the window takes them when no box is edited.
 #include "EditorFixture.h"
+#include "KeyboardWindow.h"
 
 namespace
 {
-// A window that has the X server's keyboard focus before the test types, as a window manager
-// gives it to a new window. The server's focus event comes late under load, and the framework
-// then hands the keyboard to the window itself, away from the box a test had clicked into.
-struct FocusedWindow : UiDriver::Window
-{
-    explicit FocusedWindow (juce::Component& c) : UiDriver::Window (c)
-    {
-        for (int i = 0; i < 400 && ! peer().isFocused(); ++i)
-        {
-            c.grabKeyboardFocus();
-            UiDriver::settle (5);
-        }
-        juce::Component::unfocusAllComponents();
-        for (int i = 0; i < 60 && ! c.hasKeyboardFocus (true); ++i)
-            UiDriver::settle (5);
-    }
-};
+using KeyboardWindow::FocusedWindow;
 
 class EditorShortcuts : public EditorFixture
 {
 public:
-    static constexpr int ctrl = juce::ModifierKeys::ctrlModifier;
-
-    // Keys as the desktop delivers them: to the focused component, then up its parents.
-    void press (UiDriver::Window& window, const juce::KeyPress& key)
-    {
-        juce::ModifierKeys::currentModifiers = key.getModifiers();
-        window.peer().handleKeyPress (key);
-        juce::ModifierKeys::currentModifiers = {};
-        UiDriver::settle();
-        keepWindowFocused (window);
-    }
-
-    void type (UiDriver::Window& window, const juce::String& text)
-    {
-        for (auto c : text)
-            press (window, juce::KeyPress (c, 0, c));
-    }
-
-    // The bare X server may take the focus from the window at any moment; the window gets it
-    // back as a focused desktop window would, with the component that had the keyboard.
-    static void keepWindowFocused (UiDriver::Window& window)
-    {
-        if (juce::Component::getCurrentlyFocusedComponent() == nullptr)
-            window.peer().handleFocusGain();
-    }
+    static constexpr int ctrl = KeyboardWindow::ctrl;
+    static void press (UiDriver::Window& window, const juce::KeyPress& key) { KeyboardWindow::press (window, key); }
+    static void type (UiDriver::Window& window, const juce::String& text) { KeyboardWindow::type (window, text); }
+    static void keepWindowFocused (UiDriver::Window& window) { KeyboardWindow::keepWindowFocused (window); }
 
     juce::TextEditor& bpm() { return control<juce::TextEditor> ("bpm"); }
     bool bpmHasKeyboard() { return bpm().hasKeyboardFocus (false); }
