@@ -14,7 +14,8 @@
 #  - a block is split exactly at a parameter event, so the change takes effect at its sample
 #    (the wrapper rounded the split up to the next multiple of the resolution, up to twice the
 #    resolution early), and the position a split-off piece reads moves on with it (the wrapper
-#    gave every piece the host block's start, which plays the sequencer's steps twice);
+#    gave every piece the host block's start, which plays the sequencer's steps twice); the
+#    position in samples is rounded from CLAP's fixed-point seconds, not truncated a sample short;
 #  - a parameter changed inside process() or a flush is announced by the events those return,
 #    not by a flush request from the audio thread, which CLAP forbids;
 #  - a latency found while activating is told to the host at once, as CLAP allows there, instead
@@ -180,10 +181,15 @@ struct AudioCallScope
                 posinfo.setPpqPositionOfLastBarStart(barStart);\n")
     _zelvora_clap_correct(text 1
 "                auto timeInSeconds =
-                    1.0 * (double)transportInfo->song_pos_seconds / CLAP_SECTIME_FACTOR;\n"
+                    1.0 * (double)transportInfo->song_pos_seconds / CLAP_SECTIME_FACTOR;
+                posinfo.setTimeInSeconds(timeInSeconds);
+                posinfo.setTimeInSamples((int64_t)(timeInSeconds * sampleRate()));\n"
 "                auto timeInSeconds =
                     1.0 * (double)transportInfo->song_pos_seconds / CLAP_SECTIME_FACTOR +
-                    offsetSeconds;\n")
+                    offsetSeconds;
+                posinfo.setTimeInSeconds(timeInSeconds);
+                // Rounded: the fixed-point seconds land a hair either side of a whole sample.
+                posinfo.setTimeInSamples((int64_t)std::llround(timeInSeconds * sampleRate()));\n")
 
     # No flush requests from the audio thread.
     _zelvora_clap_correct(text 3

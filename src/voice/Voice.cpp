@@ -340,12 +340,16 @@ void SynthVoice::takeNoteTag() noexcept
         tagged = true;
         noteContext->hasStartingTag = false;
     }
-    if (ownNoteValuesActive)
-    {
-        ownNoteValues = NoteValues::neutral;
-        ownNoteValuesActive = false;
-        rebuildParams();
-    }
+    dropNoteValues();
+}
+
+void SynthVoice::dropNoteValues() noexcept
+{
+    if (! ownNoteValuesActive)
+        return;
+    ownNoteValues = NoteValues::neutral;
+    ownNoteValuesActive = false;
+    rebuildParams();
 }
 
 void SynthVoice::endNoteTag() noexcept
@@ -632,6 +636,8 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample
     {
         endNoteTag();
         clearCurrentNote();
+        // The note is over: its values go with it, and the silent voice follows the shared ones.
+        dropNoteValues();
     }
 }
 

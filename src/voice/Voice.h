@@ -244,6 +244,7 @@ private:
         paramsTouched = true;
     }
     void takeNoteTag() noexcept;
+    void dropNoteValues() noexcept;
     void seedNoteFollowers (const VoiceParams& p) noexcept;
     void endNoteTag() noexcept;
 

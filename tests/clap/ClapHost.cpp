@@ -285,10 +285,18 @@ const clap_input_events* EventList::input()
 
 OutputList::OutputList()
 {
+    bytes.reserve (reservedBytes);
+    starts.reserve (reservedEvents);
     list.ctx = this;
     list.try_push = [] (const clap_output_events* l, const clap_event_header_t* e) {
-        const auto* bytes = reinterpret_cast<const uint8_t*> (e);
-        static_cast<OutputList*> (l->ctx)->events.emplace_back (bytes, bytes + e->size);
+        auto& me = *static_cast<OutputList*> (l->ctx);
+        // Aligned for the largest event member.
+        const size_t at = (me.bytes.size() + 7) & ~(size_t) 7;
+        if (at + e->size > me.bytes.capacity() || me.starts.size() == me.starts.capacity())
+            return false;
+        me.bytes.resize (at + e->size);
+        std::memcpy (me.bytes.data() + at, e, e->size);
+        me.starts.push_back (at);
         return true;
     };
 }

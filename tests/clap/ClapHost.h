@@ -106,25 +106,25 @@ private:
     clap_input_events list {};
 };
 
-// What the plug-in pushed to the host, in order, each a copy.
+// What the plug-in pushed to the host, in order, each a copy. Room is reserved up front, so that
+// taking events allocates nothing on the audio thread (the tests count the plug-in's allocations).
 class OutputList
 {
 public:
     OutputList();
     const clap_output_events* output() { return &list; }
-    std::vector<std::vector<uint8_t>> events;
 
     template <typename Event>
     std::vector<Event> all (uint16_t type) const
     {
         std::vector<Event> found;
-        for (const auto& e : events)
+        for (const auto at : starts)
         {
-            const auto* header = reinterpret_cast<const clap_event_header_t*> (e.data());
-            if (header->space_id == CLAP_CORE_EVENT_SPACE_ID && header->type == type)
+            const auto* header = reinterpret_cast<const clap_event_header_t*> (bytes.data() + at);
+            if (header->space_id == CLAP_CORE_EVENT_SPACE_ID && header->type == type && header->size >= sizeof (Event))
             {
                 Event copy;
-                std::memcpy (&copy, e.data(), sizeof (copy));
+                std::memcpy (&copy, header, sizeof (copy));
                 found.push_back (copy);
             }
         }
@@ -132,6 +132,9 @@ public:
     }
 
 private:
+    static constexpr size_t reservedBytes = 1 << 16, reservedEvents = 2048;
+    std::vector<uint8_t> bytes;
+    std::vector<size_t> starts;
     clap_output_events list {};
 };
 
