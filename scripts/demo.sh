@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the packages, builds everything, installs the VST3 and LV2 bundles for this user
-# and renders a demo WAV offline.
+# Installs the packages, builds everything, installs the VST3 and LV2 bundles and the CLAP for
+# this user and renders a demo WAV offline.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZELVORA_BUILD_DIR:-$root/build}"
@@ -10,11 +10,12 @@ artefacts="$build/src/ZELVORA_artefacts/Release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j"$(nproc)"
 
-mkdir -p "$HOME/.vst3" "$HOME/.lv2"
-rm -rf "$HOME/.vst3/ZELVORA.vst3" "$HOME/.lv2/ZELVORA.lv2"
+mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$HOME/.clap"
+rm -rf "$HOME/.vst3/ZELVORA.vst3" "$HOME/.lv2/ZELVORA.lv2" "$HOME/.clap/ZELVORA.clap"
 cp -r "$artefacts/VST3/ZELVORA.vst3" "$HOME/.vst3/"
 cp -r "$artefacts/LV2/ZELVORA.lv2" "$HOME/.lv2/"
-echo "installed $HOME/.vst3/ZELVORA.vst3 and $HOME/.lv2/ZELVORA.lv2"
+cp "$artefacts/CLAP/ZELVORA.clap" "$HOME/.clap/"
+echo "installed $HOME/.vst3/ZELVORA.vst3, $HOME/.lv2/ZELVORA.lv2 and $HOME/.clap/ZELVORA.clap"
 
 out="$root/zelvora-demo.wav"
 log="$(mktemp)"
