@@ -1,159 +1,117 @@
 #include "LoudnessBench.h"
 
-#include "PresetLoudness.h"
+#include "../tests/presets/PresetFigures.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 #include <cstdio>
-#include <cstring>
-#include <algorithm>
-#include <map>
 
 namespace
 {
-using PresetLoudness::Material;
+double peakDb (float peak) { return peak > 0.0f ? 20.0 * std::log10 ((double) peak) : -999.0; }
 
-struct Row
+// The category's own figure, as the library tests read it.
+juce::String categoryFigure (const library::PresetFigures& f)
 {
-    const char* preset;
-    bool sequence;
-};
+    const auto& c = f.info.category;
+    if (c == "Sub")
+        return juce::String (100.0 * f.subShare, 1) + " % below 150 Hz";
+    if (c == "Reese")
+        return "beats " + juce::String (f.beating.depth, 2) + " dB at " + juce::String (f.beating.hz, 2) + " Hz";
+    if (c == "Acid")
+        return "sweep " + juce::String (f.acidSweep, 2) + " oct";
+    if (c == "Pluck")
+        return "falls " + juce::String (f.pluckDrop, 1) + " dB";
+    if (c == "Growl")
+        return "upper " + juce::String (100.0 * f.upper.share, 1) + " %, flux " + juce::String (f.upper.flux, 3);
+    if (c == "Wobble")
+        return "centroid " + juce::String (f.centroid.depth, 2) + " oct at " + juce::String (f.centroid.hz, 2) + " Hz";
+    if (c == "Sequence")
+        return juce::String (f.notes.notes) + " notes, " + juce::String (f.notes.onGrid) + " on the grid";
+    if (c == "Lead")
+        return "holds " + juce::String (f.sustain, 1) + " dB, upper " + juce::String (100.0 * f.upper.share, 1) + " %";
+    return {};
+}
 
-constexpr Row rows[] = { { "Twang Bass", false }, { "Super Lead", false }, { "Zelvora I", false },
-                         { "ZelvoraSeq I", true }, { "ZelvoraSeq II", true } };
-constexpr Material materials[] = { Material::riff, Material::chord, Material::pattern };
-
-struct Figures
+void printRow (const library::PresetFigures& f)
 {
-    double lufs = -HUGE_VAL;
-    std::array<double, PresetLoudness::octaveCentres.size()> bands {};
-    int clips = -1;
-};
+    using library::PresetFigures;
+    const auto& w = f.walkNotesDb;
+    const double walkSpread = w.empty() ? 0.0 : *std::max_element (w.begin(), w.end()) - *std::min_element (w.begin(), w.end());
+    const int healthMin = std::min ({ f.riff.healthMin, f.chord.healthMin, f.walk.healthMin,
+                                      f.sequence ? f.pattern.healthMin : 100 });
+    std::printf ("%-9s %-18s %6.2f %4.2f %7s %6.1f | peak %5.1f %5.1f %5.1f %5s | health %3d walk %4.1f side %6.1f | %s | %s\n",
+                 f.info.category.toRawUTF8(), f.info.name.toRawUTF8(), PresetFigures::mean (f.riffLufs),
+                 PresetFigures::scatter (f.riffLufs),
+                 f.sequence ? juce::String (PresetFigures::mean (f.patternLufs), 2).toRawUTF8() : "-", f.chordLufs,
+                 peakDb (f.riff.peak), peakDb (f.chord.peak), peakDb (f.walk.peak),
+                 f.sequence ? juce::String (peakDb (f.pattern.peak), 1).toRawUTF8() : "-", healthMin, walkSpread,
+                 f.sideToMidDb, categoryFigure (f).toRawUTF8(), f.info.tags.joinIntoString (" ").toRawUTF8());
+}
 
-// Presets with random start phases, unison or random modulation differ from render to render:
-// the figures are means over a few renders (loudness in LU, bands in power), clips the most seen.
-constexpr int rendersPerFigure = 4;
-
-Figures measure (const char* preset, Material m, const juce::StringArray& extra = {})
+void printTable (const juce::StringArray& presets, bool verbose)
 {
-    Figures f;
-    double lufsSum = 0.0;
-    std::array<double, PresetLoudness::octaveCentres.size()> power {};
-    for (int k = 0; k < rendersPerFigure; ++k)
+    const juce::ScopedJuceInitialiser_GUI juce;
+    std::printf ("\nLibrary figures: riff loudness = loudest momentary loudness (EBU R128, 400 ms), LUFS, mean of %d "
+                 "renders, and its standard error; pattern (Sequence, SEQ) and the held E2 B2 E3 chord likewise;\n"
+                 "peaks before the limiter (dBFS) on riff, chord, walk C1..C4, pattern; lowest health; walk: loudest "
+                 "note over quietest (dB); side against mid on the riff (dB); the category's figure; tags\n",
+                 library::riffRenders);
+    std::printf ("%-9s %-18s %6s %4s %7s %6s\n", "category", "preset", "riff", "se", "pattern", "chord");
+    double lowest = HUGE_VAL, highest = -HUGE_VAL;
+    std::vector<std::pair<juce::String, library::Features>> all;
+    for (const auto& preset : presets)
     {
-        const auto render = PresetLoudness::render (ZELVORA_RENDER_PATH, preset, m, extra);
-        lufsSum += PresetLoudness::momentaryMaxLufs (render.audio, render.sampleRate);
-        const auto bands = PresetLoudness::octaveBandsDb (render.audio, render.sampleRate);
-        for (size_t b = 0; b < power.size(); ++b)
-            power[b] += std::pow (10.0, bands[b] / 10.0);
-        f.clips = std::max (f.clips, PresetLoudness::healthFigure (render.output, "clips"));
-    }
-    f.lufs = lufsSum / rendersPerFigure;
-    for (size_t b = 0; b < power.size(); ++b)
-        f.bands[b] = 10.0 * std::log10 (power[b] / rendersPerFigure);
-    return f;
-}
-
-juce::Identifier key (const Row& r, Material m)
-{
-    return juce::String (r.preset).removeCharacters (" ()") + "_" + PresetLoudness::materialName (m);
-}
-
-juce::var toVar (const Figures& f)
-{
-    auto* o = new juce::DynamicObject();
-    o->setProperty ("lufs", f.lufs);
-    juce::Array<juce::var> bands;
-    for (double b : f.bands)
-        bands.add (b);
-    o->setProperty ("bands", bands);
-    return juce::var (o);
-}
-
-Figures fromVar (const juce::var& v)
-{
-    Figures f;
-    f.lufs = (double) v["lufs"];
-    if (auto* bands = v["bands"].getArray())
-        for (size_t b = 0; b < f.bands.size() && (int) b < bands->size(); ++b)
-            f.bands[b] = (double) (*bands)[(int) b];
-    return f;
-}
-}
-
-void runLoudnessBench (const char* mode, const char* directory)
-{
-    const bool save = mode != nullptr && std::strcmp (mode, "save") == 0 && directory != nullptr;
-    const bool against = mode != nullptr && std::strcmp (mode, "against") == 0 && directory != nullptr;
-    const juce::File figuresFile = directory != nullptr ? juce::File::getCurrentWorkingDirectory().getChildFile (directory).getChildFile ("loudness.json")
-                                                        : juce::File();
-    juce::var saved;
-    if (against)
-        saved = juce::JSON::parse (figuresFile);
-
-    std::printf ("\nFactory preset loudness: momentary maximum (EBU R128, 400 ms), LUFS, mean of %d renders; "
-                 "clips = pre-limiter blocks above 0.99\n", rendersPerFigure);
-    std::printf ("%-14s %9s %9s %9s   %s\n", "preset", "riff", "chord", "pattern", against ? "change (LU) / octave balance moved (dB)" : "");
-
-    std::map<Material, std::pair<double, double>> spread;   // lowest, highest
-    juce::DynamicObject::Ptr out = new juce::DynamicObject();
-    for (const auto& r : rows)
-    {
-        std::printf ("%-14s", r.preset);
-        juce::String moved;
-        for (auto m : materials)
+        const auto f = library::measure (preset);
+        printRow (f);
+        for (double l : { library::PresetFigures::mean (f.riffLufs), f.sequence ? library::PresetFigures::mean (f.patternLufs) : HUGE_VAL })
+            if (l != HUGE_VAL)
+            {
+                lowest = std::min (lowest, l);
+                highest = std::max (highest, l);
+            }
+        all.push_back ({ f.info.name, f.features });
+        std::printf ("%28s nudged cutoff: distance %.2f, brightness %.0f Hz\n", "", library::distance (f.features, f.nudged),
+                     f.brightnessHz);
+        if (verbose)
         {
-            if (m == Material::pattern && ! r.sequence)
-            {
-                std::printf (" %9s", "-");
-                continue;
-            }
-            const auto f = measure (r.preset, m);
-            std::printf (" %9.1f", f.lufs);
-            if (f.clips != 0)
-                std::printf ("(clips %d)", f.clips);
-            auto& s = spread.try_emplace (m, HUGE_VAL, -HUGE_VAL).first->second;
-            s.first = std::min (s.first, f.lufs);
-            s.second = std::max (s.second, f.lufs);
-            out->setProperty (key (r, m), toVar (f));
-
-            if (against && saved.hasProperty (key (r, m)))
-            {
-                const auto before = fromVar (saved.getProperty (key (r, m), {}));
-                const double change = f.lufs - before.lufs;
-                // Bands within 60 dB of the strongest; the rest hold only noise and tails.
-                const double strongest = *std::max_element (before.bands.begin(), before.bands.end());
-                double worst = 0.0;
-                for (size_t b = 0; b < f.bands.size(); ++b)
-                    if (before.bands[b] > strongest - 60.0)
-                        worst = std::max (worst, std::abs (f.bands[b] - before.bands[b] - change));
-                moved << " " << PresetLoudness::materialName (m) << " " << juce::String (change, 1) << " / "
-                      << juce::String (worst, 2);
-            }
+            std::printf ("%28s all figures: sub %.3f, beats %.2f dB at %.2f Hz, sweep %.2f oct, falls %.1f dB, upper %.3f flux %.3f, "
+                         "centroid %.2f oct at %.2f Hz, holds %.1f dB\n", "", f.subShare, f.beating.depth, f.beating.hz, f.acidSweep,
+                         f.pluckDrop, f.upper.share, f.upper.flux, f.centroid.depth, f.centroid.hz, f.sustain);
+            std::printf ("%28s walk C1..C4 (dB):", "");
+            for (double l : f.walkNotesDb)
+                std::printf (" %.0f", l);
+            std::printf ("\n");
         }
-        std::printf ("   %s\n", moved.toRawUTF8());
+        std::fflush (stdout);
     }
-    std::printf ("%-14s", "spread (LU)");
-    for (auto m : materials)
-        std::printf (" %9.1f", spread[m].second - spread[m].first);
-    std::printf ("\n");
+    std::printf ("loudness spread (riff and patterns): %.2f LU, from %.2f to %.2f LUFS\n", highest - lowest, lowest, highest);
 
-    if (save)
-    {
-        figuresFile.getParentDirectory().createDirectory();
-        figuresFile.replaceWithText (juce::JSON::toString (juce::var (out.get())));
-        std::printf ("saved to %s\n", figuresFile.getFullPathName().toRawUTF8());
-    }
+    double closest = HUGE_VAL;
+    juce::String pair;
+    for (size_t a = 0; a < all.size(); ++a)
+        for (size_t b = a + 1; b < all.size(); ++b)
+            if (const double d = library::distance (all[a].second, all[b].second); d < closest)
+            {
+                closest = d;
+                pair = all[a].first + " / " + all[b].first;
+            }
+    if (all.size() > 1)
+        std::printf ("closest pair: %s, distance %.2f\n", pair.toRawUTF8(), closest);
+}
+} // namespace
+
+void runLoudnessBench (const char*, const char*)
+{
+    juce::StringArray presets;
+    for (int i = 1; i < FactoryLibrary::get().size(); ++i) // not "Init (Zero)"
+        presets.add (FactoryLibrary::get()[i].name);
+    printTable (presets, false);
 }
 
 void runLoudnessTry (const char* preset, const juce::StringArray& extra)
 {
-    for (auto m : materials)
-    {
-        const auto f = measure (preset, m, extra);
-        std::printf ("%-8s %7.2f LUFS  clips %d  bands", PresetLoudness::materialName (m), f.lufs, f.clips);
-        for (double b : f.bands)
-            std::printf (" %6.1f", b);
-        std::printf ("\n");
-    }
+    juce::StringArray presets { preset };
+    presets.addArray (extra);
+    printTable (presets, true);
 }

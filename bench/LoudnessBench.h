@@ -2,13 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
-// zelvora-bench loudness [save DIR | against DIR]: renders every factory preset through the
-// built zelvora-render on the riff and the held chord (and the sequence presets on their own
-// pattern) and prints each one's momentary-maximum loudness (EBU R128, LUFS) and the spread per
-// material. "save" keeps the figures and octave bands; "against" prints how far a change moved
-// each preset's loudness and, with that level change taken out, its octave balance (timbre).
+// zelvora-bench loudness: renders every factory preset in-process (as zelvora-render plays it)
+// on the riff, the held E2 B2 E3 chord, a walk from C1 to C4, a held A1 and (Sequence presets)
+// its own pattern, and prints one line per preset: its loudest momentary loudness (EBU R128,
+// LUFS) on each material, the peaks before the limiter, the lowest health, its category's
+// figure and tags; then the loudness spread and the closest pair of sounds.
 void runLoudnessBench (const char* mode, const char* directory);
 
-// zelvora-bench loudness try PRESET [renderer arguments]: one preset's figures on each material,
-// its octave bands too, with extra renderer arguments (--set ID=VALUE ...) to try a change.
+// zelvora-bench loudness try PRESET|FILE [PRESET|FILE ...]: the same lines for the presets or
+// preset files named, to design and level a sound before it joins the library.
 void runLoudnessTry (const char* preset, const juce::StringArray& extra);
