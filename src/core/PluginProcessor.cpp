@@ -151,6 +151,7 @@ void ZelvoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
     // The look-ahead delays every limiter mode alike, so hosts can compensate once.
     setLatencySamples (limiter.getLatencySamples());
+    loadCrossfade.prepare (currentSampleRate, limiter.getLatencySamples());
 }
 
 void ZelvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -181,11 +182,14 @@ void ZelvoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     }
 
     takeParameterSnapshot (numSamples);
+    loadCrossfade.followAnnouncements();
     renderVoices (buffer, midi);
     // Safety clip, global FX, FX web, master chain, safety stages and limiter (ProcessorChain.cpp),
     // unless the instrument is idle and they could only turn silence into silence.
     if (! skipIdleChain (midi))
         processChain (buffer);
+    else
+        loadCrossfade.stop();
     updateHealthMonitor (buffer);
 
     const double elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
@@ -532,6 +536,8 @@ SessionReplacement ZelvoraAudioProcessor::captureSession()
 
 void ZelvoraAudioProcessor::replaceSession (const SessionReplacement& r)
 {
+    // Announced before anything changes, so the first block that plays a new value fades.
+    loadCrossfade.announce();
     // The parameters first and all of them, equal or not: the host reads them back on return.
     for (const auto& v : r.parameters)
         if (auto* p = parameters.getParameter (v.id); p != nullptr && std::isfinite (v.normalised))

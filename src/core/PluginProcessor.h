@@ -8,6 +8,7 @@
 
 #include "core/EditorWindowSettings.h"
 #include "core/IdleGate.h"
+#include "core/LoadCrossfade.h"
 #include "core/ParameterChangeCount.h"
 #include "core/HeldParameters.h"
 #include "core/LoadedPresetName.h"
@@ -226,6 +227,8 @@ private:
     MasterChain masterChain;
     OutputSafety outputSafety;
     MasterLimiter limiter;
+    // A replaced session fades the old sound out and the new one in through the limiter's look-ahead.
+    LoadCrossfade loadCrossfade;
     HealthMonitor healthMonitor;
     IdleGate idleGate;
     ParameterChangeCount parameterChanges;

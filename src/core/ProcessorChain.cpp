@@ -31,7 +31,9 @@ void ZelvoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer)
     outputSafety.setSafeOn (switches.safeOn.load (std::memory_order_relaxed));
     outputSafety.process (buffer);
     limiter.setMode (switches.limiterMode.load (std::memory_order_relaxed));
+    loadCrossfade.applyBeforeLookAhead (buffer);
     limiter.process (buffer);
+    loadCrossfade.applyAfterLookAhead (buffer);
 
     watchIdle (buffer);
 }
