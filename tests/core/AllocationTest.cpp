@@ -3,6 +3,7 @@
 #include "AllocationCounter.h"
 #include "ProcessorFixture.h"
 #include "sequencer/SequencerModel.h"
+#include "sequencer/SessionStepScope.h"
 
 #include <atomic>
 #include <cerrno>
@@ -321,6 +322,69 @@ TEST_F (Allocation, NotesOutToTheHostAllocateNothingAcrossChannelChangesAndBypas
         }
         total += countedRun (midi);
     }
+    EXPECT_EQ (total, 0);
+}
+TEST_F (Allocation, UndoAndRedoBesidePlayingAudioAllocateNothingThere)
+{
+    // The window's edits, a load and their undo and redo on the message thread between the
+    // blocks of a playing pattern: parameters, the pattern, the FX web and whole sessions
+    // reach the audio side through the usual hand-over only.
+    loadBusyPatch();
+    auto& model = processor->getSequencerModel();
+    model.setInputMode (1);
+    for (int i = 0; i < numSeqSteps; ++i)
+    {
+        model.setStepNote (i, 36 + i);
+        model.setStepActive (i, true);
+    }
+    model.startSequencer();
+    auto& cutoff = *processor->getParameterTree().getParameter (ParamIDs::cutoff);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    for (int b = 0; b < 20; ++b)
+        countedRun (midi);
+
+    long total = 0;
+    for (int b = 0; b < 400; ++b)
+    {
+        switch (b % 40)
+        {
+            case 5:
+                cutoff.beginChangeGesture();
+                model.beginParameterGesture (ParamIDs::cutoff, false);
+                cutoff.setValueNotifyingHost ((float) (b % 7) / 7.0f);
+                model.endParameterGesture (ParamIDs::cutoff);
+                cutoff.endChangeGesture();
+                break;
+            case 10: model.toolButtonClicked (SequencerModel::ToolButton::noteRan); break;
+            case 15:
+            {
+                auto fx = model.getFxMirror();
+                fx.enabled[(size_t) (b % 12)] = ! fx.enabled[(size_t) (b % 12)];
+                const SequencerModel::ScopedEdit edit (model, "FX web");
+                model.setFxMirror (fx);
+                model.pushFxMirrorToEngine();
+                break;
+            }
+            case 20:
+            {
+                const SessionStepScope step (model, "Load Scene 1");
+                auto session = model.captureSession();
+                session.setParameter (ParamIDs::resonance, (float) (b % 7) / 7.0f);
+                session.sequencer.bpm = 100.0 + b / 10;
+                model.replaceSession (session);
+                break;
+            }
+            case 25: case 27: case 29: model.undo(); break;
+            case 31: case 33: model.redo(); break;
+            default: break;
+        }
+        // What the sequencer sent out comes back as the host's MIDI unless cleared.
+        midi.clear();
+        total += countedRun (midi);
+    }
+    EXPECT_TRUE (processor->getStepPlayer().isPlaying());
+    EXPECT_GT (model.getHistory().numUndo() + model.getHistory().numRedo(), 20);
     EXPECT_EQ (total, 0);
 }
 }
