@@ -63,6 +63,17 @@ void ClapNoteRouter::addEntry (NoteValueEntry::Kind kind, const NoteMatch& match
     add (p);
 }
 
+ClapNoteRouter::Pending ClapNoteRouter::midiNote (Pending::Kind kind, const clap_event_note& n, int time) noexcept
+{
+    Pending p;
+    p.kind = kind;
+    p.time = time;
+    p.key = n.key;
+    p.channel = n.channel + 1;
+    p.velocity = (float) n.velocity;
+    return p;
+}
+
 void ClapNoteRouter::receive (const clap_event_header_t& event, int time) noexcept
 {
     if (event.space_id != CLAP_CORE_EVENT_SPACE_ID)
@@ -75,12 +86,7 @@ void ClapNoteRouter::receive (const clap_event_header_t& event, int time) noexce
             const auto& n = reinterpret_cast<const clap_event_note&> (event);
             if (! isKey (n.key) || ! isChannel (n.channel))
                 return;   // a note-on names its key and channel
-            Pending p;
-            p.kind = Pending::Kind::noteOn;
-            p.time = time;
-            p.key = n.key;
-            p.channel = n.channel + 1;
-            p.velocity = (float) n.velocity;
+            auto p = midiNote (Pending::Kind::noteOn, n, time);
             p.entry.kind = NoteValueEntry::Kind::tagNextNote;
             p.entry.tag = { n.note_id >= 0 ? n.note_id : -1, std::max (0, (int) n.port_index), p.channel, p.key };
             add (p);
@@ -90,19 +96,9 @@ void ClapNoteRouter::receive (const clap_event_header_t& event, int time) noexce
         {
             const auto& n = reinterpret_cast<const clap_event_note&> (event);
             if (isKey (n.key) && isChannel (n.channel))
-            {
-                Pending p;
-                p.kind = Pending::Kind::noteOff;
-                p.time = time;
-                p.key = n.key;
-                p.channel = n.channel + 1;
-                p.velocity = (float) n.velocity;
-                add (p);
-            }
+                add (midiNote (Pending::Kind::noteOff, n, time));
             else
-            {
                 addEntry (NoteValueEntry::Kind::release, matchOf (n.note_id, n.port_index, n.channel, n.key), 0, 0.0f, time);
-            }
             return;
         }
         case CLAP_EVENT_NOTE_CHOKE:

@@ -42,6 +42,8 @@ private:
         NoteValueEntry entry;   // the tag for a note-on
     };
 
+    // A note-on or note-off that goes into the block's MIDI (key and channel given).
+    static Pending midiNote (Pending::Kind kind, const clap_event_note& n, int time) noexcept;
     void add (const Pending& p) noexcept;
     void addEntry (NoteValueEntry::Kind kind, const NoteMatch& match, int field, float value, int time) noexcept;
     void dropNote (const NoteTag& tag) noexcept;
