@@ -6,7 +6,9 @@
 #  - a discrete parameter carries the list flag (JUCE never sets it), so hosts show its labels as
 #    a menu instead of a bare slider;
 #  - a group whose parameters are spread over the host order is several group nodes with one ID;
-#    the unit list names each unit once.
+#    the unit list names each unit once;
+#  - after the host sets the controller's component state, the request to re-read the values comes
+#    from the message thread afterwards, not from inside the host's call.
 function(zelvora_use_corrected_vst3_wrapper vst3_target)
     _zelvora_read_wrapper(VST3/juce_VST3_Wrapper.cpp original text)
 
@@ -23,6 +25,36 @@ function(zelvora_use_corrected_vst3_wrapper vst3_target)
                               [group] (auto* g) { return getUnitID (g) == getUnitID (group); }))
                 parameterGroups.add (group);\n")
     _zelvora_replace_once(text "${groups}" "${unique_groups}")
+
+    # The controller asks the host to re-read its values after the host gave it the component's
+    # state, but later, not from inside the host's call: Ardour 7.3 holds a lock across that call
+    # which its restartComponent takes too, and hangs loading a preset.
+    _zelvora_replace_once(text [==[        if (auto* handler = getComponentHandler())
+            handler->restartComponent (Vst::kParamValuesChanged);
+
+        return Vst::EditController::setComponentState (stream);
+]==] [==[        paramValuesRestart.triggerAsyncUpdate();
+
+        return Vst::EditController::setComponentState (stream);
+]==])
+    _zelvora_replace_once(text [==[    ComponentRestarter componentRestarter { *this };
+]==] [==[    ComponentRestarter componentRestarter { *this };
+
+    struct ParamValuesRestart final : public AsyncUpdater
+    {
+        explicit ParamValuesRestart (JuceVST3EditController& c) : controller (c) {}
+        ~ParamValuesRestart() override { cancelPendingUpdate(); }
+
+        void handleAsyncUpdate() override
+        {
+            if (auto* handler = controller.getComponentHandler())
+                handler->restartComponent (Vst::kParamValuesChanged);
+        }
+
+        JuceVST3EditController& controller;
+    };
+    ParamValuesRestart paramValuesRestart { *this };
+]==])
 
     _zelvora_compile_corrected_wrapper(${vst3_target} VST3 "${original}" "${text}")
 endfunction()

@@ -40,6 +40,7 @@ void ZelvoraAudioProcessor::readPlayHead (int numSamples) noexcept
     t.sampleRate = currentSampleRate;
     t.hasHostTempo = false;
     t.hasHostPosition = false;
+    t.hostPpqExact = false;
     t.hostPlaying = false;
     t.hostLooping = false;
     t.latencySamples = getLatencySamples();
@@ -57,6 +58,19 @@ void ZelvoraAudioProcessor::readPlayHead (int numSamples) noexcept
             {
                 t.hasHostPosition = true;
                 t.hostPpq = *ppq;
+                // Hosts that count musical time in ticks round the position to one (Ardour: 1/1920
+                // of a quarter note, 12 samples at 128 BPM). When the sample position, at the
+                // tempo from zero, lies within that rounding, it is the exact position.
+                const auto samples = position->getTimeInSamples();
+                if (samples.hasValue() && t.hasHostTempo && t.hostBpm > 0.0 && currentSampleRate > 0.0)
+                {
+                    const double fromSamples = (double) *samples * t.hostBpm / 60.0 / currentSampleRate;
+                    if (std::abs (fromSamples - *ppq) < StepPlayer::steadyTolerancePpq)
+                    {
+                        t.hostPpq = fromSamples;
+                        t.hostPpqExact = true;
+                    }
+                }
             }
             t.hostPlaying = position->getIsPlaying();
             if (const auto loop = position->getLoopPoints(); loop.hasValue() && position->getIsLooping()
@@ -82,7 +96,11 @@ void ZelvoraAudioProcessor::runStepPlayer (juce::MidiBuffer& midi, int numSample
     playerTiming.numClockTicks = 0;
     playerTiming.midiStartAt = -1;
     playerTiming.midiStopAt = -1;
-    sequencerMidiOut.beginBlock (playerEvents.midiOutChannel);
+    // Notes played early by the latency at a start may fall before the host's start, while it
+    // pre-rolls: they wait for it.
+    const bool hostPreRolls = playerEvents.alignedBy > 0 && playerTiming.hostPlaying && playerTiming.hasHostPosition
+                              && playerTiming.hostPpq < 0.0;
+    sequencerMidiOut.beginBlock (playerEvents.midiOutChannel, playerEvents.alignedBy, numSamples, hostPreRolls);
 
     // Recorded values and step sounds move the knobs from the start of the block, except a
     // knob being held.
@@ -164,7 +182,7 @@ void ZelvoraAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buff
     // No input to pass through; the host's notes do not come out as ours, and every note the
     // sequencer sent is ended.
     buffer.clear();
-    sequencerMidiOut.beginBlock (0);
+    sequencerMidiOut.beginBlock (0, 0, buffer.getNumSamples());
     sequencerMidiOut.writeTo (midi);
 }
 

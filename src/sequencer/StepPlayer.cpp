@@ -83,6 +83,7 @@ void StepPlayer::process (const PlayerTiming& timing, PlayerEvents& events) noex
 
     takePattern();
     events.midiOutChannel = midiOutChannel;
+    events.alignedBy = hostGrid ? alignShift : 0;
     if (! playing && hasIncoming)
         applyIncoming();
 
@@ -130,6 +131,7 @@ void StepPlayer::process (const PlayerTiming& timing, PlayerEvents& events) noex
         runInternalGrid (timing);
 
     emitDue (blockStart + n);
+    events.alignedBy = hostGrid ? alignShift : 0;
     blockStart += n;
     out = nullptr;
     publishFlags();

@@ -42,6 +42,9 @@ struct PlayerEvents
     int dropped = 0;
     // Where the notes go out to the host this block: MIDI channel 1..16, 0 for none.
     int midiOutChannel = 0;
+    // Samples this block's notes are played early to sound with the host's own notes (latency
+    // alignment): they go out to the host this much later, when they sound.
+    int alignedBy = 0;
 
     void clear() noexcept { numEvents = numWrites = dropped = 0; }
     void add (const Event& e) noexcept
@@ -64,6 +67,7 @@ struct PlayerTiming
     double hostBpm = 0.0;
     bool hasHostPosition = false;  // the play head gave a position in quarter notes
     double hostPpq = 0.0;
+    bool hostPpqExact = false;     // taken from the host's sample position, not rounded to its ticks
     bool hostPlaying = false;
     // The host's loop, when it reports one (quarter notes).
     bool hostLooping = false;

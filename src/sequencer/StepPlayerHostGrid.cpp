@@ -67,8 +67,9 @@ void StepPlayer::runHostGrid (const PlayerTiming& timing) noexcept
     auto wrap = [&] (double q) { return looping && q >= loopEnd && q < loopEnd + loopLength ? q - loopLength : q; };
 
     // Between blocks the grid runs on by the host's tempo. A reported position that differs
-    // by no more than the host's rounding is absorbed; a larger difference is a jump, and the
-    // grid re-aligns at the next step. A new tempo or latency follows the host's position.
+    // by no more than the host's rounding is absorbed, unless it is exact (then the grid takes it,
+    // so a rounded position the grid started from does not stay); a larger difference is a jump,
+    // and the grid re-aligns at the next step. A new tempo or latency follows the host's position.
     // The running grid is an anchor and the samples since it, so no rounding accumulates.
     const double reported = wrap (timing.hostPpq + shift * ppqPerSample);
     bool jumped = ! gridValid || factor != gridFactor;
@@ -80,7 +81,7 @@ void StepPlayer::runHostGrid (const PlayerTiming& timing) noexcept
                                + (double) (shift - gridShift) * ppqPerSample;
         if (std::abs (reported - wrap (running)) > steadyTolerancePpq)
             jumped = true;
-        else if (tempo == gridTempo && shift == gridShift)
+        else if (tempo == gridTempo && shift == gridShift && ! timing.hostPpqExact)
             anchor = wrap (running);
     }
     if (jumped)

@@ -137,7 +137,8 @@ TEST_F (SequencerMidiOut, OutputMatchesWhatEntersTheVoicesSampleForSample)
 
 TEST_F (SequencerMidiOut, StoppingEndsEveryNoteSent)
 {
-    // A snag step holds its note for most of a bar; each way of stopping ends it at once.
+    // A snag step holds its note for most of a bar; each way of stopping ends it at once (with
+    // "DAW" on, when its sound ends: the notes go out the latency after they enter the voices).
     enum class Stop { button, hostTransport, bankNoteOff };
     struct Case
     {
@@ -172,9 +173,83 @@ TEST_F (SequencerMidiOut, StoppingEndsEveryNoteSent)
         const auto after = play (1000);
         out.insert (out.end(), after.begin(), after.end());
         EXPECT_EQ (stillHeld (out), 0) << c.what;
-        EXPECT_EQ (samplesOf (after, false), (std::vector<juce::int64> { 10000 })) << c.what;
+        const juce::int64 sounds = c.dawSync ? processor->getLatencySamples() : 0;
+        EXPECT_EQ (samplesOf (after, false), (std::vector<juce::int64> { 10000 + sounds })) << c.what;
         EXPECT_TRUE (samplesOf (after, true).empty()) << c.what;
     }
+}
+
+TEST_F (SequencerMidiOut, WithDawOnTheNotesGoOutWhenTheySoundOnTheHostsBeats)
+{
+    // The steps enter the voices early by the latency, as a compensating host sends its own notes
+    // of the beat, and come out (with the sound) on the beats of the host's position; with
+    // "Align with host latency compensation" off both are on the reported beats. In blocks of
+    // any size: a note played near a block's end goes out in the next.
+    const auto latency = (juce::int64) processor->getLatencySamples();
+    ASSERT_GT (latency, 0);
+    struct Case
+    {
+        bool align;
+        int block;
+    };
+    for (const Case c : { Case { true, 333 }, Case { true, 64 }, Case { true, 4096 }, Case { false, 333 } })
+    {
+        SetUp();
+        now = 0;
+        setQuarterPads();
+        model().setAlignWithHostLatency (c.align);
+        playHead.bpm = 128.0;
+        playHead.ppq = 0.0;
+        playHead.playing = true;
+        model().setDawSync (true);
+        const auto out = play (4 * quarterAt128, c.block);
+        std::vector<PlayedNote> played (256);
+        played.resize ((size_t) processor->getStepPlayer().readNotes (played.data(), 256));
+
+        const auto ons = samplesOf (out, true);
+        ASSERT_EQ (ons.size(), 4u) << c.align << " " << c.block;
+        const juce::int64 early = c.align ? latency : 0;
+        // The first, passed by the latency when the transport starts, enters at once and sounds as late.
+        EXPECT_EQ (ons[0], early) << c.block;
+        for (size_t k = 1; k < ons.size(); ++k)
+            EXPECT_EQ (ons[k], (juce::int64) k * quarterAt128) << "align " << c.align << ", blocks of " << c.block << ", step " << k;
+
+        std::vector<juce::int64> voices;
+        for (const auto& n : played)
+            if (n.isNoteOn)
+                voices.push_back (n.sample);
+        ASSERT_GE (voices.size(), ons.size()) << "the next step may have entered and not gone out yet";
+        for (size_t k = 1; k < ons.size(); ++k)
+            EXPECT_EQ (voices[k], (juce::int64) k * quarterAt128 - early) << "step " << k;
+        EXPECT_EQ (stillHeld (out), 0) << "every note sent has ended";
+    }
+}
+
+TEST_F (SequencerMidiOut, NotesWaitWhileTheHostPreRollsBeforeItsStart)
+{
+    // A host that starts from 0 rolls its latency-compensated tracks from before 0 first, reporting
+    // that position: the step of beat 0 enters the voices there, the latency early, but its note
+    // goes out when the host's position reaches 0 (a host records nothing before its start, and
+    // would keep the note's end without its start).
+    const auto latency = (juce::int64) processor->getLatencySamples();
+    setQuarterPads();
+    playHead.bpm = 128.0;
+    const int block = 96;
+    playHead.ppq = -3.0 * block * 128.0 / 60.0 / sampleRate;
+    playHead.playing = true;
+    model().setDawSync (true);
+    const auto out = play (quarterAt128 + 4 * block, block);
+    std::vector<PlayedNote> played (64);
+    played.resize ((size_t) processor->getStepPlayer().readNotes (played.data(), 64));
+
+    ASSERT_FALSE (played.empty());
+    EXPECT_TRUE (played[0].isNoteOn);
+    EXPECT_EQ (played[0].sample, 3 * block - latency) << "beat 0 enters the voices the latency early";
+    const auto ons = samplesOf (out, true);
+    ASSERT_EQ (ons.size(), 2u);
+    EXPECT_EQ (ons[0], 3 * block) << "and goes out at the host's start";
+    EXPECT_EQ (ons[1], 3 * block + quarterAt128);
+    EXPECT_LT (samplesOf (out, false)[0], ons[1]);
 }
 
 TEST_F (SequencerMidiOut, ChangingTheChannelOrSwitchingOffEndsTheNotesOnTheOldChannel)
@@ -215,6 +290,36 @@ TEST_F (SequencerMidiOut, BypassEndsTheNotesSentAndPassesNoHostNote)
     ASSERT_EQ (bypassed.size(), 1u);
     EXPECT_TRUE (bypassed[0].message.isNoteOff());
     EXPECT_EQ (bypassed[0].sample, 10000);
+}
+
+TEST_F (SequencerMidiOut, ABypassDropsTheNotesNotYetOut)
+{
+    // With "DAW" on a note waits the latency before it goes out; the host bypassing the plug-in
+    // in that time drops it, and ends only what went out.
+    const auto latency = (juce::int64) processor->getLatencySamples();
+    // Beat 0 holds its note until just before beat 2, whose step has another note.
+    model().setInputMode (SequencerHost::seqMode);
+    model().setStepNote (0, 45);
+    model().setStepActive (0, true);
+    model().setStepBehaviour (0, StepBehaviour::snag);
+    model().setStepNote (8, 50);
+    model().setStepActive (8, true);
+    playHead.bpm = 128.0;
+    playHead.ppq = 0.0;
+    playHead.playing = true;
+    model().setDawSync (true);
+    // Up to just after beat 2's step enters the voices (the latency before its beat): its note
+    // and the held note's end still wait.
+    const auto until = 2 * quarterAt128 - latency + 10;
+    auto out = play (until);
+    ASSERT_EQ (samplesOf (out, true), (std::vector<juce::int64> { latency }));
+    const auto bypassed = play (200, 200, {}, nullptr, true);
+    ASSERT_EQ (bypassed.size(), 1u);
+    EXPECT_TRUE (bypassed[0].message.isNoteOff());
+    EXPECT_EQ (bypassed[0].message.getNoteNumber(), 45);
+    EXPECT_EQ (bypassed[0].sample, until) << "the note that went out ends at once";
+    out.insert (out.end(), bypassed.begin(), bypassed.end());
+    EXPECT_EQ (stillHeld (out), 0);
 }
 
 TEST_F (SequencerMidiOut, NothingComesOutInFreeModeOrFromTheKeyboard)

@@ -88,13 +88,13 @@ TEST (Lv2Sequencer, OneTransportReportPlaysTheHostsGridUntilTheNext)
     for (size_t k = 1; k < on.size(); ++k)
         EXPECT_NEAR ((double) (on[k] - startAt - detection), (double) ((juce::int64) k * quarter), tolerance) << "quarter " << k;
 
-    // The same steps come out of the MIDI port, each early by the latency as the host's own notes
-    // of its beat are sent, and each ends.
+    // The same steps come out of the MIDI port when they sound, the latency after they enter the
+    // voices: on the beats of the host's position (the first as late as it sounds), each ending.
     const auto ons = noteOnSamples (played);
     ASSERT_EQ (ons.size(), 8u);
-    EXPECT_EQ (ons[0], startAt);
+    EXPECT_EQ (ons[0], startAt + latency);
     for (size_t k = 1; k < ons.size(); ++k)
-        EXPECT_EQ (ons[k], startAt + (juce::int64) k * quarter - latency) << "step " << k;
+        EXPECT_EQ (ons[k], startAt + (juce::int64) k * quarter) << "step " << k;
     EXPECT_EQ (played.midi.size(), 2 * ons.size());
 }
 
@@ -110,7 +110,7 @@ TEST (Lv2Sequencer, AStartInTheMiddleOfTheBarJoinsTheBarGrid)
     const auto ons = noteOnSamples (played);
     ASSERT_EQ (ons.size(), 3u);
     for (size_t k = 0; k < ons.size(); ++k)
-        EXPECT_EQ (ons[k], quarter / 2 + (juce::int64) k * quarter - latency) << "step " << k;
+        EXPECT_EQ (ons[k], quarter / 2 + (juce::int64) k * quarter) << "step " << k;
     const auto on = hostedsession::onsets (played.left);
     ASSERT_EQ (on.size(), 3u);
     EXPECT_NEAR ((double) on[0], (double) (quarter / 2), tolerance);

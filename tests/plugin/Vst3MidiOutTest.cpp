@@ -86,12 +86,14 @@ TEST (Vst3MidiOut, TheStepsNotesComeOutAtTheirSamplesOnTheChosenChannelAndEndOnS
             ons.push_back (e.sample);
         }
     }
-    // Each step goes out early by the latency, as the host's own notes of its beat do (the first,
-    // passed by that much when the transport starts, at once), until the host stops.
+    // Each step goes out when it sounds: it enters the voices early by the latency, as the host's
+    // own notes of its beat do, and its sound and its note come out on the beat of the host's
+    // position (the first, passed by the latency when the transport starts, as late as it sounds),
+    // until the host stops.
     ASSERT_GE (ons.size(), 30u);
-    EXPECT_EQ (ons[0], 0);
+    EXPECT_EQ (ons[0], latency);
     for (size_t k = 1; k < ons.size(); ++k)
-        EXPECT_EQ (ons[k], (juce::int64) k * sixteenth - latency) << "step " << k;
+        EXPECT_EQ (ons[k], (juce::int64) k * sixteenth) << "step " << k;
     EXPECT_LT (ons.back(), stopAt);
     int stillHeld = 0;
     for (const auto& [note, on] : held)
@@ -99,6 +101,6 @@ TEST (Vst3MidiOut, TheStepsNotesComeOutAtTheirSamplesOnTheChosenChannelAndEndOnS
     EXPECT_EQ (stillHeld, 0) << "every note sent got its note-off";
     const auto lastOff = std::find_if (out.rbegin(), out.rend(), [] (const OutEvent& e) { return e.message.isNoteOff(); });
     ASSERT_NE (lastOff, out.rend());
-    EXPECT_EQ (lastOff->sample, stopAt) << "the snag's note ends when the host stops";
+    EXPECT_EQ (lastOff->sample, stopAt + latency) << "the snag's note ends as its sound does when the host stops";
 }
 }

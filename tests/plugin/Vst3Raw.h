@@ -96,6 +96,7 @@ public:
     bool isLoaded() const { return controller != nullptr && component != nullptr && units != nullptr; }
 
     Steinberg::Vst::IEditController& edit() { return *controller; }
+    Steinberg::Vst::IComponent& processorComponent() { return *component; }
 
     Steinberg::PFactoryInfo factoryInfo() const
     {
