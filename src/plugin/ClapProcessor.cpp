@@ -49,7 +49,9 @@ void ZelvoraClapProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     for (const auto meta : midi)
         blockMidi.addEvent (meta.data, meta.numBytes, meta.samplePosition);
     noteEvents.clear();
-    router.writeBlock (blockMidi, noteEvents, buffer.getNumSamples());
+    // An empty block renders no voices: what waits for them waits for the next.
+    if (buffer.getNumSamples() > 0)
+        router.writeBlock (blockMidi, noteEvents, buffer.getNumSamples());
 
     ZelvoraAudioProcessor::processBlock (buffer, blockMidi);
 
@@ -63,8 +65,9 @@ bool ZelvoraClapProcessor::voiceInfoGet (clap_voice_info* info)
 {
     info->voice_count = (uint32_t) OversampledSynth::numVoices;
     info->voice_capacity = (uint32_t) OversampledSynth::numVoices;
-    // A key played again while its last note still rings starts a second voice.
-    info->flags = CLAP_VOICE_INFO_SUPPORTS_OVERLAPPING_NOTES;
+    // No overlapping notes: as with MIDI, a key played again releases its last note (which ends
+    // in its own time) and a note-off names a key, not one of two notes on it.
+    info->flags = 0;
     return true;
 }
 

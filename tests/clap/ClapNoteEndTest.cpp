@@ -91,6 +91,24 @@ TEST (ClapNoteEnd, ComesForAStolenChokedOrNeverStartedNote)
     EXPECT_EQ (idsOf (ends), (std::vector<int32_t> { 31, 32 }));
 }
 
+TEST (ClapNoteEnd, ComesForTheLastNoteOfAKeyPlayedAgainWhenItsReleaseEnds)
+{
+    // As with MIDI: the new note releases the one still held on its key; the new one holds.
+    NoteScenario s;
+    s.patch = heldSines();
+    s.notes = { { 1, 45 } };
+    s.blocks = 60;
+    s.events = [] (EventList& e, const Instance&, int b) {
+        if (b == 10)
+            e.noteOn (0, 2, 45);
+    };
+    const auto r = renderNotes (s);
+    ASSERT_EQ (idsOf (r.ends), (std::vector<int32_t> { 1 }));
+    const double released = 10.0 * noteBlock + releaseSeconds * noteRate;
+    EXPECT_GE (r.ends[0].header.time, released);
+    EXPECT_LT (r.ends[0].header.time, released + 2 * noteBlock);
+}
+
 TEST (ClapNoteEnd, ComesOnlyForTheHostsNamedNotes)
 {
     // A note in the MIDI dialect has no CLAP end; the sequencer's own notes have none either.

@@ -63,7 +63,8 @@ TEST (ClapPorts, OneStereoOutputNotesInBothDialectsAndTheSequencersMidiOut)
     EXPECT_EQ (midiOut.preferred_dialect, (uint32_t) CLAP_NOTE_DIALECT_MIDI);
     EXPECT_NE (in.id, midiOut.id);
 
-    // Eight voices, and a key played again while it rings takes a voice of its own.
+    // Eight voices; as with MIDI, a key played again releases its last note, so the host is told
+    // not to overlap notes on one key.
     ASSERT_TRUE (clap.activate (48000.0));
     const auto* voices = clap.extension<clap_plugin_voice_info> (CLAP_EXT_VOICE_INFO);
     ASSERT_NE (voices, nullptr);
@@ -71,7 +72,7 @@ TEST (ClapPorts, OneStereoOutputNotesInBothDialectsAndTheSequencersMidiOut)
     ASSERT_TRUE (voices->get (clap.get(), &info));
     EXPECT_EQ (info.voice_count, 8u);
     EXPECT_EQ (info.voice_capacity, 8u);
-    EXPECT_NE (info.flags & CLAP_VOICE_INFO_SUPPORTS_OVERLAPPING_NOTES, 0u);
+    EXPECT_EQ (info.flags & CLAP_VOICE_INFO_SUPPORTS_OVERLAPPING_NOTES, 0u);
     EXPECT_TRUE (host.violations().empty()) << host.violations().front();
 }
 
