@@ -225,7 +225,8 @@ void ZelvoraAudioProcessorEditor::setUpSequencerStrip()
         knob.setLookAndFeel (&look);
         knob.setRange (1.0, max, 1.0);
         knob.setValue (value, juce::dontSendNotification);
-        knob.setPopupDisplayEnabled (true, true, this, 2000);
+        // The value shows while the knob turns; at rest the tooltip says what it is.
+        knob.setPopupDisplayEnabled (true, false, this);
         addAndMakeVisible (knob);
         caption.setText (text, juce::dontSendNotification);
         caption.setFont (ZelvoraFonts::serifItalic (10.0f));
@@ -349,6 +350,8 @@ void ZelvoraAudioProcessorEditor::setUpTooltips()
     signatureBox.setTooltip (juce::String::fromUTF8 ("Time signature \xe2\x80\x94 adjusts loop length to match meter"));
     playButton.setTooltip ("Start / Stop sequencer");
 
+    fxCompareButton.setTooltip ("FX A / B: two settings of the FX web for this bank; a click switches to the other");
+    fxLockButton.setTooltip ("Lock effects: FxRan and FxShift leave a locked effect as it is");
     deClickButton.setTooltip ("DeClick: Adaptive de-pop (spike detection + interpolation)");
     deZipButton.setTooltip ("DeZip: Parameter smoothing (15ms one-pole on controls)");
     safeButton.setTooltip ("Safety: DC block + true-peak limiting (0.98 ceiling)");

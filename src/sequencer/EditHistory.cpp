@@ -107,7 +107,7 @@ void EditHistory::pushRedo (std::unique_ptr<HistoryStep> step)
     if (step == nullptr)
         return;
     add (redoSteps, std::move (step));
-    trim (true);
+    trimRedo();
 }
 
 void EditHistory::clear()
@@ -117,24 +117,24 @@ void EditHistory::clear()
     total = 0;
 }
 
-void EditHistory::trim (bool redoFirst)
+void EditHistory::trimRedo()
 {
-    auto dropRedo = [this] {
-        // The far end of the redo list, never the step just undone.
-        while (total > budget && redoSteps.size() > 1)
-        {
-            total -= redoSteps.front()->bytes;
-            redoSteps.pop_front();
-            ++dropped;
-        }
-    };
-    if (redoFirst)
-        dropRedo();
+    // The far end of the redo list, never the step just undone.
+    while (total > budget && redoSteps.size() > 1)
+    {
+        total -= redoSteps.front()->bytes;
+        redoSteps.pop_front();
+        ++dropped;
+    }
+}
+
+void EditHistory::trim()
+{
     while (total > budget && undoSteps.size() > 1)
     {
         total -= undoSteps.front()->bytes;
         undoSteps.pop_front();
         ++dropped;
     }
-    dropRedo();
+    trimRedo();
 }

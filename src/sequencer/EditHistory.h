@@ -59,7 +59,8 @@ struct HistoryStep
 // passes its memory budget (the newest step always stays). A new step clears the redo list.
 // Undoing never costs undo depth: a load's step grows when it is first undone (it keeps the
 // session after the load for redo), and what the budget then takes comes off the far end of
-// the redo list.
+// the redo list only (the step just undone stays, so the history may pass its budget by that
+// one step until the next edit).
 class EditHistory
 {
 public:
@@ -94,7 +95,8 @@ public:
 
 private:
     void add (std::deque<std::unique_ptr<HistoryStep>>& list, std::unique_ptr<HistoryStep> step);
-    void trim (bool redoFirst = false);
+    void trim();
+    void trimRedo();
 
     std::deque<std::unique_ptr<HistoryStep>> undoSteps, redoSteps;   // newest at the back
     size_t total = 0;

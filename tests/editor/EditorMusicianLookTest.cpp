@@ -189,17 +189,18 @@ TEST (PadNoteNames, ReadAtLeastFourAndAHalfToOneOnEveryPadBody)
                            StepBehaviour::skip, StepBehaviour::algo })
         for (bool current : { false, true })
             for (bool pressed : { false, true })
+                for (bool active : { false, true })
             {
                 PadLook::StepPadState s;
-                s.active = true;
+                s.active = active;
                 s.behaviour = behaviour;
                 s.isCurrentStep = current;
                 s.pressed = pressed;
                 const auto body = PadLook::bodyColours (s);
                 const auto text = PadLook::noteNameColour (s);
                 EXPECT_TRUE (text.isOpaque());
-                EXPECT_GE (ColourMath::contrastRatio (text, body.top), PadLook::minimumNoteNameContrast) << behaviour << current;
-                EXPECT_GE (ColourMath::contrastRatio (text, body.bottom), PadLook::minimumNoteNameContrast) << behaviour << current;
+                EXPECT_GE (ColourMath::contrastRatio (text, body.top), PadLook::minimumNoteNameContrast) << behaviour << current << active;
+                EXPECT_GE (ColourMath::contrastRatio (text, body.bottom), PadLook::minimumNoteNameContrast) << behaviour << current << active;
             }
 }
 

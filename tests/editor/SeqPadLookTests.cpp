@@ -119,7 +119,7 @@ TEST (SeqPadLook, BordersNoteNameAndHover)
     EXPECT_FLOAT_EQ (PadLook::border (s).thickness, 2.5f);
 
     EXPECT_TRUE (PadLook::showsNoteName (pad (true)));
-    EXPECT_FALSE (PadLook::showsNoteName (pad (false)));
+    EXPECT_TRUE (PadLook::showsNoteName (pad (false))) << "a pad that is off names its note too";
 
     auto hover = pad (false);
     hover.mouseOver = true;

@@ -26,6 +26,26 @@ constexpr int labelHeight = 14;
 constexpr int labelTop = 40;
 constexpr int knobTop = 54;
 constexpr int closeSize = 22;
+// The value under a knob: room below the text for descenders ("Rectify" was cut at its foot),
+// the text at the height the window's other 12-pixel value boxes use.
+constexpr int valueBoxWidth = 50;
+constexpr int valueBoxHeight = 15;
+constexpr float valueFontHeight = 11.0f;
+
+class ValueKnob : public juce::Slider
+{
+public:
+    ValueKnob() : juce::Slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow) {}
+
+    // The look-and-feel makes the value box anew whenever it changes.
+    void lookAndFeelChanged() override
+    {
+        juce::Slider::lookAndFeelChanged();
+        for (auto* c : getChildren())
+            if (auto* box = dynamic_cast<juce::Label*> (c))
+                box->setFont (juce::Font (valueFontHeight));
+    }
+};
 }
 
 EffectParamPopup::EffectParamPopup (int index, juce::AudioProcessorValueTreeState* tree,
@@ -55,9 +75,9 @@ EffectParamPopup::EffectParamPopup (int index, juce::AudioProcessorValueTreeStat
         k.label->setJustificationType (juce::Justification::centred);
         addAndMakeVisible (*k.label);
 
-        k.slider = std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
+        k.slider = std::make_unique<ValueKnob>();
         auto& s = *k.slider;
-        s.setTextBoxStyle (juce::Slider::TextBoxBelow, true, 50, 12);
+        s.setTextBoxStyle (juce::Slider::TextBoxBelow, true, valueBoxWidth, valueBoxHeight);
         s.setRange (spec.min, spec.max, 0.01);
         s.setValue (initialValue ? initialValue (p) : spec.initial, juce::dontSendNotification);
         s.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (knobFillColour));

@@ -12,4 +12,8 @@ public:
 
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+
+    // The value bubble of a turning knob goes above it: beside it, it covered the pads next to
+    // the knobs (the "B" bank pad beside BANK).
+    int getSliderPopupPlacement (juce::Slider&) override { return juce::BubbleComponent::above; }
 };

@@ -44,6 +44,10 @@ const juce::Colour selectedIndicator { 0xffff2020 };
 const juce::Colour plainIndicator { 0xff331111 };
 
 int positiveMod (int a, int m) { return ((a % m) + m) % m; }
+
+// Note names on pads that are off: greys that keep 4.5 : 1 on the pale body and on Skip's dark one.
+const juce::Colour offNoteDark { 0xff3c3c3c };
+const juce::Colour offNoteLight { 0xffc4c4c4 };
 }
 
 float brightness (const StepPadState& s, int t)
@@ -112,7 +116,7 @@ Border border (const StepPadState& s)
     return s.inLoop ? inLoopBorder : outOfLoopBorder;
 }
 
-bool showsNoteName (const StepPadState& s) { return s.active; }
+bool showsNoteName (const StepPadState&) { return true; }
 
 juce::Colour noteNameColour (const StepPadState& s)
 {
@@ -120,8 +124,14 @@ juce::Colour noteNameColour (const StepPadState& s)
     auto worst = [&body] (juce::Colour text) {
         return std::min (ColourMath::contrastRatio (text, body.top), ColourMath::contrastRatio (text, body.bottom));
     };
-    const juce::Colour dark { 0xff000000 }, light { 0xffffffff };
-    return worst (dark) >= worst (light) ? dark : light;
+    auto better = [&worst] (juce::Colour a, juce::Colour b) { return worst (a) >= worst (b) ? a : b; };
+    const auto plain = better (juce::Colour (0xff000000), juce::Colour (0xffffffff));
+    if (s.active)
+        return plain;
+    // A pad that is off names its note a step quieter than a lit one, never faint: in grey where
+    // grey still reads (a pressed pad's darker body needs black or white).
+    const auto grey = better (offNoteDark, offNoteLight);
+    return worst (grey) >= minimumNoteNameContrast ? grey : plain;
 }
 
 bool showsHoverOverlay (const StepPadState& s)

@@ -39,14 +39,16 @@ namespace PadLook
     // Only a lit pad with a behaviour other than Normal moves between clock steps.
     bool animates (const StepPadState& s);
 
-    // The note name in black or white, whichever reads better on the whole of the pad's body
-    // (at least 4.5 : 1 against both ends of its gradient).
+    // Every pad names its note: a lit pad in black or white, whichever reads better on the whole
+    // of its body; a pad that is off in a dark or light grey that still reads at 75 % (at least
+    // 4.5 : 1 against both ends of its gradient either way).
     juce::Colour noteNameColour (const StepPadState& s);
     inline constexpr double minimumNoteNameContrast = 4.5;
 
     inline const juce::Colour hoverOverlay { 0x14ffffff };
     inline constexpr float padCorner = 4.0f;
-    inline constexpr float noteNameHeight = 9.0f;
+    // Large enough to read at the 75 % window scale (8 pixels there).
+    inline constexpr float noteNameHeight = 11.0f;
     inline constexpr float ledRadiusFraction = 0.07f;   // of min(width, height)
 
     // Bank pads

@@ -54,6 +54,17 @@ constexpr size_t firstCrusherKnob = std::size (knobRows) - 8;
 constexpr float bypassedAlpha = 0.4f;
 
 constexpr juce::uint32 switchCaptionColour = SynthPanel::synthCaptionColour;
+
+// The choices under which a control is heard.
+constexpr float pwmWave = 6.0f;         // "PWM" of the oscillator waves
+constexpr float lfoTargetOff = 0.0f;    // "Off" of the LFO targets
+
+void showBypassed (std::initializer_list<juce::Component*> parts, bool bypassed, float alpha)
+{
+    for (auto* c : parts)
+        if (c != nullptr)
+            c->setAlpha (bypassed ? alpha : 1.0f);
+}
 }
 
 MorePage::MorePage (juce::AudioProcessorValueTreeState& p) : parameters (p)
@@ -105,6 +116,46 @@ MorePage::MorePage (juce::AudioProcessorValueTreeState& p) : parameters (p)
         });
         tempoFollower->sendInitialUpdate();
     }
+
+    for (const auto& id : { ParamIDs::osc1Wave, ParamIDs::osc2Wave, ParamIDs::lfoTarget })
+        if (auto* p = parameters.getParameter (id))
+            heardFollowers.push_back (std::make_unique<juce::ParameterAttachment> (*p, [this] (float) { showWhatIsHeard(); }));
+    showWhatIsHeard();
+}
+
+MorePage::Knob* MorePage::knobFor (const juce::String& id)
+{
+    for (auto& k : knobs)
+        if (k->slider.getComponentID() == "knob:" + id)
+            return k.get();
+    return nullptr;
+}
+
+MorePage::Box* MorePage::boxFor (const juce::String& id)
+{
+    for (auto& b : boxes)
+        if (b->box.getComponentID() == "box:" + id)
+            return b.get();
+    return nullptr;
+}
+
+void MorePage::showWhatIsHeard()
+{
+    // From the parameter objects: a follower hears a change before the tree's own copy of it.
+    auto plain = [this] (const juce::String& id) {
+        auto* p = parameters.getParameter (id);
+        return p != nullptr ? p->convertFrom0to1 (p->getValue()) : 0.0f;
+    };
+    const bool pwm = plain (ParamIDs::osc1Wave) == pwmWave || plain (ParamIDs::osc2Wave) == pwmWave;
+    if (auto* k = knobFor (ParamIDs::pulseWidth))
+        showBypassed ({ &k->slider, &k->caption }, ! pwm, bypassedAlpha);
+
+    const bool lfoOff = plain (ParamIDs::lfoTarget) == lfoTargetOff;
+    for (const auto& id : { ParamIDs::lfoRate, ParamIDs::lfoDepth })
+        if (auto* k = knobFor (id))
+            showBypassed ({ &k->slider, &k->caption }, lfoOff, bypassedAlpha);
+    if (auto* b = boxFor (ParamIDs::lfoWave))
+        showBypassed ({ &b->box, &b->caption }, lfoOff, bypassedAlpha);
 }
 
 MorePage::~MorePage() = default;

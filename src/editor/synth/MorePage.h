@@ -37,6 +37,11 @@ private:
 
     Knob& addKnob (const juce::String& id, const char* caption, const char* tooltip);
     Box& addBox (const juce::String& id, const char* caption, const char* tooltip);
+    Knob* knobFor (const juce::String& id);
+    Box* boxFor (const juce::String& id);
+    // Controls that change nothing in the current setting read as bypassed: pulse width unless
+    // an oscillator plays PWM, the LFO's wave, rate and depth while its target is Off.
+    void showWhatIsHeard();
 
     juce::AudioProcessorValueTreeState& parameters;
 
@@ -44,6 +49,7 @@ private:
     std::vector<std::unique_ptr<Box>> boxes;    // the three LFO boxes
     Switch oscSync, fxOn;
     std::unique_ptr<juce::ParameterAttachment> tempoFollower;
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> heardFollowers;
 
     // Painted headings, in page coordinates.
     std::vector<std::pair<juce::String, juce::Rectangle<int>>> headings;

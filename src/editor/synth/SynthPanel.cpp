@@ -181,16 +181,18 @@ SynthPanel::SynthPanel (juce::AudioProcessorValueTreeState& p) : parameters (p)
     globalPolySwitch.onStateChange();
 
 
-    // Master volume: no text box; its value pops up while dragging and after hovering.
+    // Master volume: no text box; its value pops up while it turns and its tooltip gives it at
+    // rest (a bubble after a rest covered the tooltip).
     auto& v = volumeKnob;
     v.slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     v.slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     v.slider.setComponentID ("knob:" + ParamIDs::masterVolume);
     v.slider.getProperties().set (paramIdProperty, ParamIDs::masterVolume);
-    v.slider.setTooltip ("Master Volume");
+    v.slider.onValueChange = [this] { showVolumeInTooltip(); };
     styleCaption (v.caption, "MASTER", ZelvoraFonts::serifItalic (10.0f), volumeCaptionColour);
     v.caption.setComponentID ("masterVolumeCaption");
     v.attachment = std::make_unique<Attachment> (parameters, ParamIDs::masterVolume, v.slider);
+    showVolumeInTooltip();
 
     // The crusher's drive reads as bypassed while the crusher is off, as its MORE-page knobs do.
     if (auto* crusher = parameters.getParameter (ParamIDs::fxEnabled))
@@ -310,8 +312,14 @@ void SynthPanel::addTo (juce::Component& editor, MasterVolumeLookAndFeel& volume
     editor.addAndMakeVisible (globalPolySwitch);
 
     volumeKnob.slider.setLookAndFeel (&volumeLook);
-    volumeKnob.slider.setPopupDisplayEnabled (true, true, &editor, 2000);
+    volumeKnob.slider.setPopupDisplayEnabled (true, false, &editor);
     addKnob (volumeKnob);
+}
+
+void SynthPanel::showVolumeInTooltip()
+{
+    auto& s = volumeKnob.slider;
+    s.setTooltip (juce::String (volumeTooltip) + ": " + s.getTextFromValue (s.getValue()));
 }
 
 void SynthPanel::releaseLookAndFeels()

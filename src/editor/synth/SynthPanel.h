@@ -24,6 +24,8 @@ public:
     static constexpr juce::uint32 synthCaptionColour = 0xffff0000;
     static constexpr juce::uint32 masterCaptionColour = 0xffff4444;
     static constexpr juce::uint32 volumeCaptionColour = 0xffcc0000;
+    // The master knob's tooltip: this, then its value ("Master Volume: 100.0").
+    static constexpr const char* volumeTooltip = "Master Volume";
 
     explicit SynthPanel (juce::AudioProcessorValueTreeState& parameters);
     ~SynthPanel();
@@ -66,6 +68,7 @@ public:
     static juce::String hpTooltip (bool bandMode);
 
 private:
+    void showVolumeInTooltip();
     using Knob = AttachedKnob;
     using Box = AttachedBox;
 
