@@ -556,6 +556,8 @@ private:
     void recordStep (std::unique_ptr<HistoryStep> step);
     void commitEdit (const StepNamer& namer);
     bool continuesBurst (const juce::String& mergeKey) const;
+    // The newest step took one more click of its burst.
+    void burstGrew (bool changesNothing);
     void closeOpenSteps();
     // A parameter the model writes as part of the musician's edit (the BPM box's tempo, a knob
     // mode, the knobs cleared step sounds give back): its value before joins the edit.

@@ -306,6 +306,24 @@ bool SequencerModel::continuesBurst (const juce::String& mergeKey) const
         && clock.nowMs() - top->endedAtMs <= burstWindowMs;
 }
 
+void SequencerModel::burstGrew (bool changesNothing)
+{
+    auto* top = history.newest();
+    top->endedAtMs = clock.nowMs();
+    top->nameAfter = host.getPresetNameState();
+    // A burst back where it began is no step at all.
+    if (changesNothing)
+    {
+        history.dropNewest();
+        burstStep = nullptr;
+    }
+    else
+    {
+        history.newestChanged();
+    }
+    notify (historyChanged);
+}
+
 void SequencerModel::closeOpenSteps()
 {
     if (pendingEdit != nullptr)
@@ -370,18 +388,7 @@ void SequencerModel::commitEdit (const StepNamer& givenNamer)
                                                [] (const ParameterChange& c) { return c.before == c.after; }),
                                top->parameters.end());
         top->name = namer ? namer (*top->modelBefore, after) : p->name;
-        top->endedAtMs = now;
-        top->nameAfter = host.getPresetNameState();
-        if (top->model->isEmpty() && top->parameters.empty() && top->scenes.empty())
-        {
-            history.dropNewest();
-            burstStep = nullptr;
-        }
-        else
-        {
-            history.newestChanged();
-        }
-        notify (historyChanged);
+        burstGrew (top->model->isEmpty() && top->parameters.empty() && top->scenes.empty());
         return;
     }
 
@@ -468,18 +475,7 @@ void SequencerModel::endParameterGesture (const juce::String& id)
         auto& change = top->parameters.front();
         change.after = after;
         top->name = parameterStepName (id, change.before, after);
-        top->endedAtMs = clock.nowMs();
-        top->nameAfter = host.getPresetNameState();
-        if (change.before == change.after)
-        {
-            history.dropNewest();
-            burstStep = nullptr;
-        }
-        else
-        {
-            history.newestChanged();
-        }
-        notify (historyChanged);
+        burstGrew (change.before == change.after);
         return;
     }
     if (after == g.before)

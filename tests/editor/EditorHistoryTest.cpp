@@ -1,6 +1,7 @@
 // Undo and redo in the window: a drag is one step, the keys in the window and in the BPM box, the
 // header buttons' tooltips and greying, and the history across a closed and reopened window.
 #include "EditorFixture.h"
+#include "Snapshots.h"
 #include "KeyboardWindow.h"
 
 #include "editor/TooltipTiming.h"
@@ -13,21 +14,7 @@ using KeyboardWindow::press;
 using KeyboardWindow::shift;
 using KeyboardWindow::type;
 
-juce::File snapshotFolder()
-{
-    juce::File folder (ZELVORA_SNAPSHOT_DIR);
-    folder.createDirectory();
-    return folder;
-}
-
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto file = snapshotFolder().getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
+using Snapshots::writePng;
 
 class EditorHistory : public EditorFixture
 {

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "Snapshots.h"
 
 #include "core/Parameters.h"
 #include "editor/synth/Meters.h"
@@ -8,21 +9,7 @@
 // 100 % picture within a small error.
 namespace
 {
-juce::File snapshotFolder()
-{
-    juce::File folder (ZELVORA_SNAPSHOT_DIR);
-    folder.createDirectory();
-    return folder;
-}
-
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto file = snapshotFolder().getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
+using Snapshots::writePng;
 
 // Mean absolute difference per channel, 0..255.
 double meanDifference (const juce::Image& a, const juce::Image& b)

@@ -2,6 +2,7 @@
 // current setting look it, off-pad note names read at 75 %, every tool has a tooltip, the DIST
 // popup's type reads whole, and the value bubbles keep clear of tooltips and pads.
 #include "EditorFixture.h"
+#include "Snapshots.h"
 
 #include "core/Parameters.h"
 #include "editor/fxweb/EffectParamPopup.h"
@@ -10,21 +11,7 @@
 
 namespace
 {
-juce::File snapshotFolder()
-{
-    juce::File folder (ZELVORA_SNAPSHOT_DIR);
-    folder.createDirectory();
-    return folder;
-}
-
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto file = snapshotFolder().getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
+using Snapshots::writePng;
 
 class EditorWalkThrough : public EditorFixture
 {
