@@ -172,7 +172,7 @@ double measureMidiOut (const std::vector<PlayedNote>& timeline)
         size_t next = 0;
         for (int b = 0; b < blocks; ++b)
         {
-            out.beginBlock (1);
+            out.beginBlock (1, 0, benchBlock);
             const juce::int64 end = (juce::int64) (b + 1) * benchBlock;
             for (; next < timeline.size() && timeline[next].sample < end; ++next)
             {
@@ -185,7 +185,7 @@ double measureMidiOut (const std::vector<PlayedNote>& timeline)
             }
             out.writeTo (hostMidi);
         }
-        out.beginBlock (0);
+        out.beginBlock (0, 0, benchBlock);
     });
 }
 
