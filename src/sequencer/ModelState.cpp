@@ -68,6 +68,51 @@ bool sameStep (const SeqStep& a, const SeqStep& b)
     return a.samePatternAs (b) && a.sound == b.sound && a.recordedValues == b.recordedValues;
 }
 
+namespace
+{
+void applyChangedValues (std::map<juce::String, float>& target, const std::map<juce::String, float>& from,
+                         const std::map<juce::String, float>& to)
+{
+    if (from == to)
+        return;
+    for (const auto& [id, value] : from)
+        if (to.count (id) == 0)
+            target.erase (id);
+    for (const auto& [id, value] : to)
+    {
+        const auto was = from.find (id);
+        if (was == from.end() || was->second != value)
+            target[id] = value;
+    }
+}
+}
+
+void applyChangedFields (SeqStep& t, const SeqStep& from, const SeqStep& to, bool withSound)
+{
+    setIfChanged (t.note, from.note, to.note);
+    setIfChanged (t.octave, from.octave, to.octave);
+    setIfChanged (t.active, from.active, to.active);
+    setIfChanged (t.behaviour, from.behaviour, to.behaviour);
+    setIfChanged (t.stutterCount, from.stutterCount, to.stutterCount);
+    setIfChanged (t.pan, from.pan, to.pan);
+    setIfChanged (t.velocity, from.velocity, to.velocity);
+    setIfChanged (t.attack, from.attack, to.attack);
+    setIfChanged (t.decay, from.decay, to.decay);
+    setIfChanged (t.sustain, from.sustain, to.sustain);
+    setIfChanged (t.release, from.release, to.release);
+    for (size_t k = 0; k < t.ramps.size(); ++k)
+        setIfChanged (t.ramps[k], from.ramps[k], to.ramps[k]);
+    if (withSound)
+        setIfChanged (t.sound, from.sound, to.sound);
+    applyChangedValues (t.recordedValues, from.recordedValues, to.recordedValues);
+}
+
+void applyChangedFields (AutomationStep& t, const AutomationStep& from, const AutomationStep& to)
+{
+    setIfChanged (t.sound, from.sound, to.sound);
+    applyChangedValues (t.recordedValues, from.recordedValues, to.recordedValues);
+}
+
 //==============================================================================
 ModelDelta ModelDelta::between (const ModelState& x, const ModelState& y)
 {

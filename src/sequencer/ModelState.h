@@ -98,6 +98,12 @@ struct ModelDelta
 // recorded values).
 bool sameStep (const SeqStep& a, const SeqStep& b);
 
+// Writes into `target` what differs between `from` and `to`, field by field (a recorded value
+// by its parameter), taking it from `to`: an edit puts back its own fields only, and what the
+// knob recorder or sound capture wrote into the same step since stays.
+void applyChangedFields (SeqStep& target, const SeqStep& from, const SeqStep& to, bool withSound = true);
+void applyChangedFields (AutomationStep& target, const AutomationStep& from, const AutomationStep& to);
+
 // Sizes of what the history holds, roughly, in bytes.
 namespace HistoryBytes
 {

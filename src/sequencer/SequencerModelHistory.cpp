@@ -217,14 +217,12 @@ void SequencerModel::applyModelDelta (const ModelDelta& d, bool forward)
     {
         if (! isValidBank (c.a) || ! isValidStep (c.b))
             continue;
-        const auto& v = valueOf (c, forward);
-        banks[(size_t) c.a].steps[(size_t) c.b] = v;
+        const auto& from = valueOf (c, ! forward);
+        const auto& to = valueOf (c, forward);
+        applyChangedFields (banks[(size_t) c.a].steps[(size_t) c.b], from, to);
+        // The pads are the current bank's working copy; their sounds belong to the automation bank.
         if (c.a == currentBank)
-        {
-            auto& pad = pads[(size_t) c.b];
-            pad.copyPatternFrom (v);
-            pad.recordedValues = v.recordedValues;
-        }
+            applyChangedFields (pads[(size_t) c.b], from, to, false);
     }
 
     for (const auto& c : d.loopLengths)
@@ -241,10 +239,18 @@ void SequencerModel::applyModelDelta (const ModelDelta& d, bool forward)
         }
     }
 
-    for (const auto& c : d.automation)
+    if (! d.automation.empty())
     {
-        const auto& v = valueOf (c, forward);
-        automation.setAutomationStep (c.a, c.b, v.sound, v.recordedValues, pads);
+        const auto current = automation.banksWithPads (pads);
+        for (const auto& c : d.automation)
+        {
+            if (c.a < 0 || c.a >= numAutomationBanks || ! isValidStep (c.b))
+                continue;
+            const auto& bank = current[(size_t) c.a];
+            AutomationStep step { bank.sounds[(size_t) c.b], bank.recordedValues[(size_t) c.b] };
+            applyChangedFields (step, valueOf (c, ! forward), valueOf (c, forward));
+            automation.setAutomationStep (c.a, c.b, step.sound, step.recordedValues, pads);
+        }
     }
 
     if (d.settings.has_value())

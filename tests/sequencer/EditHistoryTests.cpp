@@ -273,6 +273,23 @@ TEST_F (History, AnEditIsUndoneInItsOwnBankWhicheverBankIsShown)
     EXPECT_EQ (model->getPad (5).note, 99);
 }
 
+TEST_F (History, UndoPutsBackTheEditsOwnFieldsAndKeepsWhatTheRecorderWroteSince)
+{
+    model->setStepVelocity (2, 30);
+    // The knob recorder and sound capture write into the same steps without a step of their own.
+    auto bank = model->getBank (0);
+    bank.steps[2].velocity = 30;
+    bank.steps[2].recordedValues["cutoff"] = 0.4f;
+    model->setBank (0, bank);
+    ASSERT_EQ (model->getHistory().numUndo(), 1);
+
+    model->undo();
+    EXPECT_EQ (model->getPad (2).velocity, 80);
+    EXPECT_EQ (model->getPad (2).recordedValues.count ("cutoff"), 1u) << "the recording stays";
+    model->redo();
+    EXPECT_EQ (model->getPad (2).velocity, 30);
+}
+
 TEST_F (History, ANewStepClearsTheRedoList)
 {
     model->setStepNote (0, 40);
