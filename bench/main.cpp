@@ -10,6 +10,7 @@
 #include "LoudnessBench.h"
 #include "MasterBench.h"
 #include "MeterBench.h"
+#include "NoteValuesBench.h"
 #include "PresetRenderCheck.h"
 #include "ProcessorBench.h"
 #include "SequencerBench.h"
@@ -40,6 +41,8 @@ int main (int argc, char* argv[])
         runSequencerBench();
     if (wants ("meter"))
         runMeterBench();
+    if (wants ("notes"))
+        runNoteValuesBench();
     // The oscillators' folded partials: a spectrum figure, not a speed, so only when asked for.
     if (argc >= 2 && std::strcmp (argv[1], "alias") == 0)
         runAliasBench();
