@@ -1,16 +1,39 @@
 #include "sequencer/ModelState.h"
 
+#include <cstring>
+#include <type_traits>
+
 namespace
 {
 // A map node: the key, the value and the tree's links, as the standard library lays them out.
 constexpr size_t mapNodeOverhead = 48;
 
+// Values as a session stores them: -0.0 (an inverted centre pan) is not 0.0 there.
+template <typename T>
+bool differs (const T& a, const T& b)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return std::memcmp (&a, &b, sizeof (T)) != 0;
+    else
+        return a != b;
+}
+
 template <typename T>
 void setIfChanged (T& target, const T& from, const T& to)
 {
-    if (from != to)
+    if (differs (from, to))
         target = to;
 }
+}
+
+bool sameFx (const FxBankSnapshot& a, const FxBankSnapshot& b)
+{
+    if (a != b || differs (a.masterPan, b.masterPan) || differs (a.masterMix, b.masterMix))
+        return false;
+    for (size_t i = 0; i < a.pan.size(); ++i)
+        if (differs (a.pan[i], b.pan[i]) || differs (a.pitch[i], b.pitch[i]) || differs (a.level[i], b.level[i]))
+            return false;
+    return true;
 }
 
 bool SequencerSettings::operator== (const SequencerSettings& o) const
@@ -65,7 +88,7 @@ void ModelDelta::applyChangedFields (FxBankSnapshot& t, const FxBankSnapshot& fr
 
 bool sameStep (const SeqStep& a, const SeqStep& b)
 {
-    return a.samePatternAs (b) && a.sound == b.sound && a.recordedValues == b.recordedValues;
+    return a.samePatternAs (b) && ! differs (a.pan, b.pan) && a.sound == b.sound && a.recordedValues == b.recordedValues;
 }
 
 namespace
@@ -145,7 +168,7 @@ ModelDelta ModelDelta::between (const ModelState& x, const ModelState& y)
         d.settings = Change<SequencerSettings> { 0, 0, x.settings, y.settings };
     for (int set = 0; set < 2; ++set)
         for (int b = 0; b < numSeqBanks; ++b)
-            if (x.fxSets[(size_t) set][(size_t) b] != y.fxSets[(size_t) set][(size_t) b])
+            if (! sameFx (x.fxSets[(size_t) set][(size_t) b], y.fxSets[(size_t) set][(size_t) b]))
                 d.fxSets.push_back ({ set, b, x.fxSets[(size_t) set][(size_t) b], y.fxSets[(size_t) set][(size_t) b] });
     if (x.activeFxSet != y.activeFxSet)
         d.activeFxSet = Change<int> { 0, 0, x.activeFxSet, y.activeFxSet };

@@ -97,6 +97,8 @@ struct ModelDelta
 // Equality of the stored fields the history compares (steps whole: pattern, ramps, sound and
 // recorded values).
 bool sameStep (const SeqStep& a, const SeqStep& b);
+// The same for the FX web's settings, bit for bit (a session stores -0.0 as it is).
+bool sameFx (const FxBankSnapshot& a, const FxBankSnapshot& b);
 
 // Writes into `target` what differs between `from` and `to`, field by field (a recorded value
 // by its parameter), taking it from `to`: an edit puts back its own fields only, and what the

@@ -5,6 +5,15 @@
 
 namespace
 {
+bool sameFxSets (const FxBankSnapshotSets& a, const FxBankSnapshotSets& b)
+{
+    for (size_t set = 0; set < a.size(); ++set)
+        for (size_t bank = 0; bank < a[set].size(); ++bank)
+            if (! sameFx (a[set][bank], b[set][bank]))
+                return false;
+    return true;
+}
+
 bool sameBanks (const SequencerStateFields& a, const SequencerStateFields& b)
 {
     for (size_t k = 0; k < a.banks.size(); ++k)
@@ -27,7 +36,7 @@ bool sameFields (const SequencerStateFields& a, const SequencerStateFields& b)
         && a.bankLoopStartBank == b.bankLoopStartBank && a.bankLoopNumBanks == b.bankLoopNumBanks
         && a.noteInputMode == b.noteInputMode && a.dawSync == b.dawSync
         && a.alignWithHostLatency == b.alignWithHostLatency && a.midiOut == b.midiOut
-        && a.midiOutChannel == b.midiOutChannel && a.fxBankSnapshots == b.fxBankSnapshots
+        && a.midiOutChannel == b.midiOutChannel && sameFxSets (a.fxBankSnapshots, b.fxBankSnapshots)
         && a.activeFxSet == b.activeFxSet && a.currentAutomationBank == b.currentAutomationBank
         && a.autoAdvanceInterval == b.autoAdvanceInterval && a.transitionByProbability == b.transitionByProbability
         && a.transitionProbability == b.transitionProbability && a.midiSync == b.midiSync
@@ -50,7 +59,7 @@ void SessionReplacement::setParameter (const juce::String& id, float normalised)
 
 bool SessionReplacement::sameAs (const SessionReplacement& o) const
 {
-    if (parameters.size() != o.parameters.size() || fx != o.fx || replacesConnections != o.replacesConnections
+    if (parameters.size() != o.parameters.size() || ! sameFx (fx, o.fx) || replacesConnections != o.replacesConnections
         || (replacesConnections && connections != o.connections) || ! sameFields (sequencer, o.sequencer))
         return false;
     for (size_t i = 0; i < parameters.size(); ++i)

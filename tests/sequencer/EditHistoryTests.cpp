@@ -3,6 +3,8 @@
 #include "sequencer/HistoryNames.h"
 #include "sequencer/SessionStepScope.h"
 
+#include <cmath>
+
 namespace
 {
 class History : public SequencerFixture
@@ -288,6 +290,20 @@ TEST_F (History, UndoPutsBackTheEditsOwnFieldsAndKeepsWhatTheRecorderWroteSince)
     EXPECT_EQ (model->getPad (2).recordedValues.count ("cutoff"), 1u) << "the recording stays";
     model->redo();
     EXPECT_EQ (model->getPad (2).velocity, 30);
+}
+
+TEST_F (History, AnInvertedCentrePanComesBackAsTheSessionStoresIt)
+{
+    // Invert turns a centred pan into -0.0, which a saved session writes as "-0.0": the step
+    // holds that change too, even where nothing else of the pad changed.
+    for (int i = 0; i < numSeqSteps; ++i)
+        model->setStepVelocity (i, 50);
+    model->invertPattern();
+    ASSERT_TRUE (std::signbit (model->getPad (0).pan));
+    model->undo();
+    EXPECT_FALSE (std::signbit (model->getPad (0).pan));
+    model->redo();
+    EXPECT_TRUE (std::signbit (model->getPad (0).pan));
 }
 
 TEST_F (History, ANewStepClearsTheRedoList)
