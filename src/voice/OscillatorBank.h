@@ -69,6 +69,13 @@ public:
     void allowFolding (bool allowed) noexcept { foldingAllowed = allowed; }
     float getPhase (int group, int lane) const noexcept { const auto at = locate (group, lane); return groups[at.group].phase[at.lane]; }
     void setPhase (int group, int lane, float p) noexcept { const auto at = locate (group, lane); groups[at.group].phase[at.lane] = p; }
+    // The noise lanes' generators, one seed after another.
+    void seedRandom (juce::int64 seed) noexcept
+    {
+        for (auto& g : groups)
+            for (auto& r : g.random)
+                r.setSeed (seed++);
+    }
     float getSubPhase (int group, int lane) const noexcept { const auto at = locate (group, lane); return groups[at.group].subPhase[at.lane]; }
     // Frequency ratio of a lane against the voice frequency, and its pan (-1..1).
     float getLaneRatio (int group, int lane) const noexcept { return ratio[group][lane]; }

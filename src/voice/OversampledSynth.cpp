@@ -33,6 +33,13 @@ SynthVoice* OversampledSynth::getSynthVoice (int index) const
     return dynamic_cast<SynthVoice*> (synth.getVoice (index));
 }
 
+void OversampledSynth::seedRandom (juce::int64 seed) noexcept
+{
+    for (int v = 0; v < getVoiceCount(); ++v)
+        if (auto* voice = getSynthVoice (v))
+            voice->seedRandom (seed + 1000 * v);
+}
+
 OversampledSynth::Biquad OversampledSynth::designDecimatorStage (double q)
 {
     const double cosW = std::cos (decimatorW0);

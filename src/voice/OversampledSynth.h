@@ -36,6 +36,8 @@ public:
     int getHostBlockSize() const noexcept { return hostBlockSize; }
     int getVoiceCount() const noexcept { return voiceCount; }
     SynthVoice* getSynthVoice (int index) const;
+    // Seeds every voice's random draws (each voice its own), for renders that must repeat.
+    void seedRandom (juce::int64 seed) noexcept;
 
 private:
     struct Biquad

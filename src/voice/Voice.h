@@ -103,6 +103,15 @@ public:
     // With this shortcut off a held, unmodulated note steps its controls sample by sample, as
     // a reference for the shortcut that fills them at once.
     void setSteadyShortcut (bool enabled) noexcept { steadyShortcut = enabled; }
+    // Every random draw of the voice (start phases, noise, sample-and-hold) from this seed on,
+    // so that two renders can be compared sample for sample.
+    void seedRandom (juce::int64 seed) noexcept
+    {
+        phaseRandom.setSeed (seed);
+        lfo.random.setSeed (seed + 1);
+        modOsc.random.setSeed (seed + 2);
+        oscillators.seedRandom (seed + 3);
+    }
     // Off: osc 1 and osc 2 never share a SIMD register (a reference for the shared layout).
     void setSharedRegisters (bool enabled) noexcept
     {

@@ -42,7 +42,7 @@ void expectCategorySize (const juce::String& category)
 
 double wobbleRate (const PresetFigures& f, double bpm)
 {
-    const auto h = render (f.preset, held (heldNote, heldSeconds), heldRenderSeconds, false, { { ParamIDs::bpm, (float) bpm } });
+    const auto h = render (f.preset, held (heldNote, heldSeconds), heldRenderSeconds, false, { { ParamIDs::bpm, (float) bpm } }, heldSeed);
     return centroidMovement (h).hz;
 }
 

@@ -23,23 +23,6 @@ const float limiterThreshold = std::pow (10.0f, MasterLimiter::thresholdDb / 20.
 // The walk from C1 to C4: every note sounds, none more than 12 dB under the loudest.
 constexpr double walkWindowDb = 12.0;
 constexpr double silenceDb = -70.0;
-// Known exception, to be revoiced: Zelvora I's web of frequency shifter, ring modulator and
-// stretch leaves its C#1 about 14 dB under its loudest note (its character is kept meanwhile).
-struct WalkException
-{
-    const char* preset;
-    double windowDb;
-};
-constexpr WalkException walkExceptions[] = { { "Zelvora I", 15.0 } };
-
-double walkWindowFor (const PresetFigures& f)
-{
-    for (const auto& e : walkExceptions)
-        if (f.info.name == e.preset)
-            return e.windowDb;
-    return walkWindowDb;
-}
-
 void expectHealthy (const PresetFigures& f, const Health& h, const char* material)
 {
     const auto where = nameOf (f) + " (" + material + ")";
@@ -94,7 +77,7 @@ TEST (FactoryLibrarySound, EveryNoteOfAWalkFromC1ToC4Sounds)
         for (size_t n = 0; n < w.size(); ++n)
         {
             EXPECT_GT (w[n], silenceDb) << nameOf (f) << ", note " << walkLowest + (int) n;
-            EXPECT_GE (w[n], loudest - walkWindowFor (f)) << nameOf (f) << ", note " << walkLowest + (int) n;
+            EXPECT_GE (w[n], loudest - walkWindowDb) << nameOf (f) << ", note " << walkLowest + (int) n;
         }
     }
 }
@@ -115,4 +98,33 @@ TEST (FactoryLibrarySound, TagsSayWhatIsHeard)
         if (f.info.hasTag ("short"))
             EXPECT_GE (f.dropAtOneSecond, shortDropFloorDb) << nameOf (f);
     }
+}
+
+// No two presets are near copies. Each is rendered once on the riff with the same random draws
+// (so start phases do not count), and two renders are as far apart as the RMS difference of their
+// third-octave band levels plus that of their 20 ms level envelopes, in dB. A copy with the cutoff
+// moved by 5 % stays under the floor (the largest such nudge measured 1.2, a resonant acid); the
+// two closest presets of the library measured 1.8.
+constexpr double distinctFloor = 1.5;
+
+TEST (FactoryLibrarySound, NoTwoPresetsAreNearCopies)
+{
+    const auto& all = allFigures();
+    for (const auto& f : all)
+        EXPECT_LT (distance (f.features, f.nudged), distinctFloor) << nameOf (f) << " with its cutoff nudged by 5 % is a copy";
+
+    double closest = HUGE_VAL;
+    std::string closestPair;
+    for (size_t a = 0; a < all.size(); ++a)
+        for (size_t b = a + 1; b < all.size(); ++b)
+        {
+            const double d = distance (all[a].features, all[b].features);
+            EXPECT_GT (d, distinctFloor) << nameOf (all[a]) << " and " << nameOf (all[b]) << " are near copies";
+            if (d < closest)
+            {
+                closest = d;
+                closestPair = nameOf (all[a]) + " / " + nameOf (all[b]);
+            }
+        }
+    std::cout << "closest pair: " << closestPair << ", distance " << closest << "\n";
 }

@@ -7,6 +7,7 @@
 
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
+#include "fxweb/StutterEffect.h"
 #include "presets/PresetManager.h"
 #include "sequencer/SequencerHost.h"
 #include "sequencer/SequencerModel.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -125,9 +127,10 @@ inline void setPlain (ZelvoraAudioProcessor& p, const juce::String& id, float va
 } // namespace detail
 
 // `preset`: a factory preset's name or a preset file. With `sequence` the preset's own pattern
-// plays (no host notes); otherwise `score` plays in FREE mode.
+// plays (no host notes); otherwise `score` plays in FREE mode. A `seed` makes every random draw
+// (start phases, noise, sample-and-hold, the stutter's chances) repeat from one render to the next.
 inline Render render (const juce::String& preset, const Score& score, double seconds, bool sequence = false,
-                      const std::vector<Setting>& settings = {})
+                      const std::vector<Setting>& settings = {}, std::optional<juce::int64> seed = {})
 {
     Render r;
     ZelvoraAudioProcessor p;
@@ -142,6 +145,11 @@ inline Render render (const juce::String& preset, const Score& score, double sec
         detail::setPlain (p, id, value);
 
     p.prepareToPlay (rate, blockSize);
+    if (seed.has_value())
+    {
+        p.getSynth().seedRandom (*seed);
+        p.getFxWeb().getStutter().setRandomSeed (*seed);
+    }
     r.bpm = sequence ? model.getBpm() : riffBpm;
     detail::FixedTempoPlayHead playHead (r.bpm);
     p.setPlayHead (&playHead);

@@ -18,6 +18,12 @@ inline constexpr double settledScatterLu = 0.15;
 inline constexpr double patternSeconds = 8.0;
 // The knob nudged for a near copy, and by how much.
 inline constexpr double nudgeFactor = 1.05;
+// Presets are compared on one render each with the same random draws, so that a difference is
+// the sound's and not the start phases'.
+inline constexpr juce::int64 comparisonSeed = 35;
+// Every render draws its start phases (and other chances) from a seed of its own, so that the
+// figures repeat from run to run; the loudness renders of one preset differ from each other.
+inline constexpr juce::int64 riffSeed = 100, chordSeed = 200, walkSeed = 300, heldSeed = 400, patternSeed = 500;
 
 struct Health
 {
@@ -177,10 +183,9 @@ inline PresetFigures measure (const juce::String& preset)
 
     for (int k = 0; k < riffRenders || (k < mostRiffRenders && PresetFigures::scatter (f.riffLufs) > settledScatterLu); ++k)
     {
-        const auto r = render (preset, riff(), riffSeconds);
+        const auto r = render (preset, riff(), riffSeconds, false, {}, riffSeed + k);
         f.riffLufs.push_back (momentaryMaxLufs (r));
         f.riff.take (r);
-        addFeatures (f.features, r);
         if (k == 0)
         {
             f.subShare = subShare (r);
@@ -192,20 +197,21 @@ inline PresetFigures measure (const juce::String& preset)
         PresetManager::loadFactoryPresetOrFile (preset, p.getSequencerModel(), p.getParameterTree());
         const float cutoff = p.getParameterTree().getParameter (ParamIDs::cutoff)->convertFrom0to1 (
             p.getParameterTree().getParameter (ParamIDs::cutoff)->getValue());
-        for (int k = 0; k < riffRenders; ++k)
-            addFeatures (f.nudged, render (preset, riff(), riffSeconds, false,
-                                           { { ParamIDs::cutoff, (float) std::min (20000.0, cutoff * nudgeFactor) } }));
+        addFeatures (f.features, render (preset, riff(), riffSeconds, false, {}, comparisonSeed));
+        addFeatures (f.nudged, render (preset, riff(), riffSeconds, false,
+                                       { { ParamIDs::cutoff, (float) std::min (20000.0, cutoff * nudgeFactor) } },
+                                       comparisonSeed));
     }
 
-    const auto c = render (preset, chord(), chordSeconds);
+    const auto c = render (preset, chord(), chordSeconds, false, {}, chordSeed);
     f.chordLufs = momentaryMaxLufs (c);
     f.chord.take (c);
 
-    const auto w = render (preset, walk(), walkSeconds);
+    const auto w = render (preset, walk(), walkSeconds, false, {}, walkSeed);
     f.walk.take (w);
     f.walkNotesDb = walkNoteLevels (w);
 
-    const auto h = render (preset, held (heldNote, heldSeconds), heldRenderSeconds);
+    const auto h = render (preset, held (heldNote, heldSeconds), heldRenderSeconds, false, {}, heldSeed);
     f.beating = reeseBeating (h);
     f.acidSweep = acidSweepOctaves (h);
     f.pluckDrop = pluckDropDb (h);
@@ -220,7 +226,7 @@ inline PresetFigures measure (const juce::String& preset)
         f.stepSeconds = stepSecondsOf (preset);
         for (int k = 0; k < riffRenders || (k < mostRiffRenders && PresetFigures::scatter (f.patternLufs) > settledScatterLu); ++k)
         {
-            const auto r = render (preset, {}, patternSeconds, true);
+            const auto r = render (preset, {}, patternSeconds, true, {}, patternSeed + k);
             f.patternLufs.push_back (momentaryMaxLufs (r));
             f.pattern.take (r);
             if (k == 0)
