@@ -12,8 +12,9 @@
 #  - the processor may grant a parameter capabilities its class knows nothing of
 #    (ClapParameterSource: modulation note by note);
 #  - a block is split exactly at a parameter event, so the change takes effect at its sample
-#    (the wrapper rounded the split up to the next multiple of the resolution, up to twice the
-#    resolution early), and the position a split-off piece reads moves on with it (the wrapper
+#    (the wrapper rounded the split up to a multiple of the resolution, past the event, which then
+#    took effect at the start of the piece before it: up to a whole block early unless it fell on
+#    that grid), and the position a split-off piece reads moves on with it (the wrapper
 #    gave every piece the host block's start, which plays the sequencer's steps twice); the
 #    position in samples is rounded from CLAP's fixed-point seconds, not truncated a sample short;
 #  - a parameter changed inside process() or a flush is announced by the events those return,
