@@ -8,7 +8,8 @@
 #  - a group whose parameters are spread over the host order is several group nodes with one ID;
 #    the unit list names each unit once;
 #  - after the host sets the controller's component state, the request to re-read the values comes
-#    from the message thread afterwards, not from inside the host's call.
+#    from the message thread afterwards, not from inside the host's call;
+#  - parameter values waiting to be reported to the host are taken again after a restored state.
 function(zelvora_use_corrected_vst3_wrapper vst3_target)
     _zelvora_read_wrapper(VST3/juce_VST3_Wrapper.cpp original text)
 
@@ -54,6 +55,36 @@ function(zelvora_use_corrected_vst3_wrapper vst3_target)
         JuceVST3EditController& controller;
     };
     ParamValuesRestart paramValuesRestart { *this };
+]==])
+
+    # Values waiting to be reported to the host (changed off the message thread, reported after the
+    # next process call) are taken again after a restored state: one from before it (the program
+    # Ardour sets before it restores a session) reached the host after the state, and the host
+    # set it back, undoing the session's own value.
+    _zelvora_replace_once(text [==[    template <typename Callback>
+    void forAllChangedParameters (Callback&& callback)
+    {
+]==] [==[    void retakeChangedParameters()
+    {
+        cachedParamValues.ifSet ([&] (Steinberg::int32 index, float)
+        {
+            if (auto* param = getParamForVSTParamID (cachedParamValues.getParamID (index)))
+                cachedParamValues.set (index, param->getValue());
+        });
+    }
+
+    template <typename Callback>
+    void forAllChangedParameters (Callback&& callback)
+    {
+]==])
+    _zelvora_replace_once(text [==[        if (size > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (size));
+    }
+]==] [==[        if (size > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (size));
+
+        comPluginInstance->retakeChangedParameters();
+    }
 ]==])
 
     _zelvora_compile_corrected_wrapper(${vst3_target} VST3 "${original}" "${text}")

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "HostedSession.h"
 #include "Vst3Raw.h"
 
 #include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-// A host giving the built ZELVORA.vst3's controller the component's state (as Ardour does loading
-// a preset or a session) while it holds a lock of its own: the controller's request to re-read
-// its values comes afterwards, not from inside that call. Ardour 7.3 takes the same lock in
-// restartComponent and hung.
+// A host restoring the built ZELVORA.vst3's state as Ardour does loading a preset or a session:
+// the controller's request to re-read its values comes after the host's call (Ardour 7.3 holds a
+// lock there that restartComponent takes too, and hung), and a program the host chose before the
+// state does not come back after it.
 namespace
 {
 using namespace Steinberg;
@@ -130,5 +132,134 @@ TEST (Vst3StateRestart, TheControllerAsksTheHostToReReadItsValuesOnlyAfterTheHos
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     EXPECT_EQ (handler.valuesChanged.load(), 1);
     raw.edit().setComponentHandler (nullptr);
+}
+// A host's parameter changes, as a process call reports them back.
+class ValueQueue : public Vst::IParamValueQueue
+{
+public:
+    explicit ValueQueue (Vst::ParamID idIn) : id (idIn) {}
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return (int32) points.size(); }
+    tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& value) override
+    {
+        if (index < 0 || index >= (int32) points.size())
+            return kResultFalse;
+        offset = points[(size_t) index].first;
+        value = points[(size_t) index].second;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint (int32 offset, Vst::ParamValue value, int32& index) override
+    {
+        index = (int32) points.size();
+        points.emplace_back (offset, value);
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    Vst::ParamID id;
+    std::vector<std::pair<int32, Vst::ParamValue>> points;
+};
+
+class Changes : public Vst::IParameterChanges
+{
+public:
+    Changes() { queues.reserve (4096); }
+    int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return index >= 0 && index < (int32) queues.size() ? &queues[(size_t) index] : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
+    {
+        index = (int32) queues.size();
+        queues.emplace_back (id);
+        return &queues.back();
+    }
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    // The last value reported for a parameter, or -1.
+    double last (Vst::ParamID id) const
+    {
+        double value = -1.0;
+        for (const auto& q : queues)
+            if (q.id == id && ! q.points.empty())
+                value = q.points.back().second;
+        return value;
+    }
+
+    std::vector<ValueQueue> queues;
+};
+
+TEST (Vst3StateRestart, AProgramChosenBeforeARestoredStateIsNotReportedAfterIt)
+{
+    // Ardour reopening a session saved after a program and a change of the host's: it chooses the
+    // program (from its own thread, not the plug-in's message thread), then restores the session,
+    // then processes. The values the program set were still waiting to be reported to the host,
+    // and the first process call reported them, after the session's own; the host took them and
+    // set them back. The session's Cutoff is 20 kHz, the top of its range.
+    Vst3Raw raw (juce::File (ZELVORA_VST3_PATH));
+    ASSERT_TRUE (raw.isLoaded());
+    Handler handler;
+    raw.edit().setComponentHandler (&handler);
+    Vst::ParamID program = Vst::kNoParamId, cutoff = Vst::kNoParamId;
+    int32 programs = 0;
+    for (const auto& info : raw.parameters())
+    {
+        if ((info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
+        {
+            program = info.id;
+            programs = info.stepCount + 1;
+        }
+        if (Vst3Raw::toString (info.title) == "Cutoff")
+            cutoff = info.id;
+    }
+    ASSERT_NE (program, Vst::kNoParamId);
+    ASSERT_NE (cutoff, Vst::kNoParamId);
+
+    // A program with a lower Cutoff than the session's.
+    int32 chosen = 1;
+    for (; chosen < programs; ++chosen)
+    {
+        raw.edit().setParamNormalized (program, (double) chosen / (double) (programs - 1));
+        if (raw.edit().getParamNormalized (cutoff) < 0.99)
+            break;
+    }
+    ASSERT_LT (chosen, programs) << "no program with a lower Cutoff";
+
+    Stream session;
+    const auto document = hostedsession::pluginState ({});
+    int32 written = 0;
+    session.write (const_cast<void*> (document.getData()), (int32) document.getSize(), &written);
+    session.rewind();
+    ASSERT_EQ (raw.processorComponent().setState (&session), kResultOk);
+    session.rewind();
+    raw.edit().setComponentState (&session);
+
+    // A process call of no samples, as a host that only exchanges parameters makes.
+    Vst::IAudioProcessor* processor = nullptr;
+    ASSERT_EQ (raw.processorComponent().queryInterface (Vst::IAudioProcessor::iid, (void**) &processor), kResultOk);
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 512, 48000.0 };
+    processor->setupProcessing (setup);
+    raw.processorComponent().setActive (true);
+    processor->setProcessing (true);
+    Changes in, out;
+    Vst::ProcessData data;
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = 0;
+    data.inputParameterChanges = &in;
+    data.outputParameterChanges = &out;
+    processor->process (data);
+    processor->setProcessing (false);
+    raw.processorComponent().setActive (false);
+    processor->release();
+    raw.edit().setComponentHandler (nullptr);
+
+    const double reported = out.last (cutoff);
+    EXPECT_TRUE (reported < 0.0 || reported > 0.99) << "the program's Cutoff was reported after the session: " << reported;
 }
 } // namespace
