@@ -483,8 +483,10 @@ void ZelvoraAudioProcessorEditor::savePresetToFile()
 void ZelvoraAudioProcessorEditor::loadPresetFromFile()
 {
     chooseFile ("Load preset", PresetManager::wildcard, false, [this] (const juce::File& f) {
-        if (presets.loadPreset (f).wasOk())
+        if (const auto result = presets.loadPreset (f); result.wasOk())
             presetLoaded (f.getFileNameWithoutExtension());
+        else
+            showLoadProblem (f, result.getErrorMessage());
         repaint();
     });
 }

@@ -7,6 +7,7 @@ namespace
 {
 // Before any preset was loaded the box reads as it always has.
 constexpr const char* noPresetText = "-- Factory --";
+constexpr const char* notLoadedPrefix = "Not loaded: ";
 }
 
 void ZelvoraAudioProcessorEditor::showPresetName()
@@ -28,6 +29,15 @@ void ZelvoraAudioProcessorEditor::followPresetName()
     refreshHistoryButtons();
 }
 
+void ZelvoraAudioProcessorEditor::showLoadProblem (const juce::File& file, const juce::String& message)
+{
+    // The box says why until the next load or edit; the tooltip names the file too.
+    const auto reason = message.replace (": " + file.getFullPathName(), {}).replace (file.getFullPathName(), file.getFileName());
+    presetBox.setSelectedId (0, juce::dontSendNotification);
+    presetBox.setTextWhenNothingSelected (juce::String (notLoadedPrefix) + reason);
+    presetBox.setTooltip (file.getFileName() + " was not loaded: " + reason + ". Nothing changed.");
+}
+
 void ZelvoraAudioProcessorEditor::presetLoaded (const juce::String& name)
 {
     zelvora.loadedPreset.set (name);
@@ -41,5 +51,8 @@ void ZelvoraAudioProcessorEditor::browsePresets (int direction)
     presets.followLoadedName (zelvora.loadedPreset.getName());
     if (presets.stepPreset (direction))
         presetLoaded (presets.getEntryName (presets.getPosition()));
+    else if (const int file = presets.getPosition() - PresetManager::numFactoryEntries();
+             presets.getLastLoadResult().failed() && juce::isPositiveAndBelow (file, presets.getPresetList().size()))
+        showLoadProblem (presets.getPresetList()[file], presets.getLastLoadResult().getErrorMessage());
     repaint();
 }

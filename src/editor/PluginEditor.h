@@ -129,6 +129,7 @@ private:
     void showPresetName();
     void followPresetName();
     void presetLoaded (const juce::String& name);
+    void showLoadProblem (const juce::File& file, const juce::String& message);
     // "<" and ">": the previous or next preset the box lists, wrapping at both ends.
     void browsePresets (int direction);
     // The undo and redo buttons (EditorHistory.cpp): greyed with nothing to do, tooltips naming

@@ -58,6 +58,7 @@ bool PresetManager::savePreset (const juce::File& file)
 juce::Result PresetManager::loadPreset (const juce::File& file)
 {
     const auto result = loadPresetFile (file, model, parameters);
+    lastLoadResult = result;
     if (result.wasOk())
     {
         listFolderKeepingPosition();
@@ -192,6 +193,7 @@ void PresetManager::followLoadedName (const juce::String& name)
 bool PresetManager::applyFactoryPreset (int index)
 {
     const SessionStepScope step (model, SessionStepScope::presetLoad);
+    lastLoadResult = juce::Result::ok();
     if (! applyFactoryPreset (index, model, parameters))
         return false;
     position = index;

@@ -68,6 +68,8 @@ public:
     int getPosition() const { return position; }
     // A factory preset's "Category: Name", or a file's name without its extension.
     juce::String getEntryName (int entry) const;
+    // What the last load from the folder or a file said (a failure's reason).
+    const juce::Result& getLastLoadResult() const { return lastLoadResult; }
     // Loads folder file `index` of the list (not an entry number).
     bool loadPresetAt (int index);
     // Steps one entry forwards (+1) or back (-1) from the position, wrapping, and loads it. The
@@ -113,5 +115,6 @@ private:
 
     juce::Array<juce::File> presetList;
     int position = -1;
+    juce::Result lastLoadResult = juce::Result::ok();
     SceneStore scenes;
 };

@@ -96,3 +96,26 @@ TEST_F (EditorPresetName, APresetFromTheFolderShowsItsFileName)
     }
     file.deleteFile();
 }
+
+// A damaged file changes nothing, and the box says why instead of naming a sound that did not load.
+TEST_F (EditorPresetName, ADamagedFileSaysWhyWhereThePresetNameIs)
+{
+    auto& presets = editor->getPresetManager();
+    const auto damaged = presets.getPresetFolder().getChildFile ("zzz Damaged.zelvora");
+    ASSERT_TRUE (damaged.replaceWithText ("<ZelvoraPreset version=\"4\"><PARAMS><PARAM id=\"cutoff\" value=\"300\""));
+    box().setSelectedId (factoryEntry ("Init (Zero)") + 2, juce::sendNotificationSync);
+    const float cutoff = parameter (ParamIDs::cutoff).getValue();
+
+    // "<" from the first entry wraps to the folder's last file, the damaged one.
+    control<juce::TextButton> ("previous").triggerClick();
+    UiDriver::pump (20);
+    EXPECT_EQ (shown(), "Not loaded: not a ZELVORA preset (damaged or not XML)");
+    EXPECT_TRUE (box().getTooltip().startsWith ("zzz Damaged.zelvora was not loaded")) << box().getTooltip();
+    EXPECT_EQ (parameter (ParamIDs::cutoff).getValue(), cutoff) << "nothing changed";
+    EXPECT_EQ (processor->loadedPreset.getName(), "Init (Zero)");
+
+    // The next good load names its preset again.
+    box().setSelectedId (factoryEntry ("Twang Bass") + 2, juce::sendNotificationSync);
+    EXPECT_EQ (shown(), "Pluck: Twang Bass");
+    damaged.deleteFile();
+}
