@@ -7,6 +7,7 @@
 #include "BenchUtil.h"
 #include "EditorBench.h"
 #include "FxWebBench.h"
+#include "LibraryBench.h"
 #include "LoudnessBench.h"
 #include "MasterBench.h"
 #include "MeterBench.h"
@@ -43,6 +44,8 @@ int main (int argc, char* argv[])
         runMeterBench();
     if (wants ("notes"))
         runNoteValuesBench();
+    if (wants ("library"))
+        runLibraryBench();
     // The oscillators' folded partials: a spectrum figure, not a speed, so only when asked for.
     if (argc >= 2 && std::strcmp (argv[1], "alias") == 0)
         runAliasBench();

@@ -98,11 +98,14 @@ const PresetInfo& FactoryLibrary::getInfo (int index) const
     static std::once_flag once;
     std::call_once (once, [this] {
         auto& infos = infoTable();
+        // From the descriptions the build copied out of the files: no preset is unpacked for them.
         for (int i = 0; i < size(); ++i)
         {
-            const auto doc = createDocument (i);
-            auto info = doc != nullptr ? PresetInfo::read (*doc, entries[(size_t) i].name) : PresetInfo {};
-            infos.push_back (info);
+            const auto& file = FactoryPresetData::begin()[entries[(size_t) i].file];
+            juce::XmlElement root (PresetDocument::rootType);
+            if (auto element = juce::parseXML (juce::String (juce::CharPointer_UTF8 (file.info))))
+                root.addChildElement (element.release());
+            infos.push_back (PresetInfo::read (root, entries[(size_t) i].name));
         }
     });
     static const PresetInfo none;

@@ -35,7 +35,7 @@ public:
 
     // The entry's document, freshly parsed (nothing when the embedded bytes do not read).
     std::unique_ptr<juce::XmlElement> createDocument (int index) const;
-    // Its description (parsed once, on first use, for all entries).
+    // Its description (read once, on first use, for all entries, without unpacking a preset).
     const PresetInfo& getInfo (int index) const;
 
     // Changes a session into the preset's (PresetDocument::readIntoSession). False, and the

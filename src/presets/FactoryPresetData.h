@@ -12,6 +12,8 @@ namespace FactoryPresetData
         const unsigned char* data;   // zlib stream
         size_t size;
         size_t originalSize;
+        const char* info;            // the file's PresetInfo element, as text
+
     };
 
     const File* begin();

@@ -114,6 +114,9 @@ TEST (FactoryLibrary, EveryPresetDescribesItselfAsItsFileIsNamedAndFiled)
         ASSERT_NE (doc->getChildByName (PresetInfo::elementName), nullptr);
         EXPECT_EQ (info.name, e.name);
         EXPECT_EQ (info.category, e.category);
+        const auto inFile = PresetInfo::read (*doc, {});
+        EXPECT_EQ (info.comment, inFile.comment) << "the description the library keeps is the file's";
+        EXPECT_EQ (info.tags, inFile.tags);
         EXPECT_EQ (info.author, PresetInfo::factoryAuthor);
         EXPECT_TRUE (info.comment.isNotEmpty());
         EXPECT_EQ (PresetInfo::normaliseTags (info.tags), info.tags) << "tags of the vocabulary, in its order";
