@@ -176,6 +176,8 @@ ModelDelta ModelDelta::between (const ModelState& x, const ModelState& y)
         for (int to = 0; to < FxBankSnapshot::numEffects; ++to)
             if (x.connections[(size_t) from][(size_t) to] != y.connections[(size_t) from][(size_t) to])
                 d.connections.push_back ({ from, to, x.connections[(size_t) from][(size_t) to], y.connections[(size_t) from][(size_t) to] });
+    if (x.currentBank != y.currentBank)
+        d.currentBank = Change<int> { 0, 0, x.currentBank, y.currentBank };
     if (x.stepSoundBase != y.stepSoundBase)
         d.stepSoundBase = Change<std::map<juce::String, float>> { 0, 0, x.stepSoundBase, y.stepSoundBase };
     return d;
@@ -184,7 +186,8 @@ ModelDelta ModelDelta::between (const ModelState& x, const ModelState& y)
 bool ModelDelta::isEmpty() const
 {
     return steps.empty() && loopLengths.empty() && automation.empty() && ! settings.has_value()
-        && fxSets.empty() && ! activeFxSet.has_value() && connections.empty() && ! stepSoundBase.has_value();
+        && fxSets.empty() && ! activeFxSet.has_value() && connections.empty() && ! currentBank.has_value()
+        && ! stepSoundBase.has_value();
 }
 
 size_t ModelDelta::bytes() const

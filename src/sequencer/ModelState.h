@@ -10,8 +10,9 @@
 
 // The part of the sequencer model that the musician's edits change, held the way a saved
 // session keeps it: the pads inside the bank they show, the pads' step sounds and recorded
-// values inside the automation bank they belong to. What selects rather than edits (the current
-// bank, the current automation bank, playing, DAW / SYNC / SEQ) is not in it.
+// values inside the automation bank they belong to. What only selects (the current automation
+// bank, playing, DAW / SYNC / SEQ) is not in it; the current bank is, for the edits that choose
+// one on the way (looping banks from one that is not shown).
 struct SequencerSettings
 {
     double bpm = 120.0;
@@ -60,6 +61,7 @@ struct ModelState
     FxBankSnapshotSets fxSets {};
     int activeFxSet = 0;
     FxConnections connections {};
+    int currentBank = 0;
     // What each knob held before captured step sounds took it (normalised, by parameter id).
     std::map<juce::String, float> stepSoundBase;
 };
@@ -83,6 +85,7 @@ struct ModelDelta
     std::vector<Change<FxBankSnapshot>> fxSets;
     std::optional<Change<int>> activeFxSet;
     std::vector<Change<bool>> connections;
+    std::optional<Change<int>> currentBank;
     std::optional<Change<std::map<juce::String, float>>> stepSoundBase;
 
     static ModelDelta between (const ModelState& before, const ModelState& after);

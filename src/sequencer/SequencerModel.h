@@ -558,6 +558,7 @@ private:
     bool continuesBurst (const juce::String& mergeKey) const;
     // The newest step took one more click of its burst.
     void burstGrew (bool changesNothing);
+    void keepNameUnedited (const PresetNameState& before);
     void closeOpenSteps();
     // A parameter the model writes as part of the musician's edit (the BPM box's tempo, a knob
     // mode, the knobs cleared step sounds give back): its value before joins the edit.

@@ -114,8 +114,11 @@ bool SequencerModel::pasteToBank (int bank)
     const ScopedEdit edit (*this, "Paste to Bank " + HistoryNames::bank (bank));
     banks[(size_t) bank].steps = bankClipboard;
     banks[(size_t) bank].loopLength = clampLoopLength (bankClipboardLoopLength);
+    // A bank that is not shown changed too: the session and the player take it.
     if (bank == currentBank)
         loadBankIntoPads (bank);
+    else
+        notify (padsChanged);
     return true;
 }
 
@@ -127,6 +130,8 @@ void SequencerModel::clearBank (int bank)
     banks[(size_t) bank] = SeqBank {};
     if (bank == currentBank)
         loadBankIntoPads (bank);
+    else
+        notify (padsChanged);
 }
 
 void SequencerModel::setBankLoopOff()

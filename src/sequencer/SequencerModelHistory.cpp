@@ -101,6 +101,7 @@ ModelState SequencerModel::captureModelState() const
         s.fxSets[(size_t) activeFxSet][(size_t) currentBank] = fxMirror;
     s.activeFxSet = activeFxSet;
     s.connections = getFxConnections();
+    s.currentBank = juce::jlimit (0, numSeqBanks - 1, currentBank);
     s.stepSoundBase = stepSoundBase;
     return s;
 }
@@ -213,6 +214,10 @@ void SequencerModel::applyStep (HistoryStep& step, bool forward)
 
 void SequencerModel::applyModelDelta (const ModelDelta& d, bool forward)
 {
+    // An edit that chose a bank chooses it back; while the sequence plays the player chooses.
+    if (d.currentBank.has_value() && ! playing)
+        switchToBank (valueOf (*d.currentBank, forward));
+
     for (const auto& c : d.steps)
     {
         if (! isValidBank (c.a) || ! isValidStep (c.b))
@@ -320,6 +325,7 @@ void SequencerModel::burstGrew (bool changesNothing)
     // A burst back where it began is no step at all.
     if (changesNothing)
     {
+        keepNameUnedited (top->nameBefore);
         history.dropNewest();
         burstStep = nullptr;
     }
@@ -328,6 +334,15 @@ void SequencerModel::burstGrew (bool changesNothing)
         history.newestChanged();
     }
     notify (historyChanged);
+}
+
+void SequencerModel::keepNameUnedited (const PresetNameState& before)
+{
+    // A hand that changed nothing (a box set to the choice it showed, a burst back to where it
+    // began) leaves the preset unedited: the name shows no "*" for it, and undo owes it nothing.
+    const auto now = host.getPresetNameState();
+    if (now != before && now.name == before.name)
+        host.setPresetNameState (before);
 }
 
 void SequencerModel::closeOpenSteps()
@@ -400,7 +415,10 @@ void SequencerModel::commitEdit (const StepNamer& givenNamer)
 
     auto delta = ModelDelta::between (*p->before, after);
     if (delta.isEmpty() && p->parameters.empty() && p->scenes.empty())
+    {
+        keepNameUnedited (p->nameBefore);
         return;
+    }
 
     auto step = std::make_unique<HistoryStep>();
     step->name = namer ? namer (*p->before, after) : p->name;
@@ -485,7 +503,10 @@ void SequencerModel::endParameterGesture (const juce::String& id)
         return;
     }
     if (after == g.before)
+    {
+        keepNameUnedited (g.nameBefore);
         return;
+    }
 
     auto step = std::make_unique<HistoryStep>();
     step->parameters.push_back ({ id, g.before, after });

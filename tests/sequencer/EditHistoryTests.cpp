@@ -74,6 +74,27 @@ TEST_F (History, ValuesSetWithoutAGestureNeverEnterIt)
     EXPECT_FALSE (model->canUndo());
 }
 
+TEST_F (History, AHandThatChangesNothingLeavesThePresetUnedited)
+{
+    // The processor marks the preset edited as a gesture begins; one that changes nothing (a box
+    // set to the choice it shows) takes the mark back.
+    host.presetName = { "Acid: Rubber", false };
+    model->beginParameterGesture ("osc1Wave", true);
+    host.presetName.edited = true;
+    model->endParameterGesture ("osc1Wave");
+    EXPECT_FALSE (host.presetName.edited);
+    EXPECT_FALSE (model->canUndo());
+
+    // A gesture that changes something keeps the mark, and its undo takes it back.
+    model->beginParameterGesture ("osc1Wave", true);
+    host.presetName.edited = true;
+    host.setPlain ("osc1Wave", 3.0f);
+    model->endParameterGesture ("osc1Wave");
+    EXPECT_TRUE (host.presetName.edited);
+    model->undo();
+    EXPECT_EQ (host.presetName, (PresetNameState { "Acid: Rubber", false }));
+}
+
 TEST_F (History, AHostChangeBetweenTwoStepsLeavesEachStepItsOwnBefore)
 {
     host.setPlain ("cutoff", 1200.0f);

@@ -57,6 +57,12 @@ const std::vector<EditCase>& editCases()
           [] (const SequencerStateFields& s, const FxBankSnapshot&) { return ! s.banks[0][0].active; } },
         { "paste bank", nullptr, [] (SequencerModel& m) { m.toggleStep (7); m.handleBankPadMenu (0, 1); m.handleBankPadMenu (3, 2); },
           [] (const SequencerStateFields& s, const FxBankSnapshot&) { return s.banks[3][7].active; } },
+        { "paste to a bank not shown", [] (SequencerModel& m) { m.toggleStep (7); m.handleBankPadMenu (0, 1); },
+          [] (SequencerModel& m) { m.handleBankPadMenu (3, 2); },
+          [] (const SequencerStateFields& s, const FxBankSnapshot&) { return s.banks[3][7].active; } },
+        { "clear a bank not shown", [] (SequencerModel& m) { m.toggleStep (7); m.handleBankPadMenu (0, 1); m.handleBankPadMenu (2, 2); },
+          [] (SequencerModel& m) { m.handleBankPadMenu (2, 3); },
+          [] (const SequencerStateFields& s, const FxBankSnapshot&) { return ! s.banks[2][7].active; } },
         { "fx view", nullptr, [] (SequencerModel& m) { auto fx = m.getFxMirror(); fx.masterMix = 0.3f; m.setFxMirror (fx); },
           [] (const SequencerStateFields&, const FxBankSnapshot& fx) { return fx.masterMix == 0.3f; } },
     };
