@@ -307,58 +307,9 @@ void SynthVoice::finishStealFade() noexcept
     }
 }
 
-//==============================================================================
-void SynthVoice::setNoteValue (int field, float value) noexcept
+void SynthVoice::reseedNoteFollowers() noexcept
 {
-    if (! NoteValues::accepts (field, value))
-        return;
-    ownNoteValues[(size_t) field] = value;
-    ownNoteValuesActive = ownNoteValues != NoteValues::neutral;
-    rebuildParams();
-    // A value given at the note's first sample holds from that sample, not from a glide.
-    if (noteUnrendered)
-        seedNoteFollowers (sanitised (params));
-}
-
-void SynthVoice::applyNoteValuesToParams() noexcept
-{
-    static const NoteOffsetRanges unitRanges {};
-    auto values = ownNoteValues;
-    if (noteContext != nullptr && noteContext->everyNoteActive)
-        for (int f = 0; f < NoteValues::numOffsets; ++f)
-            values[(size_t) f] += noteContext->everyNote[(size_t) f];
-    applyNoteValues (params, values, noteContext != nullptr ? noteContext->ranges : unitRanges);
-}
-
-void SynthVoice::takeNoteTag() noexcept
-{
-    // A new note starts from no values of its own, under the tag the pool hands it, if any.
-    endNoteTag();
-    if (noteContext != nullptr && noteContext->hasStartingTag)
-    {
-        noteTag = noteContext->startingTag;
-        tagged = true;
-        noteContext->hasStartingTag = false;
-    }
-    dropNoteValues();
-}
-
-void SynthVoice::dropNoteValues() noexcept
-{
-    if (! ownNoteValuesActive)
-        return;
-    ownNoteValues = NoteValues::neutral;
-    ownNoteValuesActive = false;
-    rebuildParams();
-}
-
-void SynthVoice::endNoteTag() noexcept
-{
-    if (! tagged)
-        return;
-    tagged = false;
-    if (noteContext != nullptr)
-        noteContext->ends.add (noteTag);
+    seedNoteFollowers (sanitised (params));
 }
 
 void SynthVoice::pitchWheelMoved (int value)

@@ -255,6 +255,7 @@ private:
     void takeNoteTag() noexcept;
     void dropNoteValues() noexcept;
     void seedNoteFollowers (const VoiceParams& p) noexcept;
+    void reseedNoteFollowers() noexcept;
     void endNoteTag() noexcept;
 
     void beginNote (int midiNoteNumber, float velocity) noexcept;
