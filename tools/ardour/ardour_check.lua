@@ -459,6 +459,7 @@ end
 
 if step == "prepare" then
 	prepare(arg[4])
+	AudioEngine:stop(false)
 	os.exit(0)
 end
 
@@ -507,4 +508,7 @@ else
 	error("unknown step " .. tostring(step))
 end
 
+-- The engine stops before the process exits: its thread still ran while the exit tore down
+-- Ardour's libraries (a use after free that valgrind shows, and a crash now and then).
+AudioEngine:stop(false)
 os.exit(lib.failures() == 0 and 0 or 1)

@@ -63,11 +63,14 @@ step() {
 for ((run = 1; run <= runs; ++run)); do
     echo "== run $run of $runs"
     rm -rf "$work"
-    mkdir -p "$work/home/.vst3" "$work/lv2"
-    ln -s "$artefacts/VST3/ZELVORA.vst3" "$work/home/.vst3/ZELVORA.vst3"
+    mkdir -p "$work/home/.vst3" "$work/lv2" "$work/bundles"
+    # Copies, so a build during the run changes nothing under Ardour's feet (its plug-in cache
+    # drops a plug-in newer than the cache).
+    cp -r "$artefacts/VST3/ZELVORA.vst3" "$work/home/.vst3/"
+    cp -r "$artefacts/LV2/ZELVORA.lv2" "$work/bundles/"
     # Ardour's own folders (configuration, plug-in cache, presets) stay inside the work folder.
     export HOME="$work/home"
-    export LV2_PATH="$work/lv2:$artefacts/LV2"
+    export LV2_PATH="$work/lv2:$work/bundles"
     LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$work/home/.vst3/ZELVORA.vst3" >> "$log" 2>&1
     uid="$(grep -ho 'uid="[0-9A-Fa-f]\{32\}"' "$HOME"/.cache/ardour7/vst/*.v3i | head -n 1 | cut -d'"' -f2)"
     [[ -n "$uid" ]] || { echo "Ardour's scanner did not index ZELVORA.vst3 (see $log)" >&2; exit 2; }
