@@ -224,8 +224,9 @@ TEST_F (EditorBrowseAndHold, AReopenedSessionShowsThePresetNameAndItsStar)
         const auto centre = window.centreOf (control ("knob:gain"));
         window.move (centre);
         window.down (centre);
-        window.drag (centre.translated (0, -20));
-        window.up (centre.translated (0, -20));
+        // Down: the preset's gain is at its top already.
+        window.drag (centre.translated (0, 20));
+        window.up (centre.translated (0, 20));
         UiDriver::pump (5);
     }
     editor->runDisplayFrame();

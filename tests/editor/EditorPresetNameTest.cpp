@@ -19,8 +19,9 @@ protected:
         const auto centre = window.centreOf (control ("knob:" + id));
         window.move (centre);
         window.down (centre);
-        window.drag (centre.translated (0, -30));
-        window.up (centre.translated (0, -30));
+        // Down: some presets have a knob (the gain) at its top already.
+        window.drag (centre.translated (0, 30));
+        window.up (centre.translated (0, 30));
         UiDriver::pump (5);
         editor->runDisplayFrame();
     }
