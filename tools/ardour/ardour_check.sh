@@ -68,6 +68,9 @@ for ((run = 1; run <= runs; ++run)); do
     # drops a plug-in newer than the cache).
     cp -r "$artefacts/VST3/ZELVORA.vst3" "$work/home/.vst3/"
     cp -r "$artefacts/LV2/ZELVORA.lv2" "$work/bundles/"
+    # Ardour takes its scan of a VST3 only when the module is older than the scan, to the whole
+    # second: a copy made in the same second as the scan was dropped, and the VST3 not found.
+    find "$work/home/.vst3/ZELVORA.vst3" -exec touch -d '1 minute ago' {} +
     # Ardour's own folders (configuration, plug-in cache, presets) stay inside the work folder.
     export HOME="$work/home"
     export LV2_PATH="$work/lv2:$work/bundles"
