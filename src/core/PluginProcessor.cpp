@@ -81,6 +81,7 @@ ZelvoraAudioProcessor::ZelvoraAudioProcessor()
     fxSnapshot = fxWeb.captureSnapshot();
     parameterChanges.attach (*this);
     createSequencer();
+    ProgramChangeInput::watch (*this);
 }
 
 ZelvoraAudioProcessor::~ZelvoraAudioProcessor()
@@ -93,6 +94,8 @@ ZelvoraAudioProcessor::~ZelvoraAudioProcessor()
     // destroyed after this body, outside the hold. It is a private base of the state, so only
     // a C-style cast reaches it.
     auto release = [this] {
+        ProgramChangeInput::unwatch (*this);
+        presetBrowser.reset();
         messageThreadHandover.cancel();
         sequencerModel.reset();
         sequencerClock.reset();
@@ -269,6 +272,11 @@ void ZelvoraAudioProcessor::scanMidi (const juce::MidiBuffer& midi)
                 else if (target.parameter != nullptr)
                     target.parameter->setValueNotifyingHost (value);
             }
+        }
+        else if (msg.isProgramChange())
+        {
+            // Loaded on the message thread: here it is only noted.
+            programChanges.noteRequest (msg.getProgramChangeNumber());
         }
         else if (msg.isMidiClock())
         {

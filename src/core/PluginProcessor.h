@@ -15,6 +15,7 @@
 #include "core/MessageThreadHandover.h"
 #include "core/OutputMeterFigures.h"
 #include "core/PatternHandover.h"
+#include "core/ProgramChangeInput.h"
 #include "core/ProcessorThreadSurface.h"
 #include "core/SequencerMidiOut.h"
 #include "core/VoiceParamsBinding.h"
@@ -157,6 +158,20 @@ public:
     LoadedPresetName loadedPreset { *this };
     // Parameters a hand holds (a dragged knob): the sequencer's recorded values pass them by.
     HeldParameters heldParameters { *this };
+    // MIDI program changes on the input (saved switch, on by default).
+    ProgramChangeInput programChanges;
+    // Message thread: a program change the input asked for, loaded as the host's programs are
+    // (through setCurrentProgram, not undoable).
+    void loadProgramFromMidi (int program);
+
+    // Parts of the instance's model that live in libraries above the engine's core (the preset
+    // browser's list): made on the message thread when first wanted, kept for the instance's life
+    // and released, before the sequencer model they work on, with the instance.
+    struct ModelPart
+    {
+        virtual ~ModelPart() = default;
+    };
+    std::unique_ptr<ModelPart> presetBrowser;
 
     // Idle skip: off, every block runs the whole chain (a reference for tests and renders).
     void setIdleSkipEnabled (bool on) noexcept { idleGate.setEnabled (on); }

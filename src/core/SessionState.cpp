@@ -470,7 +470,8 @@ void StoredXml::readStepFields (const juce::XmlElement& e, SeqStep& s)
 //     <Effect index enabled mix pan pitch/> x12
 //     <Connection from="0..11" to="0..11"/> ...           (version 4) one per wired source -> target
 //   </FXWeb>
-//   <Switches deClickOn deZipOn safeOn limiterMode oversample2x distortionOversample4x/>   (version 4)
+//   <Switches deClickOn deZipOn safeOn limiterMode oversample2x distortionOversample4x
+//             programChange/>                             (version 4) a missing flag keeps its value
 //   <FxBankSnapshots activeSet="0|1">                     (version 4) the A / B per-bank FX sets
 //     <Set index="0|1"> <Bank index="0..3" masterMix masterPan> <Effect .../> x12 </Bank> x4 </Set> x2
 //   </FxBankSnapshots>
@@ -574,6 +575,7 @@ void writeSwitches (juce::XmlElement& e, ZelvoraAudioProcessor& p)
     e.setAttribute ("limiterMode", p.switches.limiterMode.load());
     e.setAttribute ("oversample2x", flag (p.isOversampleRequested()));
     e.setAttribute ("distortionOversample4x", flag (p.getFxSnapshot().distortionOversample4x));
+    e.setAttribute ("programChange", flag (p.programChanges.isEnabled()));
 }
 
 void writeFxSets (juce::XmlElement& e, const SequencerState& state)
@@ -698,6 +700,7 @@ void readSwitches (const juce::XmlElement& e, ZelvoraAudioProcessor& p)
     p.requestOversample (readFlag (e, "oversample2x", p.isOversampleRequested()));
     if (e.hasAttribute ("distortionOversample4x"))
         p.setDistortionOversample4x (readFlag (e, "distortionOversample4x", false));
+    p.programChanges.setEnabled (readFlag (e, "programChange", p.programChanges.isEnabled()));
 }
 
 void readFxSets (const juce::XmlElement& e, SequencerStateFields& state)

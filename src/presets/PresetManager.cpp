@@ -1,24 +1,12 @@
 #include "presets/PresetManager.h"
 
 #include "core/SessionState.h"
+#include "presets/BoundedFileRead.h"
 #include "presets/FactoryLibrary.h"
 #include "presets/FxPresetFile.h"
 #include "presets/PresetDocument.h"
 #include "presets/SafeFileWriter.h"
 #include "sequencer/SessionStepScope.h"
-
-namespace
-{
-// Reads at most maxBytes + 1 bytes, so a device or a growing file cannot make it read forever.
-bool readBounded (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
-{
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
-    in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
-    return (juce::int64) data.getSize() <= maxBytes;
-}
-}
 
 PresetManager::PresetManager (SequencerModel& m, juce::AudioProcessorValueTreeState& p, juce::File folder)
     : model (m), parameters (p), presetFolder (std::move (folder)), scenes (m, p)
@@ -46,13 +34,21 @@ juce::File PresetManager::withExtension (const juce::File& file)
 }
 
 //==============================================================================
-bool PresetManager::savePreset (const juce::File& file)
+bool PresetManager::savePreset (const juce::File& file, const PresetInfo& given)
 {
     model.commitPadsToBank();
-    PresetInfo info;
-    info.name = withExtension (file).getFileNameWithoutExtension();
+    auto info = given;
+    if (info.name.trim().isEmpty())
+    {
+        info.name = withExtension (file).getFileNameWithoutExtension();
+        info.category = PresetInfo::userCategory;
+    }
     const auto xml = PresetDocument::createPreset (model, parameters, info);
-    return SafeFileWriter::replaceWithText (withExtension (file), xml->toString());
+    if (! SafeFileWriter::replaceWithText (withExtension (file), xml->toString()))
+        return false;
+    if (onPresetSaved)
+        onPresetSaved (withExtension (file));
+    return true;
 }
 
 juce::Result PresetManager::loadPreset (const juce::File& file)
@@ -71,36 +67,70 @@ juce::Result PresetManager::loadPreset (const juce::File& file)
 juce::Result PresetManager::loadPresetFile (const juce::File& file, SequencerModel& model,
                                             juce::AudioProcessorValueTreeState& parameters)
 {
-    if (! file.existsAsFile())
-        return juce::Result::fail ("no such file: " + file.getFullPathName());
-
-    juce::MemoryBlock data;
-    if (file.getSize() > maxPresetFileBytes || ! readBounded (file, maxPresetFileBytes, data))
-        return juce::Result::fail ("not a preset (unreadable or larger than 4 MB): " + file.getFullPathName());
-
-    const auto result = loadPresetData (data.getData(), data.getSize(), model, parameters);
-    return result.wasOk() ? result : juce::Result::fail (result.getErrorMessage() + ": " + file.getFullPathName());
+    juce::String problem;
+    const auto xml = readDocument (file, problem);
+    if (xml == nullptr)
+        return juce::Result::fail (problem + ": " + file.getFullPathName());
+    return loadDocument (*xml, model, parameters);
 }
 
 juce::Result PresetManager::loadPresetData (const void* data, size_t numBytes, SequencerModel& model,
                                             juce::AudioProcessorValueTreeState& parameters)
 {
-    if (numBytes > (size_t) maxPresetFileBytes)
-        return juce::Result::fail ("not a preset (larger than 4 MB)");
-
-    const auto xml = StoredXml::parse (data, numBytes);
+    juce::String problem;
+    const auto xml = parseDocument (data, numBytes, problem);
     if (xml == nullptr)
-        return juce::Result::fail ("not a ZELVORA preset (damaged or not XML)");
-    if (! xml->hasTagName (PresetDocument::rootType))
-        return juce::Result::fail ("not a ZELVORA preset");
+        return juce::Result::fail (problem);
+    return loadDocument (*xml, model, parameters);
+}
 
+juce::Result PresetManager::loadDocument (const juce::XmlElement& xml, SequencerModel& model,
+                                          juce::AudioProcessorValueTreeState& parameters)
+{
     // One undoable step, named after the preset the box shows once it is loaded.
     const SessionStepScope step (model, SessionStepScope::presetLoad);
     // Only a readable preset replaces anything: a failed load loses nothing.
     auto session = model.captureSession();
-    PresetDocument::readIntoSession (*xml, session, parameters);
+    PresetDocument::readIntoSession (xml, session, parameters);
     model.replaceSession (session);
     return juce::Result::ok();
+}
+
+std::unique_ptr<juce::XmlElement> PresetManager::readDocument (const juce::File& file, juce::String& problem)
+{
+    if (! file.existsAsFile())
+    {
+        problem = "no such file";
+        return {};
+    }
+    juce::MemoryBlock data;
+    if (! readBoundedFile (file, maxPresetFileBytes, data))
+    {
+        problem = "not a preset (unreadable or larger than 4 MB)";
+        return {};
+    }
+    return parseDocument (data.getData(), data.getSize(), problem);
+}
+
+std::unique_ptr<juce::XmlElement> PresetManager::parseDocument (const void* data, size_t numBytes, juce::String& problem)
+{
+    if (numBytes > (size_t) maxPresetFileBytes)
+    {
+        problem = "not a preset (larger than 4 MB)";
+        return {};
+    }
+    auto xml = StoredXml::parse (data, numBytes);
+    if (xml == nullptr)
+    {
+        problem = "not a ZELVORA preset (damaged or not XML)";
+        return {};
+    }
+    if (! xml->hasTagName (PresetDocument::rootType))
+    {
+        problem = "not a ZELVORA preset";
+        return {};
+    }
+    return xml;
 }
 
 //==============================================================================

@@ -42,7 +42,8 @@ public:
 
     // Stores the pads into the current bank and writes the preset (through a temporary file) to
     // the file, with the extension added when missing. False when it could not be written.
-    bool savePreset (const juce::File& file);
+    // Without a name of its own the preset is named after the file, in the category "User".
+    bool savePreset (const juce::File& file, const PresetInfo& info = {});
 
     // Reads a preset file into the parameter tree, the model and the FX web. A file that is
     // missing, too large, does not parse or is not a preset changes nothing and says why.
@@ -54,6 +55,11 @@ public:
     // The same for a file's bytes.
     static juce::Result loadPresetData (const void* data, size_t numBytes, SequencerModel& model,
                                         juce::AudioProcessorValueTreeState& parameters);
+
+    // A preset document read and checked as a load reads it, changing nothing: the document, or
+    // nothing and the reason in `problem` (without the file's path). Any thread.
+    static std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file, juce::String& problem);
+    static std::unique_ptr<juce::XmlElement> parseDocument (const void* data, size_t numBytes, juce::String& problem);
 
     //==============================================================================
     // Browsing walks the presets the preset box lists: the factory library (entries 0 to
@@ -104,8 +110,13 @@ public:
     // was loaded (the factory menu goes back to its first item).
     std::function<void()> onKnobModesReset;
     std::function<void()> onFolderPresetLoaded;
+    // A preset file was written (the preset list takes it at once).
+    std::function<void (const juce::File&)> onPresetSaved;
 
 private:
+    static juce::Result loadDocument (const juce::XmlElement& preset, SequencerModel& model,
+                                      juce::AudioProcessorValueTreeState& parameters);
+
     SequencerModel& model;
     juce::AudioProcessorValueTreeState& parameters;
     juce::File presetFolder;

@@ -1,0 +1,140 @@
+// The user's folder read in the background: every file listed with its category, every damaged
+// one marked with its reason, each file parsed once, and files added or removed outside the
+// plug-in found when the list is looked at again.
+#include "GeneratedPresetFolder.h"
+#include "PresetBrowserFixture.h"
+
+#include "core/Parameters.h"
+#include "core/SessionState.h"
+
+namespace
+{
+class PresetFolderScan : public PresetBrowserFixture
+{
+};
+
+constexpr int generatedFiles = 2000;
+constexpr int damagedEvery = 50;
+}
+
+TEST_F (PresetFolderScan, TwoThousandFilesAreListedWithTheirCategoriesAndTheDamagedOnesMarked)
+{
+    const auto folder = GeneratedPresetFolder::make (locations.userFolder, generatedFiles, damagedEvery);
+
+    // The list fills as batches arrive, one per message.
+    library().refresh();
+    int batchesSeen = 0, lastSize = library().size();
+    const auto end = juce::Time::getMillisecondCounter() + 120000;
+    while (library().isScanning() && juce::Time::getMillisecondCounter() < end)
+    {
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+        if (library().size() != lastSize)
+        {
+            ++batchesSeen;
+            EXPECT_LE (library().size() - lastSize, PresetFolderScanner::rowsPerBatch);
+            lastSize = library().size();
+        }
+    }
+    ASSERT_FALSE (library().isScanning());
+    EXPECT_GT (batchesSeen, generatedFiles / PresetFolderScanner::rowsPerBatch / 2) << "filled as it went";
+    EXPECT_EQ (library().getFilesParsedByLastScan(), generatedFiles);
+
+    const int factory = FactoryLibrary::get().size();
+    ASSERT_EQ (library().size(), factory + generatedFiles);
+    int damaged = 0;
+    for (const auto& e : folder.files)
+    {
+        const int row = library().findFile (e.file);
+        ASSERT_GE (row, 0) << e.file.getFullPathName();
+        const auto& r = library()[row];
+        EXPECT_EQ (r.isDamaged(), e.damaged) << e.file.getFullPathName();
+        if (e.damaged)
+        {
+            ++damaged;
+            EXPECT_TRUE (r.problem.startsWith ("not a")) << r.problem;
+            EXPECT_EQ (r.info.name, e.file.getFileNameWithoutExtension());
+            continue;
+        }
+        EXPECT_EQ (r.info.name, e.name);
+        EXPECT_EQ (r.info.category, e.category);
+    }
+    EXPECT_EQ (damaged, generatedFiles / damagedEvery);
+
+    // Every category entry shows its files: the library's, the user's own "Keys", and "User".
+    PresetFilter keys;
+    keys.category = GeneratedPresetFolder::ownCategory;
+    const auto shownKeys = keys.apply (library());
+    int wantKeys = 0;
+    for (const auto& e : folder.files)
+        wantKeys += ! e.damaged && e.category == GeneratedPresetFolder::ownCategory ? 1 : 0;
+    EXPECT_EQ ((int) shownKeys.size(), wantKeys);
+    PresetFilter user;
+    user.category = PresetFilter::userEntry;
+    EXPECT_EQ ((int) user.apply (library()).size(), generatedFiles);
+
+    // Looked at again: nothing parsed twice.
+    refreshAndWait();
+    EXPECT_EQ (library().getFilesParsedByLastScan(), 0);
+    EXPECT_EQ (library().size(), factory + generatedFiles);
+}
+
+TEST_F (PresetFolderScan, FilesAddedChangedOrRemovedOutsideShowWhenTheListIsLookedAtAgain)
+{
+    const auto folder = GeneratedPresetFolder::make (locations.userFolder, 40, 0);
+    refreshAndWait();
+    const int factory = FactoryLibrary::get().size();
+    ASSERT_EQ (library().size(), factory + 40);
+
+    // Outside the plug-in: one file goes, one comes, one is damaged in place.
+    ASSERT_TRUE (folder.files[3].file.deleteFile());
+    const auto added = locations.userFolder.getChildFile ("Sub").getChildFile ("Copied In.zelvora");
+    ASSERT_TRUE (folder.files[5].file.copyFileTo (added));
+    const auto spoilt = folder.files[7].file;
+    ASSERT_TRUE (spoilt.replaceWithText ("<ZelvoraPreset"));
+    // Nothing changes until the list is looked at again.
+    EXPECT_GE (library().findFile (folder.files[3].file), 0);
+    EXPECT_LT (library().findFile (added), 0);
+
+    refreshAndWait();
+    EXPECT_EQ (library().getFilesParsedByLastScan(), 2) << "the new file and the changed one";
+    EXPECT_LT (library().findFile (folder.files[3].file), 0);
+    ASSERT_GE (library().findFile (added), 0);
+    EXPECT_EQ (library()[library().findFile (added)].info.name, folder.files[5].name) << "named by its description";
+    EXPECT_TRUE (library()[library().findFile (spoilt)].isDamaged());
+    EXPECT_EQ (library().size(), factory + 40);
+}
+
+TEST_F (PresetFolderScan, ADamagedFileLoadsNothing)
+{
+    const auto folder = GeneratedPresetFolder::make (locations.userFolder, 8, 2);
+    refreshAndWait();
+    ASSERT_TRUE (browser->loadRow (factoryRow ("Twang Bass")).wasOk());
+    const auto document = SessionState::createXml (*processor)->toString();
+
+    for (const auto& e : folder.files)
+    {
+        if (! e.damaged)
+            continue;
+        SCOPED_TRACE (e.file.getFileName());
+        const int row = library().findFile (e.file);
+        ASSERT_GE (row, 0);
+        EXPECT_TRUE (browser->loadRow (row).failed());
+        processor->getSequencerModel().flushEditsToSession();
+        EXPECT_EQ (SessionState::createXml (*processor)->toString(), document) << "nothing changed";
+        EXPECT_EQ (processor->loadedPreset.getName(), "Pluck: Twang Bass");
+    }
+}
+
+TEST_F (PresetFolderScan, AFileSavedWhileTheScanRunsStaysListed)
+{
+    GeneratedPresetFolder::make (locations.userFolder, 300, 0);
+    library().refresh();
+    PresetInfo info;
+    info.name = "Saved Meanwhile";
+    info.category = "Reese";
+    ASSERT_TRUE (browser->save (info, false).wasOk());
+    waitForScan();
+    EXPECT_GE (library().findDisplayName ("Reese: Saved Meanwhile"), 0);
+    EXPECT_EQ (library().size(), FactoryLibrary::get().size() + 301);
+}
