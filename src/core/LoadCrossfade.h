@@ -11,7 +11,8 @@
 // sounded before still waits in the limiter's look-ahead when the new sound starts: the output
 // fades that out over the look-ahead while the new sound, entering the look-ahead, fades in; the
 // new sound leaves the look-ahead just as the old one reaches silence. No sample jumps, and the
-// whole change takes the look-ahead plus a few milliseconds.
+// whole change takes the look-ahead plus the fade-in, long enough to cover a resonant filter
+// ringing as a held note takes the new sound.
 //
 // Any thread calls announce() before it changes the sound; the audio thread calls
 // followAnnouncements() after reading the block's parameters (so a block that plays new values
@@ -19,7 +20,7 @@
 class LoadCrossfade
 {
 public:
-    static constexpr double fadeInMs = 5.0;
+    static constexpr double fadeInMs = 10.0;
     // Changes closer together than the look-ahead overlap; each needs its own fade-out.
     static constexpr int maxOverlappingChanges = 32;
 

@@ -311,3 +311,69 @@ TEST_F (FactoryPresetTest, InitZeroResetsEveryBankTheSequencerSettingsAndTheKnob
     EXPECT_TRUE (knobModesReset);
     EXPECT_FALSE (processor.getSequencerState().copyFields().bankLoopEnabled) << "handed over";
 }
+
+// A preset chosen while a note sounds: the old sound fades out and the new one in, and no sample
+// jumps further than the sounds themselves do (the old one held, the new one struck afresh).
+TEST (FactoryLibrary, ChoosingAPresetWhileANoteSoundsNeverSteps)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const std::pair<const char*, const char*> changes[] {
+        { "Twang Bass", FactoryLibrary::initName }, { FactoryLibrary::initName, "Bedrock Sine" },
+        { "Super Lead", "Rubber Snake" },          { "Tidal Reese", "Glass Tap" },
+    };
+    constexpr double rate = 48000.0;
+    constexpr int block = 256, settle = 9600, window = 2400;
+
+    struct Player
+    {
+        explicit Player (const char* preset)
+        {
+            p.setPlayConfigDetails (0, 2, rate, block);
+            choose (preset);
+            p.prepareToPlay (rate, block);
+        }
+        void choose (const char* preset)
+        {
+            load (p, library().indexOf (preset));
+            p.getSequencerModel().setInputMode (SequencerHost::freeMode);
+        }
+        void play (int samples, bool strike = false)
+        {
+            for (int done = 0; done < samples; done += block)
+            {
+                juce::AudioBuffer<float> b (2, block);
+                juce::MidiBuffer midi;
+                if (strike && done == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 100), 0);
+                p.processBlock (b, midi);
+                out.insert (out.end(), b.getReadPointer (0), b.getReadPointer (0) + block);
+            }
+        }
+        float largestStep (size_t from, size_t to) const
+        {
+            float step = 0.0f;
+            for (size_t i = std::max<size_t> (from, 1); i < to; ++i)
+                step = std::max (step, std::abs (out[i] - out[i - 1]));
+            return step;
+        }
+        ZelvoraAudioProcessor p;
+        std::vector<float> out;
+    };
+
+    for (const auto& [from, to] : changes)
+    {
+        SCOPED_TRACE (juce::String (from) + " -> " + to);
+        Player changed (from);
+        changed.play (settle, true);
+        const size_t change = changed.out.size();
+        changed.choose (to);
+        changed.play (settle);
+
+        Player fresh (to);
+        fresh.play (settle, true);
+
+        const float own = std::max (changed.largestStep (change - window, change), fresh.largestStep (0, fresh.out.size()));
+        const float during = changed.largestStep (change, change + (size_t) window);
+        EXPECT_LE (during, std::max (1.25f * own, 0.002f)) << "largest step " << during << ", the sounds' own " << own;
+    }
+}
