@@ -52,6 +52,16 @@ step() {
         echo "[${2:-all}] Ardour ended step '$1' by signal $((status - 128)) before any check; again"
     done
     grep -E '^\[(vst3|lv2|both)\]' <<< "$out"
+    # Ardour's dummy backend warns when a MIDI port's buffer is written out of time order (it sorts
+    # the buffer and keeps every event); shown with the step whose checks are shown.
+    if [[ "$1" == export || "$1" == record ]]; then
+        local late first label
+        late="$(grep -c "it's too late for this event" <<< "$out")"
+        first="$(grep -m1 -o "too late for this event.*" <<< "$out")"
+        label="record: MIDI order"
+        [[ "$1" == export ]] && label="from $4: MIDI order"
+        printf '[%s] %-26s      %s\n' "$2" "$label" "$late 'too late for this event' warning(s)${first:+ ($first)}"
+    fi
     if (( status != 0 )); then
         failed=$((failed + 1))
         if ! grep -q 'FAIL' <<< "$out"; then
