@@ -5,8 +5,10 @@
 
 #include "AliasBench.h"
 #include "BenchUtil.h"
+#include "BrowserBench.h"
 #include "EditorBench.h"
 #include "FxWebBench.h"
+#include "HistoryBench.h"
 #include "LibraryBench.h"
 #include "LoudnessBench.h"
 #include "MasterBench.h"
@@ -44,8 +46,12 @@ int main (int argc, char* argv[])
         runMeterBench();
     if (wants ("notes"))
         runNoteValuesBench();
+    if (wants ("history"))
+        runHistoryBench();
     if (wants ("library"))
         runLibraryBench();
+    if (wants ("browser"))
+        runBrowserBench();
     // The oscillators' folded partials: a spectrum figure, not a speed, so only when asked for.
     if (argc >= 2 && std::strcmp (argv[1], "alias") == 0)
         runAliasBench();
