@@ -569,6 +569,8 @@ private:
     // Writes a scene slot back as a step found or left it.
     void storeSceneSlot (int slotIndex, const SceneSlot& slot);
     void applyStep (HistoryStep& step, bool forward);
+    // Sets a parameter so that the session stores what it stored when the value was recorded.
+    void putParameterBack (const juce::String& id, float normalised);
     juce::String stepName (const HistoryStep& step) const;
     juce::String parameterStepName (const juce::String& id, float before, float after) const;
     SequencerSettings currentSettings() const;

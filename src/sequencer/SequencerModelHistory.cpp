@@ -6,12 +6,16 @@
 #include "sequencer/SequencerModel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
 int clampLoopLength (int length) { return juce::jlimit (1, numSeqSteps, length); }
 
 constexpr const char* presetLoadName = "Load preset";
+// How far (in steps of float precision, each way) a parameter's value is looked for when it does
+// not read back as recorded.
+constexpr int maxParameterNudges = 4;
 const juce::String parameterBurstPrefix { "param:" };
 
 template <typename Change>
@@ -198,7 +202,7 @@ void SequencerModel::applyStep (HistoryStep& step, bool forward)
     for (size_t k = 0; k < params.size(); ++k)
     {
         const auto& p = params[forward ? k : params.size() - 1 - k];
-        host.setParameterNormalised (p.id, forward ? p.after : p.before);
+        putParameterBack (p.id, forward ? p.after : p.before);
     }
 
     for (const auto& s : step.scenes)
@@ -210,6 +214,28 @@ void SequencerModel::applyStep (HistoryStep& step, bool forward)
     const auto& name = forward ? step.nameAfter : step.nameBefore;
     if (host.getPresetNameState() != name)
         host.setPresetNameState (name);
+}
+
+void SequencerModel::putParameterBack (const juce::String& id, float normalised)
+{
+    // The session stores a value read back through the parameter's range, and on a skewed range
+    // the normalised value read at recording time does not always read back to the same plain
+    // value (an undone ring-mod frequency came back a few units in the last place off). The one
+    // first set lies a few steps of float precision beside it.
+    const float stored = host.describeParameter (id, normalised).plain;
+    host.setParameterNormalised (id, normalised);
+    float up = normalised, down = normalised;
+    for (int k = 0; k < maxParameterNudges && host.getParameterPlain (id) != stored; ++k)
+    {
+        up = std::nextafter (up, 2.0f);
+        host.setParameterNormalised (id, up);
+        if (host.getParameterPlain (id) == stored)
+            return;
+        down = std::nextafter (down, -1.0f);
+        host.setParameterNormalised (id, down);
+        if (k == maxParameterNudges - 1 && host.getParameterPlain (id) != stored)
+            host.setParameterNormalised (id, normalised);   // none found: the value as recorded
+    }
 }
 
 void SequencerModel::applyModelDelta (const ModelDelta& d, bool forward)

@@ -327,6 +327,35 @@ TEST_F (History, AnInvertedCentrePanComesBackAsTheSessionStoresIt)
     EXPECT_TRUE (std::signbit (model->getPad (0).pan));
 }
 
+TEST_F (History, TheTransportAndThePlayedRecordedValuesAreNoStepsAndKeepTheRedoList)
+{
+    SeqBank bank;
+    for (auto& s : bank.steps)
+    {
+        s.active = true;
+        s.recordedValues["cutoff"] = 0.2f;
+    }
+    model->setBank (0, bank);
+    model->toggleStep (5);
+    ASSERT_TRUE (model->undo());
+    const int steps = model->getHistory().numUndo();
+    ASSERT_EQ (model->getHistory().numRedo(), 1);
+
+    startAtZero();
+    clock.advanceTo (125 * 6);
+    EXPECT_FALSE (host.writesOf ("cutoff").empty()) << "the steps played their recorded values";
+    host.setParameterNormalised ("resonance", 0.7f);   // automation while it plays
+    model->stopSequencer();
+    model->startSequencer();
+    clock.advanceBy (300);
+    model->stopSequencer();
+
+    EXPECT_EQ (model->getHistory().numUndo(), steps);
+    EXPECT_EQ (model->getHistory().numRedo(), 1) << "nothing the musician edited: the redo list stays";
+    ASSERT_TRUE (model->redo());
+    EXPECT_FALSE (model->getPad (5).active);
+}
+
 TEST_F (History, ANewStepClearsTheRedoList)
 {
     model->setStepNote (0, 40);
