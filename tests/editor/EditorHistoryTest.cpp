@@ -175,6 +175,51 @@ TEST_F (EditorHistory, TheButtonsAreGreyedWithNothingToDoAndTheirTooltipsNameThe
     writePng (editor->createComponentSnapshot ({ 0, 0, 600, 120 }, true, 2.0f), "history-redo-tooltip.png");
 }
 
+TEST_F (EditorHistory, AutomationControllersTheTransportAndTheWindowsScaleAreNoSteps)
+{
+    UiDriver::Window window (*editor);
+    window.click (window.centreOf (control ("seq")));   // the PLAY button plays in SEQ
+    window.click (window.centreOf (control ("stepPad1")));
+    ASSERT_TRUE (model().undo());
+    const int kept = model().getHistory().numUndo();
+    // None of these is the musician's edit: each leaves the history as it is, redo list too.
+    auto leftAlone = [this, kept] (const char* what) {
+        EXPECT_EQ (model().getHistory().numUndo(), kept) << what;
+        EXPECT_EQ (model().getHistory().numRedo(), 1) << what;
+    };
+
+    parameter ("resonance").setValueNotifyingHost (0.7f);
+    leftAlone ("host automation");
+
+    // CC 74 turns the cutoff and CC 91 the reverb's mix, from the audio thread's side.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 100), 0);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 91, 30), 0);
+    processor->processBlock (buffer, midi);
+    UiDriver::pump (60);
+    EXPECT_NEAR (parameter ("cutoff").getValue(), 100.0f / 127.0f, 1.0e-4f);
+    leftAlone ("MIDI CC");
+
+    window.click (window.centreOf (control ("play")));
+    UiDriver::pump (300);
+    ASSERT_TRUE (model().isPlaying());
+    window.click (window.centreOf (control ("play")));
+    UiDriver::pump (60);
+    leftAlone ("the transport");
+
+    editor->setUiScale (1.25f);
+    UiDriver::pump (60);
+    editor->setUiScale (1.0f);
+    editor->showPage (EditorWindowSettings::morePage);
+    editor->showPage (EditorWindowSettings::mainPage);
+    UiDriver::pump (60);
+    leftAlone ("the UI scale and the page");
+
+    ASSERT_TRUE (model().redo());
+    EXPECT_TRUE (model().getPad (0).active);
+}
+
 TEST_F (EditorHistory, TheHistoryOutlivesAClosedWindow)
 {
     {

@@ -264,46 +264,57 @@ TEST_F (HistoryProperty, UndoAllGivesTheStartingDocumentAndRedoAllTheFinalOne)
 
 TEST_F (HistoryProperty, HostAutomationBetweenTheStepsKeepsItsLastValuesAndTheRestMatches)
 {
-    model->seedRandom (7);
-    view.seedRandom (7);
-    juce::Random r (7);
-    std::map<juce::String, float> automated;
-    auto automate = [&] {
-        const juce::String id = automatedIds[r.nextInt ((int) std::size (automatedIds))];
-        const float value = r.nextFloat();
-        parameter (id).setValueNotifyingHost (value);
-        automated[id] = parameter (id).getValue();
-    };
-    for (const auto* id : automatedIds)
-        automated[id] = parameter (id).getValue();
-
-    const auto start = documentWithout (automated);
-    for (int i = 0; i < numEdits; ++i)
+    // Seed 129 redoes an FxRan whose ring-mod frequency reads back through its skewed range a
+    // few units in the last place off unless the history looks beside the recorded value.
+    for (const juce::int64 seed : { 7, 129 })
     {
-        edit (r, false);
-        automate();
-    }
-    const auto final = documentWithout (automated);
-    const int steps = model->getHistory().numUndo();
-    ASSERT_GT (steps, 0);
+        SCOPED_TRACE (seed);
+        if (seed > 7)
+        {
+            TearDown();
+            SetUp();
+        }
+        model->seedRandom ((std::uint32_t) seed);
+        view.seedRandom ((std::uint32_t) seed);
+        juce::Random r (seed);
+        std::map<juce::String, float> automated;
+        auto automate = [&] {
+            const juce::String id = automatedIds[r.nextInt ((int) std::size (automatedIds))];
+            const float value = r.nextFloat();
+            parameter (id).setValueNotifyingHost (value);
+            automated[id] = parameter (id).getValue();
+        };
+        for (const auto* id : automatedIds)
+            automated[id] = parameter (id).getValue();
 
-    for (int i = 0; i < steps; ++i)
-    {
-        ASSERT_TRUE (model->undo());
-        automate();
-    }
-    EXPECT_EQ (documentWithout (automated), start);
-    for (const auto& [id, value] : automated)
-        EXPECT_EQ (parameter (id).getValue(), value) << id << " keeps the host's last value";
+        const auto start = documentWithout (automated);
+        for (int i = 0; i < numEdits; ++i)
+        {
+            edit (r, false);
+            automate();
+        }
+        const auto final = documentWithout (automated);
+        const int steps = model->getHistory().numUndo();
+        ASSERT_GT (steps, 0);
 
-    for (int i = 0; i < steps; ++i)
-    {
-        ASSERT_TRUE (model->redo());
-        automate();
+        for (int i = 0; i < steps; ++i)
+        {
+            ASSERT_TRUE (model->undo());
+            automate();
+        }
+        EXPECT_EQ (documentWithout (automated), start);
+        for (const auto& [id, value] : automated)
+            EXPECT_EQ (parameter (id).getValue(), value) << id << " keeps the host's last value";
+
+        for (int i = 0; i < steps; ++i)
+        {
+            ASSERT_TRUE (model->redo());
+            automate();
+        }
+        EXPECT_EQ (documentWithout (automated), final);
+        for (const auto& [id, value] : automated)
+            EXPECT_EQ (parameter (id).getValue(), value) << id;
     }
-    EXPECT_EQ (documentWithout (automated), final);
-    for (const auto& [id, value] : automated)
-        EXPECT_EQ (parameter (id).getValue(), value) << id;
 }
 
 TEST_F (HistoryProperty, PastTheBudgetTheOldestStepsGoAndTheRestUndoExactly)
