@@ -37,7 +37,10 @@ constexpr int patternNotesFloor = 8;
 
 void expectCategorySize (const juce::String& category)
 {
-    EXPECT_GE ((int) inCategory (category).size(), presetsPerCategory) << category;
+    int count = 0;
+    for (int i = 0; i < FactoryLibrary::get().size(); ++i)
+        count += FactoryLibrary::get()[i].category == category ? 1 : 0;
+    EXPECT_GE (count, presetsPerCategory) << category;
 }
 
 double wobbleRate (const PresetFigures& f, double bpm)
@@ -59,7 +62,7 @@ TEST (FactoryCategory, EveryCategoryHoldsAtLeastSixSoundsAndTheLibrarySixtyFour)
 {
     for (const auto& category : PresetInfo::factoryCategories())
         expectCategorySize (category);
-    EXPECT_GE ((int) allFigures().size(), 64);
+    EXPECT_GE (FactoryLibrary::get().size() - 1, 64) << "sounding presets, besides Init (Zero)";
 }
 
 TEST (FactoryCategory, SubsKeepTheirEnergyBelow150Hz)

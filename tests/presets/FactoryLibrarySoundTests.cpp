@@ -36,7 +36,7 @@ void expectHealthy (const PresetFigures& f, const Health& h, const char* materia
 TEST (FactoryLibrarySound, EveryPresetSitsAtOneLoudnessOnTheRiffAndItsOwnPattern)
 {
     double lowest = HUGE_VAL, highest = -HUGE_VAL;
-    for (const auto& f : allFigures())
+    for (const PresetFigures& f : allFigures())
     {
         std::vector<const std::vector<double>*> measured { &f.riffLufs };
         if (f.sequence)
@@ -57,7 +57,7 @@ TEST (FactoryLibrarySound, EveryPresetSitsAtOneLoudnessOnTheRiffAndItsOwnPattern
 
 TEST (FactoryLibrarySound, EveryPresetStaysHealthyOnEveryMaterial)
 {
-    for (const auto& f : allFigures())
+    for (const PresetFigures& f : allFigures())
     {
         expectHealthy (f, f.riff, "riff");
         expectHealthy (f, f.chord, "E2 B2 E3 chord");
@@ -69,7 +69,7 @@ TEST (FactoryLibrarySound, EveryPresetStaysHealthyOnEveryMaterial)
 
 TEST (FactoryLibrarySound, EveryNoteOfAWalkFromC1ToC4Sounds)
 {
-    for (const auto& f : allFigures())
+    for (const PresetFigures& f : allFigures())
     {
         const auto& w = f.walkNotesDb;
         ASSERT_EQ ((int) w.size(), walkHighest - walkLowest + 1);
@@ -88,7 +88,7 @@ constexpr double monoSideCeilingDb = -40.0, wideSideFloorDb = -30.0, shortDropFl
 
 TEST (FactoryLibrarySound, TagsSayWhatIsHeard)
 {
-    for (const auto& f : allFigures())
+    for (const PresetFigures& f : allFigures())
     {
         if (f.info.hasTag ("mono"))
             EXPECT_LT (f.sideToMidDb, monoSideCeilingDb) << nameOf (f);
@@ -109,8 +109,8 @@ constexpr double distinctFloor = 1.5;
 
 TEST (FactoryLibrarySound, NoTwoPresetsAreNearCopies)
 {
-    const auto& all = allFigures();
-    for (const auto& f : all)
+    const auto all = allFigures();
+    for (const PresetFigures& f : all)
         EXPECT_LT (distance (f.features, f.nudged), distinctFloor) << nameOf (f) << " with its cutoff nudged by 5 % is a copy";
 
     double closest = HUGE_VAL;
@@ -118,7 +118,7 @@ TEST (FactoryLibrarySound, NoTwoPresetsAreNearCopies)
     for (size_t a = 0; a < all.size(); ++a)
         for (size_t b = a + 1; b < all.size(); ++b)
         {
-            const double d = distance (all[a].features, all[b].features);
+            const double d = distance (all[a].get().features, all[b].get().features);
             EXPECT_GT (d, distinctFloor) << nameOf (all[a]) << " and " << nameOf (all[b]) << " are near copies";
             if (d < closest)
             {
