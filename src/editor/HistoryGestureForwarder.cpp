@@ -4,12 +4,14 @@
 
 HistoryGestureForwarder::HistoryGestureForwarder (juce::AudioProcessor& p, SequencerModel& m) : processor (p), model (m)
 {
-    processor.addListener (this);
+    for (auto* parameter : processor.getParameters())
+        parameter->addListener (this);
 }
 
 HistoryGestureForwarder::~HistoryGestureForwarder()
 {
-    processor.removeListener (this);
+    for (auto* parameter : processor.getParameters())
+        parameter->removeListener (this);
     model.endAllParameterGestures();
 }
 
@@ -21,19 +23,15 @@ juce::String HistoryGestureForwarder::idOf (int index) const
     return {};
 }
 
-void HistoryGestureForwarder::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
+void HistoryGestureForwarder::parameterGestureChanged (int index, bool starting)
 {
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
-    const bool handHeld = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
-    if (const auto id = idOf (index); id.isNotEmpty())
-        model.beginParameterGesture (id, ! handHeld);
-}
-
-void HistoryGestureForwarder::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
-{
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    const auto id = idOf (index);
+    if (id.isEmpty())
         return;
-    if (const auto id = idOf (index); id.isNotEmpty())
+    if (starting)
+        model.beginParameterGesture (id, ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown());
+    else
         model.endParameterGesture (id);
 }

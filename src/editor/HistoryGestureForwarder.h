@@ -10,7 +10,10 @@
 // instant: several on one control in a row are one step. Gestures reported on other threads are
 // a host's own and do not enter the history; neither do values set without a gesture
 // (automation, controllers, the sequencer's recorded values).
-class HistoryGestureForwarder : private juce::AudioProcessorListener
+// It listens to each parameter, not to the processor: a parameter's listeners are locked against
+// a change reported from the audio thread (a MIDI controller), the processor's list is not, and
+// this listener comes and goes with the window while audio runs.
+class HistoryGestureForwarder : private juce::AudioProcessorParameter::Listener
 {
 public:
     HistoryGestureForwarder (juce::AudioProcessor& processor, SequencerModel& model);
@@ -18,10 +21,8 @@ public:
     ~HistoryGestureForwarder() override;
 
 private:
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int index, bool starting) override;
     juce::String idOf (int index) const;
 
     juce::AudioProcessor& processor;
