@@ -463,7 +463,8 @@ void ZelvoraAudioProcessorEditor::chooseFile (const juce::String& title, const j
     const int flags = juce::FileBrowserComponent::canSelectFiles
                     | (saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
                               : juce::FileBrowserComponent::openMode);
-    fileChooser = std::make_unique<juce::FileChooser> (title, presets.getPresetFolder(), wildcard);
+    // The framework's own dialog, inside the window, so it opens centred on it.
+    fileChooser = std::make_unique<juce::FileChooser> (title, presets.getPresetFolder(), wildcard, false, false, this);
     juce::Component::SafePointer<ZelvoraAudioProcessorEditor> safe (this);
     fileChooser->launchAsync (flags, [safe, saving, use = std::move (use)] (const juce::FileChooser& fc) {
         const auto file = fc.getResult();
@@ -471,24 +472,7 @@ void ZelvoraAudioProcessorEditor::chooseFile (const juce::String& title, const j
         if (safe != nullptr && file != juce::File() && (saving || file.existsAsFile()))
             use (file);
     });
-}
-
-void ZelvoraAudioProcessorEditor::savePresetToFile()
-{
-    model.commitPadsToBank();
-    chooseFile ("Save preset", PresetManager::wildcard, true,
-                [this] (const juce::File& f) { presets.savePreset (PresetManager::withExtension (f)); });
-}
-
-void ZelvoraAudioProcessorEditor::loadPresetFromFile()
-{
-    chooseFile ("Load preset", PresetManager::wildcard, false, [this] (const juce::File& f) {
-        if (const auto result = presets.loadPreset (f); result.wasOk())
-            presetLoaded (f.getFileNameWithoutExtension());
-        else
-            showLoadProblem (f, result.getErrorMessage());
-        repaint();
-    });
+    centreFileDialog();
 }
 
 void ZelvoraAudioProcessorEditor::showSaveSceneMenu()

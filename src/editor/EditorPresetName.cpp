@@ -44,15 +44,3 @@ void ZelvoraAudioProcessorEditor::presetLoaded (const juce::String& name)
     showPresetName();
     refreshHistoryButtons();
 }
-
-void ZelvoraAudioProcessorEditor::browsePresets (int direction)
-{
-    // From the preset the box shows, however it was loaded (the box, the host, a file).
-    presets.followLoadedName (zelvora.loadedPreset.getName());
-    if (presets.stepPreset (direction))
-        presetLoaded (presets.getEntryName (presets.getPosition()));
-    else if (const int file = presets.getPosition() - PresetManager::numFactoryEntries();
-             presets.getLastLoadResult().failed() && juce::isPositiveAndBelow (file, presets.getPresetList().size()))
-        showLoadProblem (presets.getPresetList()[file], presets.getLastLoadResult().getErrorMessage());
-    repaint();
-}

@@ -43,6 +43,7 @@ ZelvoraAudioProcessorEditor::ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor&
       keyboard (keyboardState),
       model (p.getSequencerModel()),
       presets (model, parameters),
+      browser (PresetBrowserModel::of (p)),
       synthPanel (parameters),
       healthMeter (std::make_unique<HealthMeter> (p)),
       spectrumDisplay (std::make_unique<SpectrumDisplay>()),
@@ -77,6 +78,7 @@ ZelvoraAudioProcessorEditor::ZelvoraAudioProcessorEditor (ZelvoraAudioProcessor&
     setUpWindowExtras();
 
     createPads();
+    setUpPresetBrowser();
 
     presets.onKnobModesReset = [this] {
         applyLpKnobMode();
@@ -198,6 +200,7 @@ void ZelvoraAudioProcessorEditor::resized()
     midiDragHandle.setBounds (l.midiDrag);
 
     fxWebView.setBounds (l.fxWeb);
+    placePresetBrowser();
     synthPanel.place (l);
     placeWindowExtras();
 }
@@ -345,6 +348,8 @@ float ZelvoraAudioProcessorEditor::uiScaleForMenuItem (int id)
 
 bool ZelvoraAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    if (presetBrowserKeyPressed (key))
+        return true;
     const auto mods = key.getModifiers();
     if (! mods.isCtrlDown())
         return false;

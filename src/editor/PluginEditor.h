@@ -15,7 +15,10 @@
 #include "editor/look/ZelvoraLookAndFeel.h"
 #include "editor/look/ZelvoraTooltipLookAndFeel.h"
 #include "editor/BpmTextBox.h"
+#include "editor/PresetBox.h"
 #include "editor/PresetBoxLookAndFeel.h"
+#include "editor/PresetBrowserPanel.h"
+#include "editor/PresetSaveDialog.h"
 #include "editor/ClickButton.h"
 #include "editor/HistoryGestureForwarder.h"
 #include "editor/ZelvoraTooltipWindow.h"
@@ -86,6 +89,12 @@ public:
 
     SequencerModel& getModel() noexcept { return model; }
     PresetManager& getPresetManager() noexcept { return presets; }
+    // The preset browser (EditorPresetBrowser.cpp): its panel, the save dialog and the instance's
+    // browser model they show.
+    PresetBrowserModel& getPresetBrowser() noexcept { return browser; }
+    PresetBrowserPanel& getPresetBrowserPanel() noexcept { return *browserPanel; }
+    PresetSaveDialog& getSaveDialog() noexcept { return *saveDialog; }
+    void openPresetBrowser();
     const EditorLayout& getLayout() const noexcept { return layout; }
     SpiderWebRouter& getFxWebView() noexcept { return fxWebView; }
 
@@ -130,8 +139,14 @@ private:
     void followPresetName();
     void presetLoaded (const juce::String& name);
     void showLoadProblem (const juce::File& file, const juce::String& message);
-    // "<" and ">": the previous or next preset the box lists, wrapping at both ends.
+    // "<" and ">": the previous or next preset the browser shows, wrapping at both ends.
     void browsePresets (int direction);
+    void setUpPresetBrowser();
+    void placePresetBrowser();
+    bool presetBrowserKeyPressed (const juce::KeyPress& key);
+    void browserLoaded (const juce::Result& result, int row);
+    // The open file dialog, centred on the window.
+    void centreFileDialog();
     // The undo and redo buttons (EditorHistory.cpp): greyed with nothing to do, tooltips naming
     // the step.
     void setUpHistory();
@@ -172,6 +187,7 @@ private:
     // the window changes nothing that plays.
     SequencerModel& model;
     PresetManager presets;
+    PresetBrowserModel& browser;
 
     float uiScale = 1.0f;
     float hostScale = 1.0f;
@@ -193,7 +209,7 @@ private:
 
     // Header
     ClickButton saveButton { "Save" }, loadButton { "Load" };
-    juce::ComboBox presetBox;
+    PresetBox presetBox;
     juce::TextButton previousButton { "<" }, nextButton { ">" };
     juce::TextButton undoButton { "Undo" }, redoButton { "Redo" };
     std::array<juce::TextButton, 4> automationBankButtons;
@@ -240,6 +256,8 @@ private:
     std::unique_ptr<juce::ParameterAttachment> lpModeFollower, hpModeFollower;
 
     std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<PresetBrowserPanel> browserPanel;
+    std::unique_ptr<PresetSaveDialog> saveDialog;
     // The window's gestures on parameters, for the model's history.
     std::unique_ptr<HistoryGestureForwarder> gestureForwarder;
 

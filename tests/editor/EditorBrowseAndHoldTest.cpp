@@ -1,4 +1,4 @@
-// What blocked a musician's work in the window: "<" and ">" walking every preset the box lists,
+// What blocked a musician's work in the window: "<" and ">" walking every preset (no filter set),
 // a held knob that recorded values must not overwrite, and a reopened session that forgot the
 // preset's name.
 #include "EditorFixture.h"
@@ -6,6 +6,7 @@
 #include "core/Parameters.h"
 #include "editor/sequencer/SequencerPopups.h"
 #include "editor/synth/RecordedMark.h"
+#include "presets/PresetSearch.h"
 #include "support/FactoryEntry.h"
 
 namespace
@@ -23,14 +24,21 @@ protected:
         editor->runDisplayFrame();
     }
 
-    // What the box lists, in order: the factory presets, then the folder's files.
+    // What the arrows walk with no filter, in order: the factory presets, then the files at the
+    // folder's top level (the category "User", named after the file), by name as people read it.
     juce::StringArray listed()
     {
+        auto& library = editor->getPresetBrowser().getLibrary();
+        for (int i = 0; i < 5000 && library.isScanning(); ++i)
+            UiDriver::settle (1);
         auto names = FactoryLibrary::get().getProgramNames();
         auto files = editor->getPresetManager().getPresetFolder().findChildFiles (juce::File::findFiles, false, "*.zelvora");
-        files.sort();
+        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
+            return PresetSearch::compareNatural (PresetSearch::fold (a.getFileNameWithoutExtension()),
+                                                 PresetSearch::fold (b.getFileNameWithoutExtension())) < 0;
+        });
         for (const auto& f : files)
-            names.add (f.getFileNameWithoutExtension());
+            names.add (juce::String (PresetInfo::userCategory) + ": " + f.getFileNameWithoutExtension());
         return names;
     }
 

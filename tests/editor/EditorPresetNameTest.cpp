@@ -77,14 +77,18 @@ TEST_F (EditorPresetName, ANameBelongsToTheInstanceAndShowsInAReopenedWindow)
     EXPECT_EQ (shown(), "Growl: Zelvora I");
 }
 
-TEST_F (EditorPresetName, APresetFromTheFolderShowsItsFileName)
+TEST_F (EditorPresetName, APresetFromTheFolderShowsItsCategoryAndName)
 {
     auto& presets = editor->getPresetManager();
+    auto& browser = editor->getPresetBrowser();
     const auto file = presets.getPresetFolder().getChildFile ("Deep Wobble.zelvora");
     ASSERT_TRUE (presets.savePreset (file));
-    // From the file itself: each arrow shows the name of what it loads, a file's without its extension.
-    ASSERT_TRUE (presets.loadPreset (file).wasOk());
+    // A file without a category of its own is the user's, named after the file.
+    ASSERT_TRUE (browser.loadFile (file).wasOk());
+    editor->runDisplayFrame();
+    EXPECT_EQ (shown(), "User: Deep Wobble");
 
+    // Each arrow shows the name of what it loads.
     for (const char* button : { "next", "previous" })
     {
         SCOPED_TRACE (button);
@@ -92,9 +96,11 @@ TEST_F (EditorPresetName, APresetFromTheFolderShowsItsFileName)
         control<juce::TextButton> (button).triggerClick();
         UiDriver::pump (20);
         editor->runDisplayFrame();
-        ASSERT_TRUE (juce::isPositiveAndBelow (presets.getPosition(), presets.getNumEntries()));
-        EXPECT_EQ (shown(), presets.getEntryName (presets.getPosition()));
+        const int row = browser.getCursorRow();
+        ASSERT_TRUE (browser.getLibrary().isValidRow (row));
+        EXPECT_EQ (shown(), browser.getLibrary()[row].displayName());
     }
+    EXPECT_EQ (shown(), "User: Deep Wobble");
     file.deleteFile();
 }
 
@@ -104,6 +110,11 @@ TEST_F (EditorPresetName, ADamagedFileSaysWhyWhereThePresetNameIs)
     auto& presets = editor->getPresetManager();
     const auto damaged = presets.getPresetFolder().getChildFile ("zzz Damaged.zelvora");
     ASSERT_TRUE (damaged.replaceWithText ("<ZelvoraPreset version=\"4\"><PARAMS><PARAM id=\"cutoff\" value=\"300\""));
+    // Written outside the plug-in: listed once the folder is looked at again (the browser opening).
+    auto& library = editor->getPresetBrowser().getLibrary();
+    library.refresh();
+    for (int i = 0; i < 5000 && library.isScanning(); ++i)
+        UiDriver::settle (1);
     box().setSelectedId (factoryEntry ("Init (Zero)") + 2, juce::sendNotificationSync);
     const float cutoff = parameter (ParamIDs::cutoff).getValue();
 
