@@ -159,6 +159,8 @@ juce::Result PresetBrowserModel::loadRowUnnoted (int r)
                                                                  processor.getParameterTree());
              result.failed())
     {
+        // The list skims files; what only the whole parse refuses is marked now.
+        library.markDamaged (r, result.getErrorMessage().replace (": " + row.file.getFullPathName(), {}));
         return result;
     }
 

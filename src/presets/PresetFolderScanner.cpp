@@ -1,5 +1,7 @@
 #include "presets/PresetFolderScanner.h"
 
+#include "presets/BoundedFileRead.h"
+#include "presets/PresetDocumentSkim.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetSearch.h"
 
@@ -113,11 +115,11 @@ PresetRow PresetFolderScanner::readRow (const juce::File& file, const juce::File
 
     const auto name = file.getFileNameWithoutExtension();
     juce::String problem;
-    if (const auto xml = PresetManager::readDocument (file, problem))
-    {
-        row.info = PresetInfo::read (*xml, name);
-    }
-    else
+    juce::MemoryBlock data;
+    if (! readBoundedFile (file, PresetManager::maxPresetFileBytes, data))
+        problem = "not a preset (unreadable or larger than 4 MB)";
+    // A skim, not a whole parse: the list needs the description and whether the file is whole.
+    if (problem.isNotEmpty() || ! PresetDocumentSkim::read (data, name, row.info, problem))
     {
         // Listed by its file name among the user's presets, with the reason a load would give.
         row.info.name = name;

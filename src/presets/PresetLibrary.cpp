@@ -128,6 +128,14 @@ void PresetLibrary::fileSaved (const juce::File& file)
     changed();
 }
 
+void PresetLibrary::markDamaged (int row, const juce::String& problem)
+{
+    if (! isValidRow (row) || rows[(size_t) row].isFactory() || rows[(size_t) row].problem == problem)
+        return;
+    rows[(size_t) row].problem = problem;
+    changed();
+}
+
 void PresetLibrary::changed()
 {
     ++version;

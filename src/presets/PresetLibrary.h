@@ -54,6 +54,8 @@ public:
     int getFilesParsedByLastScan() const noexcept { return scanner.getFilesParsed(); }
     // A file this instance wrote: listed (or brought up to date) at once.
     void fileSaved (const juce::File& file);
+    // A file the list took for whole that did not load: marked with the reason from now on.
+    void markDamaged (int row, const juce::String& problem);
 
     bool isFavourite (int row) const;
     // Marks or unmarks a row and writes the favourites file; false when the file could not be written.

@@ -6,6 +6,7 @@
 
 #include "core/Parameters.h"
 #include "core/SessionState.h"
+#include "presets/PresetDocumentSkim.h"
 
 namespace
 {
@@ -137,4 +138,54 @@ TEST_F (PresetFolderScan, AFileSavedWhileTheScanRunsStaysListed)
     waitForScan();
     EXPECT_GE (library().findDisplayName ("Reese: Saved Meanwhile"), 0);
     EXPECT_EQ (library().size(), FactoryLibrary::get().size() + 301);
+}
+
+// The list skims each file instead of parsing it whole: its verdict and its description are the
+// ones a load reads, for whole documents, documents cut anywhere and markup of every kind.
+TEST (PresetDocumentSkimming, AgreesWithTheWholeParse)
+{
+    const auto document = FactoryLibrary::get().createDocument (FactoryLibrary::get().indexOf ("Twang Bass"))->toString();
+    std::vector<std::pair<juce::String, juce::String>> cases = {
+        { "whole", document },
+        { "empty", {} },
+        { "blank", "  \n" },
+        { "not XML", "\x01\x02 not a preset at all" },
+        { "another root", "<?xml version=\"1.0\"?>\n<SomethingElse/>" },
+        { "two roots", "<ZelvoraPreset version=\"4\"/><ZelvoraPreset/>" },
+        { "text after", "<ZelvoraPreset version=\"4\"/> trailing" },
+        { "text before", "leading <ZelvoraPreset version=\"4\"/>" },
+        { "unclosed", "<ZelvoraPreset version=\"4\"><PARAMS><PARAM id=\"cutoff\" value=\"300\"" },
+        { "crossed", "<ZelvoraPreset><A><B></A></B></ZelvoraPreset>" },
+        { "closed too often", "<ZelvoraPreset></A></ZelvoraPreset>" },
+        { "quote never ends", "<ZelvoraPreset name=\"x/>" },
+        { "markup in quotes", "<ZelvoraPreset><PresetInfo name=\"a > b &lt; c\" category=\"Sub\"/><!-- <x> --></ZelvoraPreset>" },
+        { "info with a body", "<ZelvoraPreset><PresetInfo name=\"Long\" category=\"Lead\"></PresetInfo></ZelvoraPreset>" },
+        { "nested info is not the description", "<ZelvoraPreset><X><PresetInfo name=\"Deep\"/></X></ZelvoraPreset>" },
+        { "comment never ends", "<ZelvoraPreset><!-- </ZelvoraPreset>" },
+    };
+    // The document cut short anywhere.
+    for (int cut = 1; cut < document.length(); cut += 997)
+        cases.push_back ({ "cut at " + juce::String (cut), document.substring (0, cut) });
+
+    for (const auto& [what, text] : cases)
+    {
+        SCOPED_TRACE (what);
+        juce::MemoryBlock data (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        PresetInfo skimmed;
+        juce::String skimProblem, parseProblem;
+        const bool skimOk = PresetDocumentSkim::read (data, "Fallback", skimmed, skimProblem);
+        const auto xml = PresetManager::parseDocument (data.getData(), data.getSize(), parseProblem);
+        ASSERT_EQ (skimOk, xml != nullptr) << skimProblem << " / " << parseProblem;
+        if (! skimOk)
+        {
+            EXPECT_EQ (skimProblem, parseProblem);
+            continue;
+        }
+        const auto parsed = PresetInfo::read (*xml, "Fallback");
+        EXPECT_EQ (skimmed.name, parsed.name);
+        EXPECT_EQ (skimmed.category, parsed.category);
+        EXPECT_EQ (skimmed.tags, parsed.tags);
+        EXPECT_EQ (skimmed.comment, parsed.comment);
+        EXPECT_EQ (skimmed.author, parsed.author);
+    }
 }
