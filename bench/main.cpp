@@ -5,6 +5,7 @@
 
 #include "AliasBench.h"
 #include "BenchUtil.h"
+#include "BrowserBench.h"
 #include "EditorBench.h"
 #include "FxWebBench.h"
 #include "HistoryBench.h"
@@ -49,6 +50,8 @@ int main (int argc, char* argv[])
         runHistoryBench();
     if (wants ("library"))
         runLibraryBench();
+    if (wants ("browser"))
+        runBrowserBench();
     // The oscillators' folded partials: a spectrum figure, not a speed, so only when asked for.
     if (argc >= 2 && std::strcmp (argv[1], "alias") == 0)
         runAliasBench();
