@@ -5,7 +5,8 @@
 #   scripts/sanitize.sh [ctest arguments, e.g. -L sequencer]
 # With "thread" first, it builds the tests that drive the plug-in from several threads with
 # ThreadSanitizer instead (build-tsan/) and runs those: the host-chaos tests, the sequencer's
-# hand-over tests, the health writer and the plug-in hosting tests (VST3 and LV2 ports).
+# hand-over tests, the health writer, the plug-in hosting tests (VST3 and LV2 ports) and the CLAP's
+# tests (its host calls from a main and an audio thread).
 #   scripts/sanitize.sh thread [ctest arguments]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -22,7 +23,7 @@ if [ "${1:-}" = thread ]; then
             -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
             -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
             -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
-        cmake --build "$2" -j"$(nproc)" --target zelvora_tests_core zelvora_tests_sequencer zelvora_tests_plugin zelvora_tests_master
+        cmake --build "$2" -j"$(nproc)" --target zelvora_tests_core zelvora_tests_sequencer zelvora_tests_plugin zelvora_tests_master zelvora_tests_clap
     ' _ "$root" "$build" "$flags"
 
     # Each suppression names one function inside JUCE or a system library, with the reason it is
@@ -32,7 +33,7 @@ if [ "${1:-}" = thread ]; then
     start=$(date +%s)
     status=0
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --timeout 3600 \
-        -R 'HostChaos|Handover|LatestSnapshot|StepPlayerThreads|HealthMonitorWriter|Lv2|Vst3' "$@" || status=$?
+        -R 'HostChaos|Handover|LatestSnapshot|StepPlayerThreads|HealthMonitorWriter|Lv2|Vst3|Clap' "$@" || status=$?
     echo "thread-sanitized tests: $(( $(date +%s) - start )) s"
     exit $status
 fi

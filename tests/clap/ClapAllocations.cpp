@@ -31,6 +31,8 @@ long claptest::allocations::end() noexcept
     return counted;
 }
 
+// ThreadSanitizer needs its own allocator: its build (thread tests only) counts nothing.
+#ifndef __SANITIZE_THREAD__
 extern "C"
 {
 void* __libc_malloc (std::size_t);
@@ -87,3 +89,4 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#endif

@@ -67,6 +67,9 @@ TEST (ClapThreads, TheAudioThreadNeitherAllocatesNorCallsWhatItMayNot)
 TEST (ClapThreads, TheCounterSeesThePluginsAllocations)
 {
     // Saving the state builds a document inside the plug-in: the counter must see that.
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "the thread-sanitized build counts no allocations";
+#endif
     Host host;
     Instance clap (host);
     ASSERT_TRUE (clap.ok());
