@@ -22,21 +22,30 @@ TEST_F (PresetFolderScan, TwoThousandFilesAreListedWithTheirCategoriesAndTheDama
 {
     const auto folder = GeneratedPresetFolder::make (locations.userFolder, generatedFiles, damagedEvery);
 
-    // The list fills as batches arrive, one per message.
+    // The list fills as batches arrive, one per message: each change the list announces adds at
+    // most one batch (a busy machine may deliver several messages in one turn of the loop).
+    struct Growth : PresetLibrary::Listener
+    {
+        explicit Growth (PresetLibrary& l) : lastSize (l.size()) {}
+        void presetLibraryChanged (PresetLibrary& l) override
+        {
+            if (l.size() == lastSize)
+                return;
+            ++batchesSeen;
+            largestStep = std::max (largestStep, l.size() - lastSize);
+            lastSize = l.size();
+        }
+        int lastSize, batchesSeen = 0, largestStep = 0;
+    } growth (library());
+    library().addListener (&growth);
     library().refresh();
-    int batchesSeen = 0, lastSize = library().size();
     const auto end = juce::Time::getMillisecondCounter() + 120000;
     while (library().isScanning() && juce::Time::getMillisecondCounter() < end)
-    {
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
-        if (library().size() != lastSize)
-        {
-            ++batchesSeen;
-            EXPECT_LE (library().size() - lastSize, PresetFolderScanner::rowsPerBatch);
-            lastSize = library().size();
-        }
-    }
+    library().removeListener (&growth);
+    const int batchesSeen = growth.batchesSeen;
+    EXPECT_LE (growth.largestStep, PresetFolderScanner::rowsPerBatch);
     ASSERT_FALSE (library().isScanning());
     EXPECT_GT (batchesSeen, generatedFiles / PresetFolderScanner::rowsPerBatch / 2) << "filled as it went";
     EXPECT_EQ (library().getFilesParsedByLastScan(), generatedFiles);
