@@ -117,24 +117,31 @@ TEST (Vst3ProgramChange, AProgramChangeOnTheInputSoundsAsTheHostsOwnProgramChoic
     ASSERT_GT (wanted, 0.0f);
     ASSERT_NE (savedCutoff (*byMidi), wanted) << "the test needs a program that changes the cutoff";
 
-    // The block that carries the change loads nothing.
+    // The block that carries the change loads nothing. The host's instance runs the same blocks:
+    // whatever runs on freely from block to block stands where it does in the other.
     juce::MidiBuffer change;
     change.addEvent (juce::MidiMessage::programChange (1, twang), 64);
     runBlock (*byMidi, change);
+    juce::MidiBuffer none;
+    runBlock (*byHost, none);
     EXPECT_NE (savedCutoff (*byMidi), wanted);
 
     // The plug-in's message thread loads it while the host keeps running blocks.
     const auto end = juce::Time::getMillisecondCounter() + 3000;
-    while (savedCutoff (*byMidi) != wanted && juce::Time::getMillisecondCounter() < end)
+    for (;;)
     {
         for (int i = 0; i < 20 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
         {
         }
-        juce::MidiBuffer none;
+        if (savedCutoff (*byMidi) == wanted || juce::Time::getMillisecondCounter() >= end)
+            break;
         runBlock (*byMidi, none);
+        runBlock (*byHost, none);
         juce::Thread::sleep (2);
     }
     ASSERT_FLOAT_EQ (savedCutoff (*byMidi), wanted);
+    // The host chooses the program again at the same block, so both sounds start together.
+    byHost->setCurrentProgram (twang);
 
     // It sounds as the host's own choice of the program.
     settle (*byMidi);
