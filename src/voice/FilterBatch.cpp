@@ -133,12 +133,20 @@ __attribute__ ((always_inline)) inline void runGroup (const FilterLane* lanes, i
             else
                 y = low;
 
-            // The soft limit is rare: the lanes past it are redone one by one.
+            // The soft limit is rare: the lanes past it are redone one by one, in a float array
+            // copied out and back. Written by subscript into the vector, GCC 12 at -O2 without
+            // the AVX2 clone (as the ThreadSanitizer build compiles it) dropped those writes: the
+            // voices run side by side went unlimited where a voice alone was limited.
             const auto over = (y > VoiceFilter::softLimitAbove) | (y < -VoiceFilter::softLimitAbove);
             if (L::anySet (over))
+            {
+                float each[sizeof (V) / sizeof (float)];
+                std::memcpy (each, &y, sizeof (V));
                 for (int l = 0; l < width; ++l)
                     if (L::isSet (over, l))
-                        L::set (y, l, 2.0f * voicemath::tanh (L::get (y, l) * 0.5f));
+                        each[l] = 2.0f * voicemath::tanh (each[l] * 0.5f);
+                std::memcpy (&y, each, sizeof (V));
+            }
 
             const V out = y - dcIn + VoiceFilter::dcCoefficient * dcOut;
             dcIn = y;
