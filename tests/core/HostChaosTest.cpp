@@ -16,7 +16,11 @@ namespace
 {
 using namespace hostthreads;
 
-constexpr double chaosSeconds = 4.0;
+// The chaos runs at least this long, and on until enough of everything has happened: a slow
+// build (ThreadSanitizer) on a loaded machine does the same work in more time. The ceiling only
+// ends a run where something stopped.
+constexpr double chaosSeconds = 4.0, chaosCeilingSeconds = 120.0;
+constexpr long enoughBlocks = 200, enoughRestores = 10, enoughPrograms = 10, enoughParameterChanges = 200;
 constexpr int numTestPrograms = 3;
 
 // A program of the test's own (the factory presets live above the engine): a sound and a
@@ -205,19 +209,25 @@ TEST_F (HostChaos, ProgramsStateAndParametersFromHostThreadsWhileAudioAndTheSequ
         }
     });
 
+    const auto enough = [&] {
+        return blocks.load() > enoughBlocks && restores.load() > enoughRestores && programs.load() > enoughPrograms
+            && parameterChanges.load() > enoughParameterChanges;
+    };
     // The message thread runs the model, its timers and whatever the host threads hand it.
     pumpMessages ((int) (chaosSeconds * 1000.0));
+    for (double waited = chaosSeconds; ! enough() && waited < chaosCeilingSeconds; waited += 0.1)
+        pumpMessages (100);
     stop.store (true);
     for (auto* t : { &audio, &programHost, &stateHost, &parameterHost })
         t->join();
     audioAllocations.store (allocationcounter::total());
     pumpMessages (100);
 
-    // Enough of everything happened (ThreadSanitizer runs it several times slower).
-    EXPECT_GT (blocks.load(), 200);
-    EXPECT_GT (restores.load(), 10);
-    EXPECT_GT (programs.load(), 10);
-    EXPECT_GT (parameterChanges.load(), 200);
+    // Enough of everything happened: no thread was held up for good.
+    EXPECT_GT (blocks.load(), enoughBlocks);
+    EXPECT_GT (restores.load(), enoughRestores);
+    EXPECT_GT (programs.load(), enoughPrograms);
+    EXPECT_GT (parameterChanges.load(), enoughParameterChanges);
     EXPECT_EQ (nonFinite.load(), 0);
     EXPECT_EQ (audioAllocations.load(), 0) << "the audio thread allocated";
     EXPECT_GT (loudest.load(), 0.0f) << "nothing played";
